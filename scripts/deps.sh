@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a build needs, only those missing; uses sudo when not root.
+# Usage: scripts/deps.sh build|test|ci
+set -euo pipefail
+
+build=(cmake g++ make pkg-config libpng-dev libcli11-dev libsdl2-dev libgif-dev)
+test=("${build[@]}" googletest libgtest-dev libbenchmark-dev)
+ci=("${test[@]}" clang libclang-rt-dev clang-tidy cppcheck valgrind xvfb xdotool xauth
+    imagemagick emscripten binaryen nodejs npm chromium)
+
+case "${1:-build}" in
+  build) want=("${build[@]}") ;;
+  test) want=("${test[@]}") ;;
+  ci) want=("${ci[@]}") ;;
+  *) echo "usage: $0 build|test|ci" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

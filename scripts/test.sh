@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds hypercube with its tests (installing what they need), warnings as errors, and runs them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh test
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DHYPERCUBE_WERROR=ON >/dev/null
+cmake --build build -j"$(nproc)"
+ctest --test-dir build --output-on-failure -j"$(nproc)"

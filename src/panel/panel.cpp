@@ -1,0 +1,90 @@
+#include "panel/panel.hpp"
+
+#include "platform/graph.hpp"
+#include "platform/runtime.hpp"
+
+using platform::Narrow;
+
+void SetRect(Rect& rect, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
+    rect.x1 = x1;
+    rect.y1 = y1;
+    rect.x2 = x2;
+    rect.y2 = y2;
+}
+
+void DrawFrame(const Rect& rect) {
+    setcolor(1);
+    rectangle(rect.x1, rect.y1, rect.x2, rect.y2);
+}
+
+void ClearRect(const Rect& rect) {
+    setcolor(0);
+    setfillstyle(SolidFill, 0);
+    bar3d(rect.x1, rect.y1, rect.x2, rect.y2, 0, false);
+}
+
+void WriteCentered(std::int16_t y, const std::string& text) {
+    const std::uint16_t w = Narrow<std::uint16_t>(textwidth(text));
+    const std::int32_t x = (static_cast<std::int32_t>(View.x1) + View.x2 - w) / 2;
+    outtextxy(Narrow<std::int16_t>(x), y, text);
+}
+
+void DrawKeyCap(std::int16_t x, std::int16_t y, const std::string& key, const std::string& label) {
+    // The cap has room for one key character and a three-letter plane name.
+    const std::string k = key.substr(0, 1);
+    const std::string l = label.substr(0, 3);
+    rectangle(x, y, x + 40, y + 20);
+    outtextxy(Narrow<std::int16_t>(x + 15), Narrow<std::int16_t>(y + 2), k);
+    outtextxy(Narrow<std::int16_t>(x + 10), Narrow<std::int16_t>(y + 11), l);
+}
+
+void DrawButton(std::int16_t x, std::int16_t y, const std::string& key, const std::string& caption) {
+    Rect r;
+    SetRect(r, x, y, Narrow<std::int16_t>(x + 120), Narrow<std::int16_t>(y + 20));
+    ClearRect(r);
+    DrawFrame(r);
+    const std::uint16_t h = Narrow<std::uint16_t>(textwidth(key)) / 2;
+    const std::int32_t kx = static_cast<std::int32_t>(x) + 60 - h;
+    outtextxy(Narrow<std::int16_t>(kx), Narrow<std::int16_t>(y + 2), key);
+    outtextxy(Narrow<std::int16_t>(x + 10), Narrow<std::int16_t>(y + 11), caption);
+}
+
+void DrawStartRecordButton() {
+    DrawButton(Narrow<std::int16_t>(View.x1 + 130), Narrow<std::int16_t>(View.y2 + 20), "X",
+               "Start Record");
+}
+
+void DrawRecordBlank() {
+    DrawButton(Narrow<std::int16_t>(View.x1 + 130), Narrow<std::int16_t>(View.y2 + 20), "X", "");
+}
+
+void DrawPlayBackButton() {
+    DrawButton(Narrow<std::int16_t>(View.x1 + 260), Narrow<std::int16_t>(View.y2 + 20), "C",
+               "  Play Back  ");
+}
+
+void DrawPlayBackBlank() {
+    DrawButton(Narrow<std::int16_t>(View.x1 + 260), Narrow<std::int16_t>(View.y2 + 20), "C", "");
+}
+
+void DrawControlPanel() {
+    const std::string keys1 = "123456";
+    const std::string labels1 = "x-yx-zy-zx-ty-tz-t";
+    const std::string keys2 = "QWERTY";
+    const std::string labels2 = "y-xz-xz-yt-xt-yt-z";
+    for (int i = 1; i <= 6; ++i) {
+        const auto at = static_cast<std::size_t>(i - 1);
+        const auto label_at = static_cast<std::size_t>(3 * i - 3);
+        DrawKeyCap(Narrow<std::int16_t>(View.x2 + 20 + 45 * i), 50, keys1.substr(at, 1),
+                   labels1.substr(label_at, 3));
+        DrawKeyCap(Narrow<std::int16_t>(View.x2 + 30 + 45 * i), 75, keys2.substr(at, 1),
+                   labels2.substr(label_at, 3));
+    }
+    outtextxy(Narrow<std::int16_t>(View.x2 + 80), 100, "Rotation keys");
+    DrawButton(View.x1, Narrow<std::int16_t>(View.y2 + 20), "Z", "  Reset Cube");
+    DrawButton(View.x1, 5, "Esc", "End Program!");
+    DrawStartRecordButton();
+    DrawPlayBackButton();
+    DrawButton(Narrow<std::int16_t>(View.x1 + 390), Narrow<std::int16_t>(View.y2 + 20), "V",
+               "   Quenlor");
+}

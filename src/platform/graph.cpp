@@ -1,0 +1,340 @@
+#include "platform/graph.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/font.hpp"
+#include "platform/machine.hpp"
+
+using platform::TheMachine;
+
+namespace {
+
+// What each driver takes from the pool at initgraph: the driver itself and its buffers.
+constexpr std::uint16_t kCgaDriverBytes = 10349;
+constexpr std::uint16_t kHerculesDriverBytes = 10221;
+
+constexpr int kImageHeaderBytes = 4;
+constexpr int kImageTrailerBytes = 2;
+
+platform::GraphState& G() { return TheMachine().graph; }
+platform::Screen& S() { return TheMachine().screen; }
+
+std::uint8_t Ink(int color) { return color != 0 ? 1 : 0; }
+
+void Touch() { ++S().version; }
+
+void Line(int x0, int y0, int x1, int y1, std::uint8_t ink) {
+    auto& s = S();
+    const int dx = std::abs(x1 - x0);
+    const int dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1;
+    const int sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    for (;;) {
+        s.Put(x0, y0, ink);
+        if (x0 == x1 && y0 == y1) break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
+    }
+}
+
+void Text(int x, int y, const std::string& text) {
+    auto& s = S();
+    const std::uint8_t ink = Ink(G().color);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const int cx = x + 8 * static_cast<int>(i);
+        if (cx >= s.width || cx + 8 <= 0) continue;
+        for (int r = 0; r < 8; ++r) {
+            const std::uint8_t row = platform::GlyphRow(static_cast<unsigned char>(text[i]), r);
+            if (row == 0) continue;
+            for (int c = 0; c < 8; ++c)
+                if (row & (0x80 >> c)) s.Put(cx + c, y + r, ink);
+        }
+    }
+}
+
+void WriteU16(std::uint8_t* p, unsigned v) {
+    p[0] = static_cast<std::uint8_t>(v & 0xFF);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+unsigned ReadU16(const std::uint8_t* p) { return p[0] | (static_cast<unsigned>(p[1]) << 8); }
+
+// Reads `count` bits of a packed row starting at bit `from` (may lie outside the row: 0).
+std::uint8_t BitsAt(const std::uint8_t* row, int row_bits, int from) {
+    // Eight pixels starting at `from`, leftmost in bit 7.
+    if (from >= 0 && from + 8 <= row_bits) {
+        const int byte = from >> 3;
+        const int shift = from & 7;
+        if (shift == 0) return row[byte];
+        const unsigned pair = (static_cast<unsigned>(row[byte]) << 8) |
+                              (byte + 1 < (row_bits + 7) / 8 ? row[byte + 1] : 0);
+        return static_cast<std::uint8_t>(pair >> (8 - shift));
+    }
+    std::uint8_t out = 0;
+    for (int i = 0; i < 8; ++i) {
+        const int b = from + i;
+        if (b >= 0 && b < row_bits && (row[b >> 3] & (0x80 >> (b & 7)))) out |= 0x80 >> i;
+    }
+    return out;
+}
+
+}  // namespace
+
+void detectgraph(int& driver, int& mode) {
+    driver = TheMachine().config.adapter_driver;
+    mode = TheMachine().config.adapter_mode;
+}
+
+void initgraph(int& driver, int& mode, const std::string& /*driver_directory*/) {
+    // Our drivers are built in, so the directory is never searched.
+    auto& m = TheMachine();
+    auto& g = m.graph;
+    const int fitted = m.config.adapter_driver;
+    int width = 0;
+    int height = 0;
+    std::uint16_t need = 0;
+    if (driver < 0 || fitted < 0) {
+        g.result = grNotDetected;
+        return;
+    }
+    if (driver == CGA) {
+        if (mode != 4) {
+            g.result = grInvalidMode;
+            return;
+        }
+        width = 640;
+        height = 200;
+        need = kCgaDriverBytes;
+        if (fitted != CGA && fitted != EGA && fitted != VGA) {
+            g.result = grNotDetected;
+            return;
+        }
+    } else if (driver == HercMono) {
+        if (mode != 0) {
+            g.result = grInvalidMode;
+            return;
+        }
+        width = 720;
+        height = 348;
+        need = kHerculesDriverBytes;
+        if (fitted != HercMono) {
+            g.result = grNotDetected;
+            return;
+        }
+    } else {
+        g.result = grFileNotFound;
+        return;
+    }
+    std::uint8_t* block = m.pool.Take(need);
+    if (block == nullptr) {
+        g.result = grNoLoadMem;
+        return;
+    }
+    const std::string refusal = m.host->OpenScreen(width, height);
+    if (!refusal.empty()) {
+        m.pool.GiveBack(block, need);
+        g.host_message = refusal;
+        g.result = grNoDisplay;
+        return;
+    }
+    g.active = true;
+    g.driver = driver;
+    g.mode = mode;
+    g.driver_block = block;
+    g.driver_block_size = need;
+    g.color = 1;
+    g.fill_pattern = SolidFill;
+    g.fill_color = 1;
+    g.cp_x = 0;
+    g.cp_y = 0;
+    g.result = grOk;
+    m.screen.Reset(width, height);
+}
+
+int graphresult() {
+    const int r = G().result;
+    G().result = grOk;
+    return r;
+}
+
+std::string grapherrormsg(int code) {
+    switch (code) {
+        case grOk: return "No error";
+        case grNoInitGraph: return "Graphics not initialized";
+        case grNotDetected: return "Graphics hardware not detected";
+        case grFileNotFound: return "Device driver file not found";
+        case grInvalidDriver: return "Invalid device driver file";
+        case grNoLoadMem: return "Not enough memory to load driver";
+        case grInvalidMode: return "Invalid graphics mode for selected driver";
+        case grNoDisplay: return G().host_message;
+        default: return "Graphics error (" + std::to_string(code) + ")";
+    }
+}
+
+int getmaxx() { return S().width - 1; }
+int getmaxy() { return S().height - 1; }
+
+void setcolor(int color) { G().color = color; }
+int getcolor() { return G().color; }
+
+void setfillstyle(int pattern, int color) {
+    G().fill_pattern = pattern;
+    G().fill_color = color;
+}
+
+void rectangle(int x1, int y1, int x2, int y2) {
+    if (!G().active) return;
+    const std::uint8_t ink = Ink(G().color);
+    Line(x1, y1, x2, y1, ink);
+    Line(x2, y1, x2, y2, ink);
+    Line(x2, y2, x1, y2, ink);
+    Line(x1, y2, x1, y1, ink);
+    Touch();
+}
+
+void bar3d(int x1, int y1, int x2, int y2, int depth, bool top) {
+    if (!G().active) return;
+    // Only the front face is drawn; no caller asks for depth.
+    (void)depth;
+    (void)top;
+    auto& s = S();
+    // Pattern 0 fills with the background; every other pattern is taken as solid.
+    const std::uint8_t fill = G().fill_pattern == 0 ? 0 : Ink(G().fill_color);
+    const int left = std::max(std::min(x1, x2), 0);
+    const int right = std::min(std::max(x1, x2), s.width - 1);
+    const int upper = std::max(std::min(y1, y2), 0);
+    const int lower = std::min(std::max(y1, y2), s.height - 1);
+    for (int y = upper; y <= lower; ++y)
+        for (int x = left; x <= right; ++x) s.Put(x, y, fill);
+    rectangle(x1, y1, x2, y2);
+    Touch();
+}
+
+void moveto(int x, int y) {
+    G().cp_x = x;
+    G().cp_y = y;
+}
+
+void lineto(int x, int y) {
+    auto& g = G();
+    if (g.active) {
+        Line(g.cp_x, g.cp_y, x, y, Ink(g.color));
+        Touch();
+    }
+    g.cp_x = x;
+    g.cp_y = y;
+}
+
+int getx() { return G().cp_x; }
+int gety() { return G().cp_y; }
+
+void outtextxy(int x, int y, const std::string& text) {
+    if (!G().active) return;
+    Text(x, y, text);
+    Touch();
+}
+
+void outtext(const std::string& text) {
+    auto& g = G();
+    if (g.active) {
+        Text(g.cp_x, g.cp_y, text);
+        Touch();
+    }
+    g.cp_x += static_cast<int>(textwidth(text));
+}
+
+unsigned textwidth(const std::string& text) {
+    return static_cast<unsigned>(8 * text.size()) & 0xFFFFu;
+}
+
+unsigned imagesize(int x1, int y1, int x2, int y2) {
+    const long w = std::labs(static_cast<long>(x2) - x1) + 1;
+    const long h = std::labs(static_cast<long>(y2) - y1) + 1;
+    const long size = (w + 7) / 8 * h + kImageHeaderBytes + kImageTrailerBytes;
+    return size > 0xFFFF ? 0 : static_cast<unsigned>(size);
+}
+
+void getimage(int x1, int y1, int x2, int y2, void* block) {
+    const int left = std::min(x1, x2);
+    const int upper = std::min(y1, y2);
+    const int w = std::abs(x2 - x1) + 1;
+    const int h = std::abs(y2 - y1) + 1;
+    auto* out = static_cast<std::uint8_t*>(block);
+    WriteU16(out, static_cast<unsigned>(w - 1));
+    WriteU16(out + 2, static_cast<unsigned>(h - 1));
+    const int row_bytes = (w + 7) / 8;
+    std::uint8_t* data = out + kImageHeaderBytes;
+    const auto& s = S();
+    for (int j = 0; j < h; ++j) {
+        std::uint8_t* dst = data + static_cast<std::size_t>(j) * row_bytes;
+        const int y = upper + j;
+        if (y < 0 || y >= s.height) {
+            std::memset(dst, 0, static_cast<std::size_t>(row_bytes));
+            continue;
+        }
+        const std::uint8_t* row = s.Row(y);
+        for (int k = 0; k < row_bytes; ++k) dst[k] = BitsAt(row, s.width, left + 8 * k);
+        // Pixels past the right edge of the rectangle are kept clear.
+        if (w % 8) dst[row_bytes - 1] &= static_cast<std::uint8_t>(0xFF00 >> (w % 8));
+    }
+    std::uint8_t* tail = data + static_cast<std::size_t>(row_bytes) * h;
+    tail[0] = tail[1] = 0;
+}
+
+void putimage(int x, int y, const void* block, int mode) {
+    auto& m = TheMachine();
+    if (!m.graph.active) return;
+    const auto* in = static_cast<const std::uint8_t*>(block);
+    const int w = static_cast<int>(ReadU16(in)) + 1;
+    const int h = static_cast<int>(ReadU16(in + 2)) + 1;
+    const int row_bytes = (w + 7) / 8;
+    const std::uint8_t* data = in + kImageHeaderBytes;
+    auto& s = m.screen;
+    const int x_from = std::max(x, 0);
+    const int x_to = std::min(x + w, s.width);  // exclusive
+    for (int j = 0; j < h; ++j) {
+        const int yy = y + j;
+        if (yy < 0 || yy >= s.height || x_from >= x_to) continue;
+        const std::uint8_t* src = data + static_cast<std::size_t>(j) * row_bytes;
+        std::uint8_t* row = s.Row(yy);
+        int xx = x_from;
+        while (xx < x_to) {
+            const int byte = xx >> 3;
+            const int first = xx & 7;
+            const int count = std::min(8 - first, x_to - xx);
+            // The image's pixels for screen bits first..first+count-1 of this byte.
+            const std::uint8_t img = static_cast<std::uint8_t>(BitsAt(src, w, xx - x - first));
+            const auto mask = static_cast<std::uint8_t>((0xFF >> first) & (0xFF00 >> (first + count)));
+            std::uint8_t& b = row[byte];
+            std::uint8_t v = b;
+            switch (mode) {
+                case 1: v = b ^ img; break;
+                case 2: v = b | img; break;
+                case 3: v = b & img; break;
+                case 4: v = static_cast<std::uint8_t>(~img); break;
+                default: v = img; break;
+            }
+            b = static_cast<std::uint8_t>((b & ~mask) | (v & mask));
+            xx += count;
+        }
+    }
+    ++s.version;
+    m.host->Show(s, platform::ShowReason::kPlayback);
+}
+
+void restorecrtmode() {
+    auto& m = TheMachine();
+    if (!m.graph.active) return;
+    m.graph.active = false;
+    // The screen's last picture is kept: a host may still want to save it.
+    m.host->CloseScreen();
+}

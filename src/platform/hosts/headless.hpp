@@ -1,0 +1,64 @@
+#pragma once
+// The host with no window: keys come from a script, time is virtual (a wait advances a clock
+// and returns at once), and what the program shows can be saved as a PNG, a trace of events
+// and an animated GIF.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "platform/host.hpp"
+#include "platform/screen.hpp"
+
+namespace platform {
+
+struct HeadlessOutputs {
+    std::string screenshot;  // PNG
+    std::string trace;
+    std::string gif;
+};
+
+class HeadlessHost : public Host {
+public:
+    HeadlessHost(std::vector<KeyPress> keys, std::istream& console_in, std::ostream& console_out,
+                 HeadlessOutputs outputs = {});
+
+    std::string OpenScreen(int width, int height) override;
+    void CloseScreen() override;
+    void Show(const Screen& screen, ShowReason reason) override;
+    std::optional<KeyPress> WaitKey() override;
+    std::optional<bool> KeyReady() override;
+    void ToneOn(int hertz) override;
+    void ToneOff() override;
+    void Wait(int ms) override;
+    void WriteConsole(std::string_view line) override;
+    void ReadConsole() override;
+    std::string Finish(int exit_code, const Screen& screen) override;
+
+    // For tests: what a run left behind.
+    const std::vector<std::string>& trace() const { return trace_; }
+    const std::vector<std::string>& console() const { return console_; }
+    std::int64_t clock_ms() const { return clock_ms_; }
+    std::size_t keys_left() const { return keys_.size(); }
+    int playback_frames() const { return playback_frames_; }
+    // Keep the trace in memory even when no trace file is asked for.
+    bool record_trace = false;
+    // Called at every Show, with the screen as shown (tests, GIF capture).
+    std::function<void(const Screen&, ShowReason, std::int64_t)> on_show;
+
+private:
+    void Trace(const std::string& event);
+
+    std::deque<KeyPress> keys_;
+    std::istream& in_;
+    std::ostream& out_;
+    HeadlessOutputs outputs_;
+    std::vector<std::string> trace_;
+    std::vector<std::string> console_;
+    std::int64_t clock_ms_ = 0;
+    int playback_frames_ = 0;
+};
+
+}  // namespace platform

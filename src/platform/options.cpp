@@ -1,0 +1,149 @@
+#include "platform/options.hpp"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "platform/keyscript.hpp"
+#include "platform/output_file.hpp"
+
+namespace platform {
+
+std::optional<MachineConfig> AdapterByName(const std::string& name, MachineConfig base) {
+    struct Named {
+        const char* name;
+        int driver;
+        int mode;
+    };
+    // The modes are what detection reports for each card's best mode.
+    static constexpr Named kAdapters[] = {
+        {"vga", 9, 2}, {"ega", 3, 1}, {"cga", 1, 4}, {"hercules", 7, 0}, {"none", -2, 0}};
+    for (const auto& a : kAdapters) {
+        if (name == a.name) {
+            base.adapter_driver = a.driver;
+            base.adapter_mode = a.mode;
+            return base;
+        }
+    }
+    int driver = 0;
+    const char* end = name.data() + name.size();
+    const auto [ptr, ec] = std::from_chars(name.data(), end, driver);
+    if (name.empty() || ec != std::errc() || ptr != end || driver < -32768 || driver > 32767)
+        return std::nullopt;
+    base.adapter_driver = driver;
+    base.adapter_mode = 0;
+    return base;
+}
+
+std::variant<std::int32_t, std::string> PoolSizeFromText(const std::string& text) {
+    long long bytes = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, bytes);
+    if (text.empty() || ec == std::errc::invalid_argument || ptr != end)
+        return "\"" + text + "\" is not a whole number of bytes";
+    if (ec == std::errc::result_out_of_range || bytes < 1 || bytes > Pool::kMaxSize)
+        return "\"" + text + "\" is out of range: the pool holds 1 to 655360 bytes";
+    return static_cast<std::int32_t>(bytes);
+}
+
+namespace {
+
+int Fail(const std::string& message) {
+    std::cerr << "hypercube: " << message << "\nRun with --help for the options.\n";
+    return 2;
+}
+
+}  // namespace
+
+std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* argv) {
+    Options o;
+    std::string adapter = "vga";
+    std::string memory;
+    std::string keys;
+    std::string keys_file;
+
+    CLI::App app{
+        "hypercube: an interactive viewer of the four-dimensional cube, on an emulated PC "
+        "with a two-colour graphics card.\n"
+        "Keys: 1-6 and Q W E R T Y turn the cube in the six planes of 4-space, Z resets it, "
+        "X starts and stops a recording, C plays it back, V shows the about box, Esc ends."};
+    app.add_flag("--headless", o.headless, "Run with no window (keys from --keys or --keys-file)");
+    app.add_option("--adapter", adapter,
+                   "Display adapter fitted: vga (default), ega, cga, hercules, none, or a driver number");
+    app.add_option("--memory", memory,
+                   "Bytes of memory left to the program, 1 to 655360 (default " +
+                       std::to_string(kDefaultPoolBytes) + ")");
+    auto* keys_opt = app.add_option("--keys", keys,
+                                    "Key script typed first: characters as typed, named keys as " +
+                                        KeyScriptNames());
+    auto* file_opt = app.add_option("--keys-file", keys_file, "Read the key script from a file");
+    keys_opt->excludes(file_opt);
+    app.add_option("--screenshot", o.screenshot,
+                   "Write the screen as a PNG when the key script is used up or the program ends");
+    app.add_option("--trace", o.trace, "Write speaker, wait, console and end events with their time");
+    app.add_option("--gif", o.gif, "Write an animated GIF of everything shown");
+    app.add_option("--scale", o.scale, "Window size as a multiple of the screen height")
+        ->check(CLI::Range(1, 16));
+    app.add_flag("--fullscreen", o.fullscreen, "Start in full screen (Alt+Enter toggles)");
+    app.add_option("--palette", o.palette, "Phosphor colour: white (default), green or amber")
+        ->check(CLI::IsMember({"white", "green", "amber"}));
+    app.add_option("--playback-fps", o.playback_fps,
+                   "Frames a second at which a play back is shown in the window (default 30)")
+        ->check(CLI::Range(1, 1000));
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return OptionsExit{0};
+    } catch (const CLI::ParseError& e) {
+        return OptionsExit{Fail(e.what())};
+    }
+
+    const auto machine = AdapterByName(adapter, o.machine);
+    if (!machine)
+        return OptionsExit{Fail("--adapter: unknown adapter \"" + adapter +
+                                "\" (vga, ega, cga, hercules, none or a driver number)")};
+    o.machine = *machine;
+    if (!memory.empty() || app.count("--memory") > 0) {
+        const auto size = PoolSizeFromText(memory);
+        if (const auto* error = std::get_if<std::string>(&size)) return OptionsExit{Fail("--memory: " + *error)};
+        o.machine.pool_bytes = std::get<std::int32_t>(size);
+    }
+
+    std::string script;
+    bool have_script = false;
+    if (app.count("--keys") > 0) {
+        script = keys;
+        have_script = true;
+    } else if (app.count("--keys-file") > 0) {
+        std::ifstream in(keys_file, std::ios::binary);
+        std::ostringstream text;
+        if (in) text << in.rdbuf();
+        if (!in || in.bad())
+            return OptionsExit{Fail("--keys-file: cannot read " + keys_file)};
+        script = text.str();
+        // A final line end is the file's, not a key.
+        while (!script.empty() && (script.back() == '\n' || script.back() == '\r')) script.pop_back();
+        have_script = true;
+    }
+    if (have_script) {
+        auto parsed = ParseKeyScript(script);
+        if (const auto* error = std::get_if<KeyScriptError>(&parsed))
+            return OptionsExit{Fail((app.count("--keys") ? "--keys: " : "--keys-file: ") + error->message)};
+        o.keys = std::get<std::vector<KeyPress>>(std::move(parsed));
+    }
+
+    for (const auto& [name, path] : {std::pair{"--screenshot", &o.screenshot},
+                                     std::pair{"--trace", &o.trace}, std::pair{"--gif", &o.gif}}) {
+        if (app.count(name) == 0) continue;
+        const std::string problem = CheckOutputPath(*path);
+        if (!problem.empty()) return OptionsExit{Fail(std::string(name) + ": " + problem)};
+    }
+    return o;
+}
+
+}  // namespace platform

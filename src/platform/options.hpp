@@ -1,0 +1,41 @@
+#pragma once
+// The host's options: which machine is emulated and how it is shown. Parsed once, before
+// the program starts; the program itself never sees them.
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/host.hpp"
+#include "platform/machine.hpp"
+
+namespace platform {
+
+struct Options {
+    bool headless = false;
+    MachineConfig machine;
+    std::optional<std::vector<KeyPress>> keys;  // a key script, typed before the user's keys
+    std::string screenshot;                     // PNG at the end of a headless run
+    std::string trace;                          // speaker, wait, console and end events
+    std::string gif;                            // animated GIF of everything shown
+    int scale = 0;                              // window size; 0 picks one that fits
+    bool fullscreen = false;
+    std::string palette = "white";
+    int playback_fps = 30;
+};
+
+struct OptionsExit {
+    int code;  // 0 after --help, 2 after bad input
+};
+
+// Reads the command line; prints help or the error itself.
+std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* argv);
+
+// The adapter names of --adapter: vga, ega, cga, hercules, none, or a bare driver number.
+// Empty when the name is not one of them.
+std::optional<MachineConfig> AdapterByName(const std::string& name, MachineConfig base);
+
+// A pool size given as text: whole bytes from 1 to 655360. The error text when it is not.
+std::variant<std::int32_t, std::string> PoolSizeFromText(const std::string& text);
+
+}  // namespace platform
