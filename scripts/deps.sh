@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, only those missing; uses sudo when not root.
-# Usage: scripts/deps.sh build|test|ci
+# Usage: scripts/deps.sh build|test|web|ci
 set -euo pipefail
 
 build=(cmake g++ make pkg-config libpng-dev libcli11-dev libsdl2-dev libgif-dev)
 test=("${build[@]}" googletest libgtest-dev libbenchmark-dev)
+# The web page: Emscripten (its tools run on Node.js) and CLI11's headers; python3 serves it.
+web=(cmake make libcli11-dev emscripten binaryen nodejs python3)
 ci=("${test[@]}" clang libclang-rt-dev clang-tidy cppcheck valgrind xvfb xdotool xauth
     imagemagick emscripten binaryen nodejs npm chromium)
 
 case "${1:-build}" in
   build) want=("${build[@]}") ;;
   test) want=("${test[@]}") ;;
+  web) want=("${web[@]}") ;;
   ci) want=("${ci[@]}") ;;
-  *) echo "usage: $0 build|test|ci" >&2; exit 2 ;;
+  *) echo "usage: $0 build|test|web|ci" >&2; exit 2 ;;
 esac
 
 missing=()

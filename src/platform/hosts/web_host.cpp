@@ -1,0 +1,140 @@
+#include "platform/hosts/web_host.hpp"
+
+#include <algorithm>
+#include <variant>
+
+#include "platform/machine.hpp"
+#include "platform/options.hpp"
+
+// The page's side, in web_host.js. The calls that wait unwind to the browser's event loop.
+extern "C" {
+void hc_start(const char* palette);
+void hc_open_screen(int width, int height);
+void hc_close_screen();
+void hc_show(const std::uint8_t* bits, int width, int height, int stride, int playback);
+int hc_wait_key();
+int hc_key_ready();
+void hc_tone_on(int hertz);
+void hc_tone_off();
+void hc_wait(int ms);
+void hc_write_console(const char* text, int length);
+void hc_echo(int character);
+void hc_finish(int exit_code);
+// Length of the query parameter's value (copied into `out`, cut at `size`), -1 when absent.
+int hc_query(const char* name, char* out, int size);
+}
+
+namespace platform {
+
+WebHost::WebHost(const std::string& palette) { hc_start(palette.c_str()); }
+
+std::string WebHost::OpenScreen(int width, int height) {
+    hc_open_screen(width, height);
+    shown_any_ = false;
+    return {};
+}
+
+void WebHost::CloseScreen() { hc_close_screen(); }
+
+void WebHost::Show(const Screen& screen, ShowReason reason) {
+    if (screen.width == 0) return;
+    const bool playback = reason == ShowReason::kPlayback;
+    // A wait shows the screen only when it changed; every play back frame is shown and held.
+    if (!playback && shown_any_ && screen.version == shown_version_) return;
+    shown_version_ = screen.version;
+    shown_any_ = true;
+    hc_show(screen.bits.data(), screen.width, screen.height, screen.stride, playback ? 1 : 0);
+}
+
+std::optional<KeyPress> WebHost::WaitKey() {
+    // A page always has a keyboard: a key may come at any time, so the wait never gives up.
+    const int key = hc_wait_key();
+    return KeyPress{static_cast<std::uint8_t>(key & 0xff), static_cast<std::uint8_t>(key >> 8)};
+}
+
+std::optional<bool> WebHost::KeyReady() { return hc_key_ready() != 0; }
+
+void WebHost::ToneOn(int hertz) { hc_tone_on(hertz); }
+
+void WebHost::ToneOff() { hc_tone_off(); }
+
+void WebHost::Wait(int ms) { hc_wait(ms); }
+
+void WebHost::WriteConsole(std::string_view line) {
+    hc_write_console(line.data(), static_cast<int>(line.size()));
+}
+
+void WebHost::ReadConsole() {
+    // A line is typed with echo and Backspace, then dropped; keys without a character are
+    // ignored, as on the PC.
+    int typed = 0;
+    for (;;) {
+        const int key = hc_wait_key();
+        const int character = key & 0xff;
+        if (character == 13) break;
+        if (character == 8) {
+            if (typed > 0) {
+                --typed;
+                hc_echo(8);
+            }
+        } else if (character >= 32 && character < 127) {
+            ++typed;
+            hc_echo(character);
+        }
+    }
+    hc_echo(13);
+}
+
+std::string WebHost::Finish(int exit_code, const Screen&) {
+    hc_finish(exit_code);
+    return {};
+}
+
+namespace {
+
+std::optional<std::string> Query(const char* name) {
+    char value[256];
+    const int length = hc_query(name, value, sizeof value);
+    if (length < 0) return std::nullopt;
+    // A longer value is cut; it fails the checks all the same.
+    const int kept = std::min<int>(length, static_cast<int>(sizeof value) - 1);
+    return std::string(value, static_cast<std::size_t>(kept));
+}
+
+// The messages of the command line, with the query parameter's name in place of the option.
+constexpr int kBadOption = 2;
+
+}  // namespace
+
+int WebMain(void (*program)()) {
+    const std::string palette = Query("palette").value_or("white");
+    const bool palette_known = palette == "white" || palette == "green" || palette == "amber";
+    WebHost host(palette_known ? palette : "white");
+    auto fail = [&](const std::string& message) {
+        host.WriteConsole("hypercube: " + message);
+        host.Finish(kBadOption, TheMachine().screen);
+        return kBadOption;
+    };
+    if (!palette_known)
+        return fail("palette: \"" + palette + "\" is not one of white, green or amber");
+
+    MachineConfig config;
+    const std::string adapter = Query("adapter").value_or("vga");
+    const auto machine = AdapterByName(adapter, config);
+    if (!machine)
+        return fail("adapter: unknown adapter \"" + adapter +
+                    "\" (vga, ega, cga, hercules, none or a driver number)");
+    config = *machine;
+    if (const auto memory = Query("memory")) {
+        const auto size = PoolSizeFromText(*memory);
+        if (const auto* error = std::get_if<std::string>(&size)) return fail("memory: " + *error);
+        config.pool_bytes = std::get<std::int32_t>(size);
+    }
+
+    Boot(config, host);
+    const int code = Run(program);
+    host.Finish(code, TheMachine().screen);
+    return code;
+}
+
+}  // namespace platform
