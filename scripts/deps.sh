@@ -7,7 +7,8 @@ build=(cmake g++ make pkg-config libpng-dev libcli11-dev libsdl2-dev libgif-dev)
 test=("${build[@]}" googletest libgtest-dev libbenchmark-dev)
 # The web page: Emscripten (its tools run on Node.js) and CLI11's headers; python3 serves it.
 web=(cmake make libcli11-dev emscripten binaryen nodejs python3)
-ci=("${test[@]}" clang libclang-rt-dev clang-tidy cppcheck valgrind xvfb xdotool xauth
+# clang 16: clang 14, the default, lacks the built-in that std::source_location needs.
+ci=("${test[@]}" clang-16 libclang-rt-16-dev clang-tidy-16 cppcheck valgrind xvfb xdotool xauth
     imagemagick emscripten binaryen nodejs npm chromium)
 
 case "${1:-build}" in
