@@ -25,8 +25,154 @@ std::uint8_t Ink(int color) { return color != 0 ? 1 : 0; }
 
 void Touch() { ++S().version; }
 
-void Line(int x0, int y0, int x1, int y1, std::uint8_t ink) {
-    auto& s = S();
+// Lines wholly on the screen take the same Bresenham steps as Line below, with a byte pointer
+// and a one-bit mask in place of (x, y) and no bounds checks. Where |dx| >= |dy| every step
+// moves x and may move y (a flat line); otherwise every step moves y and may move x (steep).
+template <bool kSet>
+inline unsigned Plot(unsigned byte, unsigned mask) {
+    return kSet ? byte | mask : byte & ~mask;
+}
+
+// Pixel i of a byte, counted in the line's direction: from bit 7 going right, from bit 0 left.
+template <bool kRight>
+constexpr unsigned Bit(int i) {
+    return kRight ? 0x80u >> i : 0x01u << i;
+}
+
+template <bool kSet, bool kRight>
+class FlatLine {
+public:
+    FlatLine(std::uint8_t* p, int err, int dx, int dy, std::ptrdiff_t down)
+        : p_(p), byte_(*p), t_(err - (dx >> 1)), dx_(dx), dy_(dy), down_(down) {}
+
+    // `pixels` pixels from pixel `first` of the first byte on.
+    void Draw(int first, int pixels) {
+        if (first + pixels > 8) {
+            // The rest of the first byte, then whole bytes with constant masks. The step after
+            // a byte's last pixel still lands on the line.
+            switch (first) {
+                case 0: Pixel<0>(); [[fallthrough]];
+                case 1: Pixel<1>(); [[fallthrough]];
+                case 2: Pixel<2>(); [[fallthrough]];
+                case 3: Pixel<3>(); [[fallthrough]];
+                case 4: Pixel<4>(); [[fallthrough]];
+                case 5: Pixel<5>(); [[fallthrough]];
+                case 6: Pixel<6>(); [[fallthrough]];
+                default: Pixel<7>();
+            }
+            NextByte();
+            pixels -= 8 - first;
+            first = 0;
+            for (; pixels > 8; pixels -= 8) {
+                Pixel<0>(), Pixel<1>(), Pixel<2>(), Pixel<3>();
+                Pixel<4>(), Pixel<5>(), Pixel<6>(), Pixel<7>();
+                NextByte();
+            }
+        }
+        // The last pixels, all in one byte.
+        for (; pixels > 1; --pixels, ++first) {
+            byte_ = Plot<kSet>(byte_, Bit<kRight>(first));
+            Step();
+        }
+        *p_ = static_cast<std::uint8_t>(Plot<kSet>(byte_, Bit<kRight>(first)));
+    }
+
+private:
+    template <int kI>
+    void Pixel() {
+        byte_ = Plot<kSet>(byte_, Bit<kRight>(kI));
+        Step();
+    }
+    // 2 * err <= dx moves a row: t_ is err less half of dx.
+    void Step() {
+        if (t_ <= 0) {
+            *p_ = static_cast<std::uint8_t>(byte_);
+            p_ += down_;
+            byte_ = *p_;
+            t_ += dx_;
+        }
+        t_ += dy_;
+    }
+    void NextByte() {
+        *p_ = static_cast<std::uint8_t>(byte_);
+        p_ += kRight ? 1 : -1;
+        byte_ = *p_;
+    }
+
+    std::uint8_t* p_;
+    unsigned byte_;  // *p_ as drawn so far
+    int t_;
+    const int dx_, dy_;
+    const std::ptrdiff_t down_;
+};
+
+template <bool kSet, bool kRight>
+void SteepLine(std::uint8_t* p, unsigned mask, int pixels, int err, int dx, int dy,
+               std::ptrdiff_t down) {
+    // 2 * err >= dy (dy <= 0) moves a column: t is err less half of dy.
+    int t = err - dy / 2;
+    auto pixel = [&] { *p = static_cast<std::uint8_t>(Plot<kSet>(*p, mask)); };
+    auto step = [&] {
+        if (t >= 0) {
+            t += dy;
+            if constexpr (kRight) {
+                mask >>= 1;
+                if (mask == 0) {
+                    mask = 0x80;
+                    ++p;
+                }
+            } else {
+                mask <<= 1;
+                if (mask == 0x100) {
+                    mask = 0x01;
+                    --p;
+                }
+            }
+        }
+        t += dx;
+        p += down;
+    };
+    for (; pixels > 4; pixels -= 4) {
+        pixel(), step(), pixel(), step();
+        pixel(), step(), pixel(), step();
+    }
+    for (;;) {
+        pixel();
+        if (--pixels == 0) return;
+        step();
+    }
+}
+
+template <bool kSet>
+void InsideLine(platform::Screen& s, int x0, int y0, int x1, int y1) {
+    const int dx = std::abs(x1 - x0);
+    const int dy = -std::abs(y1 - y0);
+    const std::ptrdiff_t down = y0 < y1 ? s.stride : -s.stride;
+    std::uint8_t* p = s.Row(y0) + (x0 >> 3);
+    const int bit = x0 & 7;
+    if (dx >= -dy) {
+        if (x0 < x1)
+            FlatLine<kSet, true>(p, dx + dy, dx, dy, down).Draw(bit, dx + 1);
+        else
+            FlatLine<kSet, false>(p, dx + dy, dx, dy, down).Draw(7 - bit, dx + 1);
+    } else {
+        if (x0 < x1)
+            SteepLine<kSet, true>(p, 0x80u >> bit, 1 - dy, dx + dy, dx, dy, down);
+        else
+            SteepLine<kSet, false>(p, 0x80u >> bit, 1 - dy, dx + dy, dx, dy, down);
+    }
+}
+
+// Both end points are drawn; pixels off the screen are skipped one by one.
+void Line(platform::Screen& s, int x0, int y0, int x1, int y1, std::uint8_t ink) {
+    // Every pixel between two points on the screen is on the screen.
+    if (s.Inside(x0, y0) && s.Inside(x1, y1)) {
+        if (ink)
+            InsideLine<true>(s, x0, y0, x1, y1);
+        else
+            InsideLine<false>(s, x0, y0, x1, y1);
+        return;
+    }
     const int dx = std::abs(x1 - x0);
     const int dy = -std::abs(y1 - y0);
     const int sx = x0 < x1 ? 1 : -1;
@@ -192,13 +338,15 @@ void setfillstyle(int pattern, int color) {
 }
 
 void rectangle(int x1, int y1, int x2, int y2) {
-    if (!G().active) return;
-    const std::uint8_t ink = Ink(G().color);
-    Line(x1, y1, x2, y1, ink);
-    Line(x2, y1, x2, y2, ink);
-    Line(x2, y2, x1, y2, ink);
-    Line(x1, y2, x1, y1, ink);
-    Touch();
+    auto& m = TheMachine();
+    if (!m.graph.active) return;
+    auto& s = m.screen;
+    const std::uint8_t ink = Ink(m.graph.color);
+    Line(s, x1, y1, x2, y1, ink);
+    Line(s, x2, y1, x2, y2, ink);
+    Line(s, x2, y2, x1, y2, ink);
+    Line(s, x1, y2, x1, y1, ink);
+    ++s.version;
 }
 
 void bar3d(int x1, int y1, int x2, int y2, int depth, bool top) {
@@ -225,10 +373,11 @@ void moveto(int x, int y) {
 }
 
 void lineto(int x, int y) {
-    auto& g = G();
+    auto& m = TheMachine();
+    auto& g = m.graph;
     if (g.active) {
-        Line(g.cp_x, g.cp_y, x, y, Ink(g.color));
-        Touch();
+        Line(m.screen, g.cp_x, g.cp_y, x, y, Ink(g.color));
+        ++m.screen.version;
     }
     g.cp_x = x;
     g.cp_y = y;
