@@ -1,0 +1,150 @@
+#pragma once
+// Checks shared by the program's tests: texts compared glyph by glyph with the font, copies of
+// the path compared bit for bit, the two screen layouts, and runs of the key loop that watch
+// what the host is shown.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "geometry/geometry.hpp"
+#include "harness.hpp"
+#include "platform/font.hpp"
+#include "platform/graph.hpp"
+#include "platform/machine.hpp"
+#include "platform/screen.hpp"
+#include "shell/layout.hpp"
+#include "shell/main_loop.hpp"
+
+namespace testing_support {
+
+// Every pixel of the text's 8 x 8 cells: set exactly where the glyph has a pixel. Blanks in the
+// text must therefore be blank on the screen.
+inline ::testing::AssertionResult TextAt(const platform::Screen& s, int x, int y,
+                                         std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const int cx = x + 8 * static_cast<int>(i);
+        for (int r = 0; r < 8; ++r) {
+            const std::uint8_t row = platform::GlyphRow(static_cast<unsigned char>(text[i]), r);
+            for (int c = 0; c < 8; ++c) {
+                const int want = (row & (0x80 >> c)) ? 1 : 0;
+                if (s.At(cx + c, y + r) != want)
+                    return ::testing::AssertionFailure()
+                           << "\"" << text << "\" at (" << x << ", " << y << "): character "
+                           << i + 1 << " ('" << text[i] << "') pixel (" << cx + c << ", " << y + r
+                           << ") is " << int(s.At(cx + c, y + r)) << ", want " << want;
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+inline int GlyphPixels(std::string_view text) {
+    int n = 0;
+    for (const char ch : text)
+        for (int r = 0; r < 8; ++r)
+            n += std::popcount(platform::GlyphRow(static_cast<unsigned char>(ch), r));
+    return n;
+}
+
+// The one-pixel outline through both corners, and nothing of it missing.
+inline ::testing::AssertionResult OutlineAt(const platform::Screen& s, int x1, int y1, int x2,
+                                            int y2) {
+    for (int x = x1; x <= x2; ++x)
+        for (const int y : {y1, y2})
+            if (!s.At(x, y))
+                return ::testing::AssertionFailure()
+                       << "outline pixel (" << x << ", " << y << ") clear";
+    for (int y = y1; y <= y2; ++y)
+        for (const int x : {x1, x2})
+            if (!s.At(x, y))
+                return ::testing::AssertionFailure()
+                       << "outline pixel (" << x << ", " << y << ") clear";
+    return ::testing::AssertionSuccess();
+}
+
+inline int OutlinePixels(int x1, int y1, int x2, int y2) {
+    return 2 * (x2 - x1 + 1) + 2 * (y2 - y1 + 1) - 4;
+}
+
+// A machine with this adapter fitted (Setup's own name is the fixture's inside a test body).
+inline Setup Fitted(const std::string& adapter,
+                    std::int32_t pool_bytes = platform::kDefaultPoolBytes,
+                    const std::string& console_input = "") {
+    Setup s;
+    s.adapter = adapter;
+    s.pool_bytes = pool_bytes;
+    s.console_input = console_input;
+    return s;
+}
+
+inline platform::Screen& CurrentScreen() { return platform::TheMachine().screen; }
+
+inline bool SameScreen(const platform::Screen& a, const platform::Screen& b) {
+    return a.width == b.width && a.height == b.height && a.bits == b.bits;
+}
+
+inline bool SameView(const platform::Screen& a, const platform::Screen& b) {
+    return SameRegion(a, b, View.x1, View.y1, View.x2, View.y2);
+}
+
+// The whole screen blank, as on a fresh card.
+inline void BlankScreen() {
+    auto& s = CurrentScreen();
+    std::fill(s.bits.begin(), s.bits.end(), std::uint8_t{0});
+}
+
+using PathCopy = std::vector<std::uint64_t>;
+
+inline PathCopy CopyPath() {
+    PathCopy out;
+    for (int i = 1; i <= 33; ++i)
+        for (int k = 1; k <= 4; ++k) out.push_back(std::bit_cast<std::uint64_t>(Path[i][k]));
+    return out;
+}
+
+inline PathCopy StartingPath() {
+    ResetCube();
+    return CopyPath();
+}
+
+// The path after the given turns from the starting position, each (a, b, dir).
+struct Turn {
+    std::int16_t a, b, dir;
+};
+inline PathCopy PathAfter(const std::vector<Turn>& turns) {
+    ResetCube();
+    for (const Turn& t : turns) RotatePlane(t.a, t.b, t.dir);
+    return CopyPath();
+}
+
+struct LayoutCase {
+    const char* adapter;
+    int width, height;
+    Rect view;
+};
+
+inline const LayoutCase kCgaLayout{"cga", 640, 200, {50, 49, 250, 149}};
+inline const LayoutCase kHerculesLayout{"hercules", 720, 348, {50, 73, 300, 273}};
+
+// Runs the key loop on a machine started up to it; the end of the keys ends it. Returns the
+// exit code.
+inline int RunKeyLoop(Machine& m) {
+    return m.Call([] { MainLoop(); });
+}
+
+// The number of trace lines whose event (the text after the time) is `event`.
+inline int TraceCount(const std::vector<std::string>& trace, std::string_view event) {
+    int n = 0;
+    for (const auto& line : trace) {
+        const auto space = line.find(' ');
+        if (space != std::string::npos && std::string_view(line).substr(space + 1) == event) ++n;
+    }
+    return n;
+}
+
+}  // namespace testing_support
