@@ -4,6 +4,7 @@
 // what the host is shown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "platform/graph.hpp"
 #include "platform/machine.hpp"
 #include "platform/screen.hpp"
+#include "platform/services.hpp"
 #include "shell/layout.hpp"
 #include "shell/main_loop.hpp"
 
@@ -92,6 +94,17 @@ inline bool SameView(const platform::Screen& a, const platform::Screen& b) {
     return SameRegion(a, b, View.x1, View.y1, View.x2, View.y2);
 }
 
+// Everything but the view: the panel and the counter strip.
+inline bool SameOutsideView(const platform::Screen& a, const platform::Screen& b) {
+    if (a.width != b.width || a.height != b.height) return false;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const bool in_view = x >= View.x1 && x <= View.x2 && y >= View.y1 && y <= View.y2;
+            if (!in_view && a.At(x, y) != b.At(x, y)) return false;
+        }
+    return true;
+}
+
 // The whole screen blank, as on a fresh card.
 inline void BlankScreen() {
     auto& s = CurrentScreen();
@@ -135,6 +148,39 @@ inline const LayoutCase kHerculesLayout{"hercules", 720, 348, {50, 73, 300, 273}
 // exit code.
 inline int RunKeyLoop(Machine& m) {
     return m.Call([] { MainLoop(); });
+}
+
+// Pool blocks a test holds to shape what the program finds free.
+struct HeldBlock {
+    void* block;
+    std::uint16_t size;
+};
+
+// Takes blocks until the largest free block is exactly `largest` bytes.
+inline std::vector<HeldBlock> HoldUntilLargestIs(std::int32_t largest) {
+    std::vector<HeldBlock> held;
+    while (LargestFreeBlock() > largest) {
+        const auto size = static_cast<std::uint16_t>(
+            std::min<std::int32_t>(LargestFreeBlock() - largest, 0xFFFF));
+        held.push_back({TakeBlock(size), size});
+    }
+    return held;
+}
+
+// Takes blocks until the free total is exactly `total` bytes.
+inline std::vector<HeldBlock> HoldUntilTotalIs(std::int32_t total) {
+    std::vector<HeldBlock> held;
+    while (TotalFreeMemory() > total) {
+        const auto size = static_cast<std::uint16_t>(
+            std::min({TotalFreeMemory() - total, LargestFreeBlock(), std::int32_t{0xFFFF}}));
+        held.push_back({TakeBlock(size), size});
+    }
+    return held;
+}
+
+inline void GiveBackHeld(std::vector<HeldBlock>& held) {
+    for (const HeldBlock& h : held) GiveBackBlock(h.block, h.size);
+    held.clear();
 }
 
 // The number of trace lines whose event (the text after the time) is `event`.

@@ -1,0 +1,146 @@
+// The key loop: the key table, keys that do nothing, Escape, reset and extended keys.
+#include "shell/main_loop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "geometry/geometry.hpp"
+#include "harness.hpp"
+#include "panel/panel.hpp"
+#include "recorder/recorder.hpp"
+#include "screen_checks.hpp"
+#include "shell/layout.hpp"
+
+namespace {
+
+using testing_support::BlankScreen;
+using testing_support::CopyPath;
+using testing_support::CurrentScreen;
+using testing_support::Fitted;
+using testing_support::Machine;
+using testing_support::PathAfter;
+using testing_support::RunProgram;
+using testing_support::SameScreen;
+using testing_support::StartingPath;
+using testing_support::Turn;
+
+struct KeyTurn {
+    char key;
+    Turn turn;
+};
+
+// The key table: plane (a, b) and direction of every rotation key.
+const std::vector<KeyTurn> kRotationKeys = {
+    {'1', {1, 2, +1}}, {'q', {1, 2, -1}}, {'Q', {1, 2, -1}}, {'2', {1, 3, +1}}, {'w', {1, 3, -1}},
+    {'W', {1, 3, -1}}, {'3', {2, 3, +1}}, {'e', {2, 3, -1}}, {'E', {2, 3, -1}}, {'4', {1, 4, +1}},
+    {'r', {1, 4, -1}}, {'R', {1, 4, -1}}, {'5', {2, 4, +1}}, {'t', {2, 4, -1}}, {'T', {2, 4, -1}},
+    {'6', {3, 4, +1}}, {'y', {3, 4, -1}}, {'Y', {3, 4, -1}}};
+
+class RotationKey : public ::testing::TestWithParam<KeyTurn> {};
+
+TEST_P(RotationKey, TurnsItsPlaneInItsDirection) {
+    const KeyTurn& k = GetParam();
+    RunProgram(std::string(1, k.key) + "<Esc>");
+    const auto after_key = CopyPath();
+    EXPECT_EQ(after_key, PathAfter({k.turn}));
+    // Two presses build on each other.
+    RunProgram(std::string(2, k.key));
+    EXPECT_EQ(CopyPath(), PathAfter({k.turn, k.turn}));
+}
+
+// The old figure is erased completely and the new one drawn: the screen equals the panel,
+// the framed view and the turned figure drawn afresh.
+TEST_P(RotationKey, ErasesTheOldFigureAndDrawsTheNew) {
+    const KeyTurn& k = GetParam();
+    const auto r = RunProgram(std::string("5") + k.key);
+    Machine m(Fitted("vga"));
+    PathAfter({{2, 4, +1}, k.turn});
+    DrawCube(DrawColor);
+    DrawFrame(View);
+    EXPECT_TRUE(SameScreen(r.screen, CurrentScreen()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyTable, RotationKey, ::testing::ValuesIn(kRotationKeys), [](const auto& param_info) {
+        const char c = param_info.param.key;
+        return std::string(c >= 'a' ? "lower_" : c >= 'A' ? "upper_" : "digit_") + c;
+    });
+
+TEST(RotationKeys, TheSetHoldsExactlyTheEighteenKeys) {
+    RunProgram("");
+    std::string in_set;
+    for (int c = 0; c < 256; ++c)
+        if (RotationKeys.test(static_cast<std::size_t>(c))) in_set += static_cast<char>(c);
+    EXPECT_EQ(in_set, "123456EQRTWYeqrtwy");
+}
+
+std::string ScriptFor(int c) { return c == '<' ? "<lt>" : std::string(1, static_cast<char>(c)); }
+
+// Every character the table does not name is read and changes nothing: not the screen, not the
+// path, not the recorder.
+TEST(OtherCharacters, ChangeNothing) {
+    const std::string named = "1qQ2wW3eE4rR5tT6yYxXcCvVzZ\x1b";
+    const auto start = RunProgram("");
+    for (int c = 0; c < 256; ++c) {
+        if (named.find(static_cast<char>(c)) != std::string::npos) continue;
+        SCOPED_TRACE(c);
+        const auto r = RunProgram(ScriptFor(c) + "1");
+        // The key after it still turns the figure from the starting position.
+        EXPECT_EQ(CopyPath(), PathAfter({{1, 2, +1}}));
+        const auto alone = RunProgram(ScriptFor(c));
+        EXPECT_TRUE(SameScreen(alone.screen, start.screen));
+        EXPECT_EQ(CopyPath(), StartingPath());
+        EXPECT_FALSE(Recording);
+        EXPECT_FALSE(NeedClear);
+        EXPECT_EQ(FrameCount, 1);
+        EXPECT_EQ(alone.playback_frames, 0);
+        EXPECT_EQ(r.exit_code, 0);
+    }
+}
+
+TEST(Escape, EndsTheLoopWithExitCodeZero) {
+    const auto r = RunProgram("12<Esc>34");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(CopyPath(), PathAfter({{1, 2, +1}, {1, 3, +1}})) << "keys after Escape were read";
+    EXPECT_TRUE(SameScreen(r.screen, RunProgram("12").screen)) << "Escape drew something";
+}
+
+TEST(ResetKey, GivesBackTheStartingFigureAndPicture) {
+    const auto start = RunProgram("");
+    for (const char* keys : {"123Z", "qwertyz", "Z", "5555zZ"}) {
+        SCOPED_TRACE(keys);
+        const auto r = RunProgram(keys);
+        EXPECT_EQ(CopyPath(), StartingPath());
+        EXPECT_TRUE(SameScreen(r.screen, start.screen));
+    }
+    // Reset builds on nothing: the key after it turns from the start.
+    RunProgram("44z1");
+    EXPECT_EQ(CopyPath(), PathAfter({{1, 2, +1}}));
+}
+
+struct Extended {
+    const char* key;
+    const char* acts_as;
+};
+
+// An extended key comes as the character 0 and then its code; the 0 does nothing and the code
+// acts as the character with that number.
+TEST(ExtendedKeys, CodeActsAsItsCharacter) {
+    for (const Extended& e :
+         {Extended{"<PgDn>", "Q"}, Extended{"<Ins>", "R"}, Extended{"X1<Up>2X<F9>", "X1H2XC"},
+          Extended{"X12X<F9>", "X12XC"}, Extended{"<Home>", "G"}, Extended{"<Del>", "S"}}) {
+        SCOPED_TRACE(e.key);
+        const auto extended = RunProgram(e.key);
+        const auto extended_path = CopyPath();
+        const auto plain = RunProgram(e.acts_as);
+        EXPECT_EQ(extended_path, CopyPath());
+        EXPECT_TRUE(SameScreen(extended.screen, plain.screen));
+        EXPECT_EQ(extended.playback_frames, plain.playback_frames);
+    }
+    // F9 is the play-back key: two frames were recorded and shown.
+    EXPECT_EQ(RunProgram("X12X<F9>").playback_frames, 2);
+}
+
+}  // namespace
