@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -123,7 +124,9 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
         std::ifstream in(keys_file, std::ios::binary);
         std::ostringstream text;
         if (in) text << in.rdbuf();
-        if (!in || in.bad())
+        // A folder opens like a file on some systems but reads as nothing: not a script.
+        std::error_code ec;
+        if (!in || in.bad() || std::filesystem::is_directory(keys_file, ec))
             return OptionsExit{Fail("--keys-file: cannot read " + keys_file)};
         script = text.str();
         // A final line end is the file's, not a key.
