@@ -8,7 +8,7 @@
 
 mergeInto(LibraryManager.library, {
   $HC: {
-    palettes: {white: [255, 255, 255], green: [0x33, 0xff, 0x66], amber: [0xff, 0xb0, 0x00]},
+    palettes: {white: [255, 255, 255], green: [0x33, 0xff, 0x33], amber: [0xff, 0xb0, 0x00]},
     colour: [255, 255, 255],
     queue: [],
     waiter: null,
@@ -40,47 +40,72 @@ mergeInto(LibraryManager.library, {
       if (pre) pre.textContent = HC.consoleText;
     },
 
-    // Keys of the PC that have no character: their scan codes.
-    scanCodes: {
-      Home: 71, ArrowUp: 72, PageUp: 73, ArrowLeft: 75, ArrowRight: 77, End: 79,
-      ArrowDown: 80, PageDown: 81, Insert: 82, Delete: 83
+    // Cursor and editing keys: their scan codes plain (Shift too), with Ctrl and with Alt.
+    extended: {
+      Home: [71, 119, 151], ArrowUp: [72, 141, 152], PageUp: [73, 132, 153],
+      ArrowLeft: [75, 115, 155], ArrowRight: [77, 116, 157], End: [79, 117, 159],
+      ArrowDown: [80, 145, 160], PageDown: [81, 118, 161], Insert: [82, 146, 162],
+      Delete: [83, 147, 163]
     },
-    controlKeys: {Escape: [27, 1], Enter: [13, 28], Backspace: [8, 14], Tab: [9, 15]},
+    // The PC's scan codes of the physical keys that make characters.
+    physical: {
+      Space: 57, Minus: 12, Equal: 13, BracketLeft: 26, BracketRight: 27, Backslash: 43,
+      Semicolon: 39, Quote: 40, Backquote: 41, Comma: 51, Period: 52, Slash: 53,
+      IntlBackslash: 86
+    },
+    letters: [30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50, 49, 24, 25, 16, 19, 31, 20,
+              22, 47, 17, 45, 21, 44],
 
-    // A browser key as the PC keyboard gives it: [character, scan], or null when the program
-    // does not take it (the browser keeps it).
+    pcScan: function(code) {
+      var m = /^Key([A-Z])$/.exec(code);
+      if (m) return HC.letters[m[1].charCodeAt(0) - 65];
+      m = /^Digit([0-9])$/.exec(code);
+      if (m) return m[1] === '0' ? 11 : 1 + Number(m[1]);
+      return HC.physical[code] || 0;
+    },
+
+    // A browser key as the PC keyboard gives it, the same as the window's: [character, scan];
+    // [] when the key is taken but gives nothing; null when the browser keeps it.
     translate: function(e) {
       var shift = e.shiftKey, ctrl = e.ctrlKey, alt = e.altKey;
-      var f = /^F([0-9]+)$/.exec(e.key);
+      // AltGr (or Ctrl+Alt, as some systems report it) picks a character of the layout.
+      var altGr = (e.getModifierState && e.getModifierState('AltGraph')) || (ctrl && alt);
+      if (e.metaKey) return null;
+      var f = /^F([0-9]{1,2})$/.exec(e.key);
       if (f) {
         var n = Number(f[1]);
-        if (n >= 1 && n <= 10) {
-          if (alt) return [0, 104 + n - 1];
-          if (ctrl) return [0, 94 + n - 1];
-          if (shift) return [0, 84 + n - 1];
-          return [0, 59 + n - 1];
-        }
-        if (n === 11 || n === 12) {
-          var base = n === 11 ? 133 : 134;
-          if (alt) return [0, base + 6];
-          if (ctrl) return [0, base + 4];
-          if (shift) return [0, base + 2];
-          return [0, base];
-        }
+        if (n >= 1 && n <= 10) return [0, (alt ? 104 : ctrl ? 94 : shift ? 84 : 59) + n - 1];
+        if (n === 11 || n === 12) return [0, (alt ? 139 : ctrl ? 137 : shift ? 135 : 133) + n - 11];
         return null;
       }
-      if (ctrl || alt || e.metaKey) {
-        // AltGr layouts report Ctrl+Alt for characters such as "@".
-        if (!(e.getModifierState && e.getModifierState('AltGraph'))) return null;
+      if (HC.extended.hasOwnProperty(e.key)) {
+        var codes = HC.extended[e.key];
+        return [0, alt ? codes[2] : ctrl ? codes[1] : codes[0]];
       }
-      if (e.key === 'Tab' && shift) return [0, 15];
-      if (HC.controlKeys.hasOwnProperty(e.key)) return HC.controlKeys[e.key];
-      if (HC.scanCodes.hasOwnProperty(e.key)) return [0, HC.scanCodes[e.key]];
-      if (e.key.length === 1) {
-        var code = e.key.charCodeAt(0);
-        if (code >= 32 && code < 127) return [code, 0];
+      switch (e.key) {
+        case 'Escape': return [27, 1];
+        case 'Enter': return [ctrl ? 10 : 13, 28];
+        case 'Backspace': return alt ? [0, 14] : [ctrl ? 127 : 8, 14];
+        case 'Tab': return alt ? [0, 165] : ctrl ? [0, 148] : shift ? [0, 15] : [9, 15];
       }
-      return null;
+      if (e.key.length !== 1) return null;
+      var scan = HC.pcScan(e.code);
+      if (altGr || (!ctrl && !alt)) {
+        var character = e.key.charCodeAt(0);
+        return character >= 32 && character < 127 ? [character, scan] : null;
+      }
+      if (alt) {
+        var digit = /^Digit([0-9])$/.exec(e.code);
+        if (digit) return [0, digit[1] === '0' ? 129 : 119 + Number(digit[1])];
+        if (e.code === 'Minus') return [0, 130];
+        if (e.code === 'Equal') return [0, 131];
+        return scan ? [0, scan] : [];
+      }
+      // Ctrl: the control characters of the letters and of [ \ ] and -.
+      var key = e.key.toLowerCase();
+      if (key >= 'a' && key <= 'z') return [key.charCodeAt(0) - 96, scan];
+      var controls = {'[': 27, '\\': 28, ']': 29, '-': 31};
+      return controls.hasOwnProperty(key) ? [controls[key], scan] : [];
     },
 
     // Keys for the page itself, never for the program.
@@ -89,8 +114,9 @@ mergeInto(LibraryManager.library, {
         HC.toggleFullscreen();
         return true;
       }
-      if (e.ctrlKey && !e.altKey && e.key === 'F5') {
-        HC.downloadPicture();
+      if (e.ctrlKey && e.key === 'F5') {
+        // Ctrl+Alt+F5 records a GIF in the window; the page has no such capture.
+        if (!e.altKey) HC.downloadPicture();
         return true;
       }
       return false;
@@ -106,7 +132,7 @@ mergeInto(LibraryManager.library, {
       var key = HC.translate(e);
       if (!key) return;
       e.preventDefault();
-      HC.push(key[0] | (key[1] << 8));
+      if (key.length) HC.push(key[0] | (key[1] << 8));
     },
 
     push: function(key) {

@@ -1,0 +1,197 @@
+// The web page in headless Chromium against the native program with no window: the same
+// keys must leave the same screen, pixel for pixel, and the page must load nothing but its
+// own files and report no error.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { after, before, describe, test } from 'node:test';
+
+import {
+  decodePng, differences, launchBrowser, openPage, pageFaults, readCanvas, runNative,
+  startServer, typeScript, waitEnded, waitIdle,
+} from './support.mjs';
+
+let server;
+let browser;
+
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// Opens the page, types the keys, and hands the idle page to `check`; then makes sure the
+// page did nothing it must not.
+async function withPage(query, keys, check) {
+  const session = await openPage(browser, server.origin, query);
+  try {
+    // Started: waiting for a key, or already ended (a refused query, a failed start).
+    await session.page.waitForFunction(
+      () => window.hypercube.idle() || window.hypercube.state === 'ended', null, { timeout: 20000 });
+    await typeScript(session.page, keys);
+    await check(session.page, session);
+  } finally {
+    await session.context.close();
+  }
+  assert.deepEqual(pageFaults(session, server.origin), []);
+}
+
+async function assertSameScreen(query, keys, nativeArgs = [], phosphor = undefined) {
+  const native = runNative(keys, nativeArgs);
+  await withPage(query, keys, async (page) => {
+    await waitIdle(page);
+    const web = await readCanvas(page, phosphor);
+    assert.equal(web.odd, 0, 'pixels neither black nor the phosphor colour');
+    assert.equal(differences(web, native.screen), '');
+  });
+}
+
+describe('the page shows what the native program shows for the same keys', () => {
+  const cases = [
+    ['the first picture', '', ''],
+    ['rotations in all six planes, both ways, and a reset', '', '1q2w3e4r5t6yZ135Wr'],
+    ['a recording and its play back', '', 'x1234Xc'],
+    ['a rotation after a play back clears the view', '', 'x12x3c5'],
+    ['the about box, open', '', '12v'],
+    ['the about box closed by Escape, which does not end the program', '', '12v<Esc>3'],
+    ['extended keys: Page Down and Insert act as Q and R', '', '<PgDn><PgDn><Ins><Right>'],
+    ['an extended key closes the about box with its 0, and its code rotates', '', '1v<PgDn>'],
+    ['F9 plays back as C does', '', 'x123x<F9>'],
+    ['Hercules: the 720 x 348 layout', '?adapter=hercules', '13x45xc2v'],
+    ['EGA runs the two-colour CGA mode', '?adapter=ega', '12'],
+  ];
+  for (const [name, query, keys] of cases) {
+    test(name, async () => {
+      const adapter = new URLSearchParams(query).get('adapter');
+      await assertSameScreen(query, keys, adapter ? ['--adapter', adapter] : []);
+    });
+  }
+
+  test('the amber palette draws the same pixels in amber', async () => {
+    await assertSameScreen('?palette=amber', '1234', [], [0xff, 0xb0, 0x00]);
+  });
+
+  test('a recording that runs out of memory beeps and stops, as natively', async () => {
+    const keys = 'x12345678c';
+    const native = runNative(keys, ['--memory', '20000']);
+    assert.match(native.trace, /tone 440 Hz/);
+    await withPage('?memory=20000', keys, async (page) => {
+      await waitIdle(page);
+      assert.deepEqual(await page.evaluate(() => window.hypercube.tones), [440]);
+      assert.equal(differences(await readCanvas(page), native.screen), '');
+    });
+  });
+});
+
+describe('the canvas', () => {
+  for (const [query, width, height] of [['', 640, 200], ['?adapter=hercules', 720, 348]]) {
+    test(`is the screen's own ${width} x ${height}, shown 4:3 and crisp`, async () => {
+      await withPage(query, '', async (page) => {
+        const shape = await page.evaluate(() => {
+          const canvas = document.getElementById('screen');
+          const box = canvas.getBoundingClientRect();
+          return {
+            width: canvas.width, height: canvas.height, ratio: box.width / box.height,
+            rendering: getComputedStyle(canvas).imageRendering,
+          };
+        });
+        assert.equal(shape.width, width);
+        assert.equal(shape.height, height);
+        assert.ok(Math.abs(shape.ratio - 4 / 3) < 0.01, `shown at ${shape.ratio}`);
+        assert.equal(shape.rendering, 'pixelated');
+      });
+    });
+  }
+
+  test('Ctrl+F5 saves the screen as a PNG at its own size, white on black', async () => {
+    const native = runNative('12');
+    await withPage('?palette=green', '12', async (page) => {
+      await waitIdle(page);
+      const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Control+F5')]);
+      const saved = decodePng(fs.readFileSync(await download.path()));
+      assert.equal(differences(saved, native.screen), '', 'the saved PNG');
+      // The key is the page's own: the program did not see it.
+      await waitIdle(page);
+      assert.equal(differences(await readCanvas(page, [0x33, 0xff, 0x33]), native.screen), '',
+                   'the green canvas');
+    });
+  });
+});
+
+describe('starts and ends', () => {
+  const consoleText = (page) => page.evaluate(() => document.getElementById('console').textContent);
+  const statusText = (page) => page.evaluate(() => document.getElementById('status').textContent);
+
+  test('no graphics hardware: the console lines, the wait for Enter, exit code 1', async () => {
+    const native = runNative('', ['--adapter', 'none']);
+    assert.equal(native.code, 1);
+    const [first, second] = native.stdout.trim().split('\n');
+    await withPage('?adapter=none', '', async (page) => {
+      assert.equal(await consoleText(page), `${first}\n`);
+      await typeScript(page, 'ok<BS>?');
+      await waitIdle(page);
+      assert.equal(await consoleText(page), `${first}\no?`);
+      await typeScript(page, '<Enter>');
+      await waitEnded(page);
+      assert.equal(await consoleText(page), `${first}\no?\n${second}\n`);
+      assert.equal(await page.evaluate(() => window.hypercube.exitCode), 1);
+      assert.match(await statusText(page), /ended with exit code 1/);
+    });
+  });
+
+  test('too little memory for the driver: the graphics error, exit code 1', async () => {
+    const native = runNative('', ['--memory', '1000']);
+    await withPage('?memory=1000', '', async (page) => {
+      await waitEnded(page);
+      assert.equal(await consoleText(page), native.stdout);
+      assert.equal(await page.evaluate(() => window.hypercube.exitCode), native.code);
+    });
+  });
+
+  const badQueries = [
+    ['?adapter=mda', ['--adapter', 'mda'], 'adapter'],
+    ['?memory=0', ['--memory', '0'], 'memory'],
+    ['?memory=lots', ['--memory', 'lots'], 'memory'],
+    ['?memory=655361', ['--memory', '655361'], 'memory'],
+  ];
+  for (const [query, args, name] of badQueries) {
+    test(`${query} is refused with the command line's message and exit code 2`, async () => {
+      const native = runNative('', args);
+      assert.equal(native.code, 2);
+      const message = native.stderr.split('\n')[0].replace(`--${name}:`, `${name}:`);
+      await withPage(query, '', async (page) => {
+        await waitEnded(page);
+        assert.equal(await consoleText(page), `${message}\n`);
+        assert.equal(await page.evaluate(() => window.hypercube.exitCode), 2);
+      });
+    });
+  }
+
+  test('an unknown palette is refused with exit code 2', async () => {
+    await withPage('?palette=blue', '', async (page) => {
+      await waitEnded(page);
+      assert.match(await consoleText(page), /^hypercube: palette: "blue"/);
+      assert.equal(await page.evaluate(() => window.hypercube.exitCode), 2);
+    });
+  });
+
+  test('Escape ends the program: text mode, exit code 0, said on the page', async () => {
+    const native = runNative('1<Esc>');
+    assert.equal(native.code, 0);
+    await withPage('', '1<Esc>', async (page) => {
+      await waitEnded(page);
+      assert.equal(await page.evaluate(() => window.hypercube.exitCode), 0);
+      assert.match(await statusText(page), /ended with exit code 0/);
+      assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('screen')).display), 'none');
+    });
+  });
+});
+
+test('the page asks the server for its own three files only', () => {
+  assert.ok(server.requested.length > 0);
+  const own = new Set(['/', '/index.html', '/hypercube.js', '/hypercube.wasm']);
+  assert.deepEqual(server.requested.filter((p) => !own.has(p)), []);
+});

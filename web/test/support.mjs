@@ -1,0 +1,191 @@
+// What the browser tests share: the page's own server, Chromium, the native headless run of
+// the same keys, and reading the emulated screen off the canvas.
+import { spawnSync, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { chromium } from 'playwright-core';
+import { PNG } from 'pngjs';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+export const siteDir = path.resolve(process.env.HYPERCUBE_SITE || path.join(repo, 'build-web', 'site'));
+export const nativeBinary = path.resolve(
+  process.env.HYPERCUBE_NATIVE || path.join(repo, 'build', 'src', 'hypercube'));
+export const pageFiles = ['/index.html', '/hypercube.js', '/hypercube.wasm'];
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+
+// Serves the built page on 127.0.0.1 and keeps every path asked for.
+export async function startServer() {
+  for (const file of pageFiles) {
+    if (!fs.existsSync(path.join(siteDir, file))) throw new Error(`${siteDir}${file} is missing: build the page first`);
+  }
+  const requested = [];
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    requested.push(url.pathname);
+    const file = url.pathname === '/' ? '/index.html' : url.pathname;
+    if (!pageFiles.includes(file)) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': types[path.extname(file)], 'Cache-Control': 'no-store' });
+    res.end(fs.readFileSync(path.join(siteDir, file)));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    requested,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim();
+    } catch {
+      // try the next name
+    }
+  }
+  throw new Error('no chromium on PATH (set CHROMIUM to its path)');
+}
+
+export async function launchBrowser() {
+  return chromium.launch({ executablePath: findChromium(), headless: true });
+}
+
+// A page of the program with everything it does watched: console errors, page errors,
+// failed requests and every URL it asks for.
+export async function openPage(browser, origin, query = '') {
+  const context = await browser.newContext({ viewport: { width: 960, height: 760 }, acceptDownloads: true });
+  const page = await context.newPage();
+  const problems = [];
+  const urls = [];
+  page.on('console', (m) => {
+    if (m.type() === 'error') problems.push(`console error: ${m.text()}`);
+  });
+  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  page.on('requestfailed', (r) => problems.push(`failed request: ${r.url()} ${r.failure()?.errorText}`));
+  page.on('response', (r) => {
+    if (r.status() >= 400) problems.push(`HTTP ${r.status()}: ${r.url()}`);
+  });
+  page.on('request', (r) => urls.push(r.url()));
+  await page.goto(`${origin}/${query}`);
+  await page.waitForFunction(() => window.hypercube !== undefined);
+  return { page, context, problems, urls };
+}
+
+// The program waits for a key (or polls for one) and nothing typed is left over.
+export async function waitIdle(page) {
+  await page.waitForFunction(() => window.hypercube.idle(), null, { timeout: 20000 });
+}
+
+export async function waitEnded(page) {
+  await page.waitForFunction(() => window.hypercube.state === 'ended', null, { timeout: 20000 });
+}
+
+const namedKeys = {
+  Esc: 'Escape', Enter: 'Enter', Tab: 'Tab', BS: 'Backspace', Up: 'ArrowUp', Down: 'ArrowDown',
+  Left: 'ArrowLeft', Right: 'ArrowRight', Home: 'Home', End: 'End', PgUp: 'PageUp',
+  PgDn: 'PageDown', Ins: 'Insert', Del: 'Delete',
+};
+for (let n = 1; n <= 12; ++n) namedKeys[`F${n}`] = `F${n}`;
+
+// Types a key script of the command line (characters, <Name> for named keys) on the page.
+export async function typeScript(page, script) {
+  for (const part of script.match(/<[^>]+>|[^<]+/g) || []) {
+    if (part.startsWith('<')) {
+      const name = part.slice(1, -1);
+      if (name === 'lt') await page.keyboard.type('<');
+      else if (namedKeys[name]) await page.keyboard.press(namedKeys[name]);
+      else throw new Error(`no browser key for ${part}`);
+    } else {
+      await page.keyboard.type(part);
+    }
+  }
+}
+
+let runCount = 0;
+
+// The native program with no window on the same keys: its screen, console and exit code.
+export function runNative(keys, extra = []) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hypercube-web-'));
+  const shot = path.join(dir, `screen-${++runCount}.png`);
+  const trace = path.join(dir, 'trace.txt');
+  const args = ['--headless', '--keys', keys, '--screenshot', shot, '--trace', trace, ...extra];
+  const run = spawnSync(nativeBinary, args, { input: '', encoding: 'utf8' });
+  if (run.error) throw new Error(`cannot run ${nativeBinary}: ${run.error.message}`);
+  const result = {
+    code: run.status,
+    stdout: run.stdout,
+    stderr: run.stderr,
+    trace: fs.existsSync(trace) ? fs.readFileSync(trace, 'utf8') : '',
+    screen: fs.existsSync(shot) ? decodePng(fs.readFileSync(shot)) : null,
+  };
+  fs.rmSync(dir, { recursive: true, force: true });
+  return result;
+}
+
+// A two-colour picture as { width, height, lit: Uint8Array of 0 and 1 }.
+export function decodePng(bytes) {
+  const png = PNG.sync.read(bytes);
+  const lit = new Uint8Array(png.width * png.height);
+  for (let i = 0; i < lit.length; ++i) {
+    const [r, g, b] = png.data.subarray(i * 4, i * 4 + 3);
+    lit[i] = r || g || b ? 1 : 0;
+  }
+  return { width: png.width, height: png.height, lit };
+}
+
+// The canvas, read at its own size: lit pixels in the phosphor colour, others black.
+// `odd` counts pixels that are neither.
+export async function readCanvas(page, phosphor = [255, 255, 255]) {
+  const { width, height, pixels, odd } = await page.evaluate((colour) => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = '';
+    let strange = 0;
+    for (let i = 0; i < data.length; i += 4) {
+      const on = data[i] === colour[0] && data[i + 1] === colour[1] && data[i + 2] === colour[2];
+      const off = data[i] === 0 && data[i + 1] === 0 && data[i + 2] === 0;
+      if (data[i + 3] !== 255 || (!on && !off)) ++strange;
+      text += on ? '1' : '0';
+    }
+    return { width: canvas.width, height: canvas.height, pixels: text, odd: strange };
+  }, phosphor);
+  const lit = Uint8Array.from(pixels, (c) => (c === '1' ? 1 : 0));
+  return { width, height, lit, odd };
+}
+
+// Empty when the pictures match pixel for pixel, else what differs.
+export function differences(web, native) {
+  if (!native) return 'the native run left no picture';
+  if (web.width !== native.width || web.height !== native.height)
+    return `size ${web.width}x${web.height} on the page, ${native.width}x${native.height} native`;
+  let count = 0;
+  let first = null;
+  for (let i = 0; i < web.lit.length; ++i) {
+    if (web.lit[i] !== native.lit[i]) {
+      if (!first) first = `(${i % web.width}, ${Math.floor(i / web.width)})`;
+      ++count;
+    }
+  }
+  return count ? `${count} pixels differ, the first at ${first}` : '';
+}
+
+// Everything a page did that it must not: errors, and requests beyond its own files.
+export function pageFaults(session, origin) {
+  const faults = [...session.problems];
+  for (const url of session.urls) {
+    if (url.startsWith('data:')) continue;  // the empty icon, written in the page itself
+    const u = new URL(url);
+    const file = u.pathname === '/' ? '/index.html' : u.pathname;
+    if (u.origin !== origin || !pageFiles.includes(file)) faults.push(`request beyond the page: ${url}`);
+  }
+  return faults;
+}
