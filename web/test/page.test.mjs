@@ -70,6 +70,32 @@ describe('the page shows what the native program shows for the same keys', () =>
     });
   }
 
+  test('keys with Shift, Ctrl and Alt give the PC keyboard\'s codes', async () => {
+    // Each extended key gives 0, then its code, which the program takes as that character:
+    // Shift+F1 84 "T", Shift+F4 87 "W", Alt+2 121 "y", Alt+N the scan code 49 "1",
+    // Ctrl+Home 119 "w", Ctrl+Right 116 "t". Ctrl+Q (17), Alt+F1 (104 "h"), Ctrl+F1 (94 "^")
+    // and Shift+Tab (15) change nothing.
+    const presses = ['Shift+F1', 'Control+KeyQ', 'Shift+F4', 'Alt+F1', 'Alt+Digit2', 'Control+F1',
+                     'Alt+KeyN', 'Shift+Tab', 'Control+Home', 'Control+ArrowRight'];
+    const native = runNative('TWy1wt');
+    await withPage('', '', async (page) => {
+      for (const key of presses) await page.keyboard.press(key);
+      await waitIdle(page);
+      assert.equal(differences(await readCanvas(page), native.screen), '');
+    });
+  });
+
+  test('Alt+Enter is the page\'s: full screen, and the program does not see it', async () => {
+    const native = runNative('12');
+    await withPage('', '1', async (page) => {
+      await page.keyboard.press('Alt+Enter');
+      await page.waitForFunction(() => document.fullscreenElement?.id === 'monitor');
+      await typeScript(page, '2');
+      await waitIdle(page);
+      assert.equal(differences(await readCanvas(page), native.screen), '');
+    });
+  });
+
   test('the amber palette draws the same pixels in amber', async () => {
     await assertSameScreen('?palette=amber', '1234', [], [0xff, 0xb0, 0x00]);
   });
