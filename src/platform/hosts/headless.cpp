@@ -1,5 +1,6 @@
 #include "platform/hosts/headless.hpp"
 
+#include <algorithm>
 #include <iostream>
 
 #include "platform/output_file.hpp"
@@ -9,7 +10,16 @@ namespace platform {
 
 HeadlessHost::HeadlessHost(std::vector<KeyPress> keys, std::istream& console_in,
                            std::ostream& console_out, HeadlessOutputs outputs)
-    : keys_(keys.begin(), keys.end()), in_(console_in), out_(console_out), outputs_(std::move(outputs)) {}
+    : keys_(keys.begin(), keys.end()), in_(console_in), out_(console_out), outputs_(std::move(outputs)) {
+    if (!outputs_.gif.empty()) gif_ = std::make_unique<GifCapture>();
+}
+
+// Virtual time as the GIF sees it: the waits, and one frame time for every play back frame
+// and every key read, so that rotations and play backs both animate.
+std::int64_t HeadlessHost::GifTime() const {
+    const std::int64_t fps = std::max(1, outputs_.playback_fps);
+    return clock_ms_ + (gif_steps_ * 1000 + fps / 2) / fps;
+}
 
 void HeadlessHost::Trace(const std::string& event) {
     if (outputs_.trace.empty() && !record_trace) return;
@@ -28,6 +38,10 @@ void HeadlessHost::Show(const Screen& screen, ShowReason reason) {
         ++playback_frames_;
         Trace("putimage");
     }
+    if (gif_) {
+        gif_->AddFrame(screen, GifTime());
+        if (reason == ShowReason::kPlayback) ++gif_steps_;
+    }
     if (on_show) on_show(screen, reason, clock_ms_);
 }
 
@@ -35,6 +49,7 @@ std::optional<KeyPress> HeadlessHost::WaitKey() {
     if (keys_.empty()) return std::nullopt;
     const KeyPress k = keys_.front();
     keys_.pop_front();
+    ++gif_steps_;
     return k;
 }
 
@@ -77,6 +92,12 @@ std::string HeadlessHost::Finish(int exit_code, const Screen& screen) {
         if (screen.width == 0)
             return "graphics never started, so there is no picture for " + outputs_.screenshot;
         const std::string error = WriteWholeFile(outputs_.screenshot, EncodePng(screen));
+        if (!error.empty()) return error;
+    }
+    if (gif_) {
+        if (gif_->empty()) return "graphics never started, so there is no picture for " + outputs_.gif;
+        // The last picture stays a second before the GIF starts again.
+        const std::string error = gif_->Save(outputs_.gif, GifTime() + 1000);
         if (!error.empty()) return error;
     }
     return {};

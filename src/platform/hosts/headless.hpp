@@ -6,9 +6,11 @@
 #include <deque>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/gif.hpp"
 #include "platform/host.hpp"
 #include "platform/screen.hpp"
 
@@ -18,6 +20,7 @@ struct HeadlessOutputs {
     std::string screenshot;  // PNG
     std::string trace;
     std::string gif;
+    int playback_fps = 30;  // in the GIF each play back frame, and each key, lasts 1/fps s
 };
 
 class HeadlessHost : public Host {
@@ -50,6 +53,7 @@ public:
 
 private:
     void Trace(const std::string& event);
+    std::int64_t GifTime() const;
 
     std::deque<KeyPress> keys_;
     std::istream& in_;
@@ -59,6 +63,8 @@ private:
     std::vector<std::string> console_;
     std::int64_t clock_ms_ = 0;
     int playback_frames_ = 0;
+    std::unique_ptr<GifCapture> gif_;
+    std::int64_t gif_steps_ = 0;  // frame times passed in the GIF besides the waits
 };
 
 }  // namespace platform

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The real window under a virtual X server: keys typed with xdotool, the screenshot taken with
+# Ctrl+F5, and its pixels compared with a headless run of the same keys.
+# Usage: window_e2e.sh path/to/hypercube
+set -euo pipefail
+
+bin=$(realpath "$1")
+for tool in Xvfb xdotool compare; do
+    command -v "$tool" >/dev/null || { echo "window_e2e: $tool is missing" >&2; exit 1; }
+done
+
+# The same keys twice: as a key script, and as xdotool names. Rotations in all six planes,
+# a recording and its play back, the about box closed by Page Down (whose code then acts as
+# "Q"), and Shift+W.
+script='1234qwer56tyx335xcv<PgDn>W'
+typed=(1 2 3 4 q w e r 5 6 t y x 3 3 5 x c v Next shift+w)
+
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display of our own: Xvfb picks a free number and writes it to fd 3.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "window_e2e: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+export SDL_AUDIODRIVER=dummy
+
+"$bin" --headless --keys "$script" --screenshot "$work/expected.png"
+
+mkdir "$work/run"
+(cd "$work/run" && exec "$bin" 2>"$work/app.log") &
+app_pid=$!
+window=$(timeout 20 xdotool search --sync --name '^hypercube$' | head -n1)
+[ -n "$window" ] || { echo "window_e2e: no window appeared" >&2; exit 1; }
+xdotool windowfocus --sync "$window"
+sleep 0.5
+
+read -r width height < <(xdotool getwindowgeometry --shell "$window" |
+    awk -F= '/^WIDTH/{w=$2} /^HEIGHT/{h=$2} END{print w, h}')
+# A 4:3 picture, to the pixel of rounding.
+if [ $((width * 3 - height * 4)) -lt -4 ] || [ $((width * 3 - height * 4)) -gt 4 ]; then
+    echo "window_e2e: window is ${width}x${height}, not 4:3" >&2
+    exit 1
+fi
+
+for key in "${typed[@]}"; do
+    xdotool key --clearmodifiers "$key"
+    sleep 0.15
+done
+
+# The program may still be busy with the keys (a play back takes real time): take screenshots
+# until one matches, a few seconds at most.
+matched=
+for attempt in 1 2 3 4 5 6; do
+    sleep "$attempt"
+    before=$(ls "$work/run" | grep -c '^hypercube-.*\.png$' || true)
+    xdotool key --clearmodifiers ctrl+F5
+    shot=$(printf '%s/run/hypercube-%04d.png' "$work" $((before + 1)))
+    for _ in $(seq 50); do [ -s "$shot" ] && break; sleep 0.1; done
+    [ -s "$shot" ] || { echo "window_e2e: Ctrl+F5 wrote no $shot" >&2; cat "$work/app.log" >&2; exit 1; }
+    differ=$(compare -metric AE "$shot" "$work/expected.png" null: 2>&1 || true)
+    echo "window_e2e: screenshot $attempt: $differ pixels differ"
+    if [ "$differ" = "0" ]; then matched=yes; break; fi
+done
+[ -n "$matched" ] || { echo "window_e2e: the window's picture never matched the headless one" >&2; exit 1; }
+
+# Escape ends the program with exit code 0, and the window goes.
+xdotool key --clearmodifiers Escape
+code=0
+wait "$app_pid" || code=$?
+app_pid=
+[ "$code" -eq 0 ] || { echo "window_e2e: exit code $code after Escape" >&2; cat "$work/app.log" >&2; exit 1; }
+echo "window_e2e: passed"

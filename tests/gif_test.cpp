@@ -1,0 +1,161 @@
+// The GIF capture: frames only for new pictures, their timing kept, and pixels as shown.
+#include "platform/gif.hpp"
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "harness.hpp"
+#include "platform/hosts/headless.hpp"
+#include "platform/keyscript.hpp"
+#include "platform/machine.hpp"
+#include "shell/layout.hpp"
+
+namespace {
+
+using platform::Screen;
+
+struct Frame {
+    Screen picture;  // the whole picture once this frame is drawn
+    int delay_cs = 0;
+};
+
+struct Input {
+    const std::vector<std::uint8_t>* bytes;
+    std::size_t at = 0;
+};
+
+int Read(GifFileType* gif, GifByteType* out, int length) {
+    auto* in = static_cast<Input*>(gif->UserData);
+    const std::size_t n =
+        std::min<std::size_t>(static_cast<std::size_t>(length), in->bytes->size() - in->at);
+    std::memcpy(out, in->bytes->data() + in->at, n);
+    in->at += n;
+    return static_cast<int>(n);
+}
+
+// Decodes and composes every frame over the ones before, as a viewer does.
+std::vector<Frame> Decode(const std::vector<std::uint8_t>& bytes) {
+    Input in{&bytes};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&in, Read, &error);
+    if (gif == nullptr || DGifSlurp(gif) != GIF_OK) {
+        ADD_FAILURE() << "not a GIF giflib can read";
+        if (gif != nullptr) DGifCloseFile(gif, &error);
+        return {};
+    }
+    std::vector<Frame> frames;
+    Screen canvas;
+    canvas.Reset(gif->SWidth, gif->SHeight);
+    const ColorMapObject* map = gif->SColorMap;
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& image = gif->SavedImages[i];
+        const GifImageDesc& d = image.ImageDesc;
+        for (int y = 0; y < d.Height; ++y)
+            for (int x = 0; x < d.Width; ++x) {
+                const GifByteType index = image.RasterBits[y * d.Width + x];
+                // Foreground is white: any lit colour counts as a set pixel.
+                canvas.Put(d.Left + x, d.Top + y, map->Colors[index].Red != 0 ? 1 : 0);
+            }
+        GraphicsControlBlock gcb{};
+        DGifSavedExtensionToGCB(gif, i, &gcb);
+        EXPECT_EQ(gcb.DisposalMode, DISPOSE_DO_NOT);
+        frames.push_back({canvas, gcb.DelayTime});
+    }
+    DGifCloseFile(gif, &error);
+    return frames;
+}
+
+Screen Picture(int seed) {
+    Screen s;
+    s.Reset(64, 20);
+    for (int i = 0; i <= seed; ++i) s.Put((i * 7) % 64, (i * 3) % 20, 1);
+    return s;
+}
+
+int TotalCs(const std::vector<Frame>& frames) {
+    int total = 0;
+    for (const auto& f : frames) total += f.delay_cs;
+    return total;
+}
+
+TEST(GifCapture, KeepsEachNewPictureWithItsTime) {
+    platform::GifCapture gif;
+    gif.AddFrame(Picture(0), 1000);
+    gif.AddFrame(Picture(0), 1020);  // no change: no frame
+    gif.AddFrame(Picture(1), 1033);
+    gif.AddFrame(Picture(2), 1067);
+    gif.AddFrame(Picture(3), 1100);
+    const auto frames = Decode(gif.Finish(1600));
+    ASSERT_EQ(frames.size(), 4u);
+    // Hundredths rounded from the start, so 30 frames a second come out as 3 and 4.
+    EXPECT_EQ(frames[0].delay_cs, 3);
+    EXPECT_EQ(frames[1].delay_cs, 4);
+    EXPECT_EQ(frames[2].delay_cs, 3);
+    EXPECT_EQ(frames[3].delay_cs, 50);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(frames[static_cast<std::size_t>(i)].picture.bits, Picture(i).bits) << i;
+}
+
+TEST(GifCapture, PicturesTooCloseToSeeAndLongPauses) {
+    platform::GifCapture gif;
+    gif.AddFrame(Picture(0), 0);
+    gif.AddFrame(Picture(1), 2);  // within the same hundredth: only the later picture counts
+    gif.AddFrame(Picture(2), 3);
+    gif.AddFrame(Picture(0), 800000);  // longer than one GIF delay can say
+    const auto frames = Decode(gif.Finish(800010));
+    ASSERT_GE(frames.size(), 3u);
+    EXPECT_EQ(frames.front().picture.bits, Picture(2).bits);
+    EXPECT_EQ(frames.back().picture.bits, Picture(0).bits);
+    EXPECT_EQ(TotalCs(frames), 80001);
+}
+
+TEST(GifCapture, SaveReportsAFailedWriteAndAnEmptyCapture) {
+    {
+        platform::GifCapture gif;
+        gif.AddFrame(Picture(1), 0);
+        EXPECT_NE(gif.Save("/dev/full", 100), "");
+    }
+    platform::GifCapture empty;
+    EXPECT_NE(empty.Save("never.gif", 100), "");
+    EXPECT_FALSE(std::filesystem::exists("never.gif"));
+}
+
+// The whole program with --gif: "X", eight rotations, "X", "C" is the rotation and its play
+// back, frame by frame, with one frame time each.
+TEST(GifCapture, HeadlessRunAnimatesRotationAndPlayBack) {
+    const std::string path =
+        testing::TempDir() + "hypercube_gif_test_" + std::to_string(getpid()) + ".gif";
+    auto keys = std::get<std::vector<platform::KeyPress>>(platform::ParseKeyScript("x11111111xc"));
+    std::istringstream in;
+    std::ostringstream out;
+    platform::HeadlessHost host(keys, in, out, {"", "", path, 25});
+    std::vector<Screen> shown;  // each new picture, as the GIF should hold it
+    host.on_show = [&](const Screen& s, platform::ShowReason, std::int64_t) {
+        if (shown.empty() || shown.back().bits != s.bits) shown.push_back(s);
+    };
+    platform::Boot(platform::MachineConfig{}, host);
+    ASSERT_EQ(platform::Run(RunHypercube), 0);
+    ASSERT_EQ(host.Finish(0, platform::TheMachine().screen), "");
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
+    std::filesystem::remove(path);
+    const auto frames = Decode(bytes);
+    ASSERT_EQ(frames.size(), shown.size());
+    // The start, X, eight rotations, X, the eight recorded views played back, the end of C.
+    EXPECT_EQ(frames.size(), 1u + 1 + 8 + 1 + 8 + 1);
+    EXPECT_EQ(host.playback_frames(), 8);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].picture.bits, shown[i].bits) << "frame " << i;
+        // At 25 frames a second every picture lasts 4 hundredths; the last one stays a second.
+        EXPECT_EQ(frames[i].delay_cs, i + 1 < frames.size() ? 4 : 100) << "frame " << i;
+    }
+}
+
+}  // namespace
