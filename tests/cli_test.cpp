@@ -153,6 +153,8 @@ struct BadInput {
     std::vector<std::string> says;  // parts the message must hold
 };
 
+void PrintTo(const BadInput& b, std::ostream* os) { *os << b.name; }
+
 class BadCommandLine : public CommandLine, public ::testing::WithParamInterface<BadInput> {};
 
 TEST_P(BadCommandLine, ClearMessageExitTwoNothingWritten) {

@@ -84,6 +84,8 @@ struct StartCase {
     int height;
 };
 
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
 class GraphStart : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(GraphStart, EntersTheModeWithItsStartingState) {
@@ -124,6 +126,8 @@ struct FailCase {
     int mode;
     const char* message_word;  // the message must say what is wrong
 };
+
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
 class GraphStartFails : public ::testing::TestWithParam<FailCase> {};
 

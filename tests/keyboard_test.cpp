@@ -18,7 +18,8 @@ using testing_support::Setup;
 std::vector<int> ReadAll(Machine& m, int& exit_code) {
     std::vector<int> read;
     exit_code = m.Call([&] {
-        for (;;) read.push_back(ReadKeyChar());
+        // Far more reads than the scripts here hold keys: a run that never ends shows as -1.
+        for (int i = 0; i < 100; ++i) read.push_back(ReadKeyChar());
     });
     return read;
 }

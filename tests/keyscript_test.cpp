@@ -82,6 +82,8 @@ struct Bad {
     const char* says;      // what the message must name
 };
 
+void PrintTo(const Bad& b, std::ostream* os) { *os << '"' << b.script << '"'; }
+
 class KeyScriptErrors : public ::testing::TestWithParam<Bad> {};
 
 TEST_P(KeyScriptErrors, NameThePlaceAndTheFault) {

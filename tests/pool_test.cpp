@@ -49,31 +49,34 @@ TEST(Pool, FirstFitTakesTheLowestHoleThatIsLargeEnough) {
     Pool pool;
     pool.Reset(1000);
     const std::uint8_t* base = Base(pool);
-    std::uint8_t* a = pool.Take(100);  // 0..99
-    std::uint8_t* b = pool.Take(50);   // 100..149
-    std::uint8_t* c = pool.Take(300);  // 150..449
+    std::uint8_t* a = pool.Take(300);  // 0..299
+    std::uint8_t* b = pool.Take(50);   // 300..349
+    std::uint8_t* c = pool.Take(100);  // 350..449
     std::uint8_t* d = pool.Take(10);   // 450..459, keeps c's hole apart from the tail
     ASSERT_TRUE(a && b && c && d);
     EXPECT_EQ(OffsetOf(a, base), 0);
-    EXPECT_EQ(OffsetOf(b, base), 100);
-    EXPECT_EQ(OffsetOf(c, base), 150);
+    EXPECT_EQ(OffsetOf(b, base), 300);
+    EXPECT_EQ(OffsetOf(c, base), 350);
     EXPECT_EQ(OffsetOf(d, base), 450);
-    ASSERT_TRUE(pool.GiveBack(a, 100));
-    ASSERT_TRUE(pool.GiveBack(c, 300));
-    // Holes: 0..99 (100), 150..449 (300), 460..999 (540).
-    // 80 fits the first hole (a best fit would also pick it; the next request tells them apart).
+    ASSERT_TRUE(pool.GiveBack(a, 300));
+    ASSERT_TRUE(pool.GiveBack(c, 100));
+    // Holes: 0..299 (300), 350..449 (100), 460..999 (540).
+    // 80 goes into the first hole, though the second one fits it more closely.
     std::uint8_t* e = pool.Take(80);
     EXPECT_EQ(OffsetOf(e, base), 0);
-    // 250 does not fit the 20 left at 80; first fit takes the 300 hole, not the 540 tail.
+    // 250 fits neither the 220 left at 80 nor the 100 hole: the tail.
     std::uint8_t* f = pool.Take(250);
-    EXPECT_EQ(OffsetOf(f, base), 150);
-    // 20 fits the rest of the first hole exactly, leaving it gone.
-    std::uint8_t* g = pool.Take(20);
+    EXPECT_EQ(OffsetOf(f, base), 460);
+    // 100 fits the second hole exactly, but the first one comes first.
+    std::uint8_t* g = pool.Take(100);
     EXPECT_EQ(OffsetOf(g, base), 80);
-    // 60 does not fit the 50 left behind f; it goes to the tail.
-    std::uint8_t* h = pool.Take(60);
-    EXPECT_EQ(OffsetOf(h, base), 460);
-    EXPECT_EQ(pool.TotalFree(), 1000 - 80 - 50 - 250 - 20 - 10 - 60);
+    // 120 is exactly what is left of the first hole.
+    std::uint8_t* h = pool.Take(120);
+    EXPECT_EQ(OffsetOf(h, base), 180);
+    // Now the second hole is the first large enough.
+    std::uint8_t* i = pool.Take(1);
+    EXPECT_EQ(OffsetOf(i, base), 350);
+    EXPECT_EQ(pool.TotalFree(), 1000 - 80 - 250 - 100 - 120 - 1 - 50 - 10);
 }
 
 TEST(Pool, RequestTooLargeForEveryHoleGetsNothingAndChangesNothing) {
@@ -212,6 +215,8 @@ struct MergeCase {
     std::int32_t merged_offset;
     std::int32_t merged_length;
 };
+
+void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.name; }
 
 class PoolMerge : public ::testing::TestWithParam<MergeCase> {};
 
