@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ const BoxLayout kHerculesBox{"hercules", 111, 83, 79, 103, {123, 143, 163}};
         return ::testing::AssertionFailure() << inside << " pixels inside the view, want " << want;
     return ::testing::AssertionSuccess();
 }
+
+void PrintTo(const BoxLayout& b, std::ostream* os) { *os << b.adapter; }
 
 class AboutBox : public ::testing::TestWithParam<BoxLayout> {};
 
@@ -144,6 +147,10 @@ struct Shortage {
     std::int32_t above_frame;  // the largest free block is FrameBytes plus this
     bool saved;
 };
+
+void PrintTo(const Shortage& c, std::ostream* os) {
+    *os << "largest free block FrameBytes + " << c.above_frame;
+}
 
 class AboutMemory : public ::testing::TestWithParam<Shortage> {};
 

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -116,6 +117,8 @@ struct WorkedValue {
     std::int16_t dir;
     double x, y;
 };
+
+void PrintTo(const WorkedValue& w, std::ostream* os) { *os << "dir " << w.dir; }
 
 class RotatePlaneWorked : public ::testing::TestWithParam<WorkedValue> {};
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ const std::vector<KeyTurn> kRotationKeys = {
     {'W', {1, 3, -1}}, {'3', {2, 3, +1}}, {'e', {2, 3, -1}}, {'E', {2, 3, -1}}, {'4', {1, 4, +1}},
     {'r', {1, 4, -1}}, {'R', {1, 4, -1}}, {'5', {2, 4, +1}}, {'t', {2, 4, -1}}, {'T', {2, 4, -1}},
     {'6', {3, 4, +1}}, {'y', {3, 4, -1}}, {'Y', {3, 4, -1}}};
+
+void PrintTo(const KeyTurn& k, std::ostream* os) {
+    *os << "'" << k.key << "' plane " << k.turn.a << "-" << k.turn.b << " dir " << k.turn.dir;
+}
 
 class RotationKey : public ::testing::TestWithParam<KeyTurn> {};
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,8 @@ std::vector<Button> Buttons(int lower) {
 
 const PanelLayout kCga{"cga", Caps(315), 330, 100, Buttons(169), 590, 189};
 const PanelLayout kHercules{"hercules", Caps(365), 380, 100, Buttons(293), 640, 313};
+
+void PrintTo(const PanelLayout& p, std::ostream* os) { *os << p.adapter; }
 
 class PanelAt : public ::testing::TestWithParam<PanelLayout> {};
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -328,6 +329,10 @@ struct ReserveCase {
     bool captured;
 };
 
+void PrintTo(const ReserveCase& c, std::ostream* os) {
+    *os << "largest free block FrameBytes + " << c.above_frame;
+}
+
 class MemoryTest : public ::testing::TestWithParam<ReserveCase> {};
 
 // The capture goes ahead only when the largest free block is more than FrameBytes + 100; on
@@ -450,7 +455,7 @@ TEST(FullStore, NoFurtherCaptureAndPlayBackShows299Frames) {
     EXPECT_EQ(r.playback_frames, 299);
 }
 
-// Any mix of rotations and resets stops at 299 too.
+// Any mix of rotations and resets stops at 299 too, also when a reset takes the 299th frame.
 TEST(FullStore, ResetsCountLikeRotations) {
     std::string keys = "X";
     for (int i = 0; i < 160; ++i) keys += "3z";
@@ -458,6 +463,13 @@ TEST(FullStore, ResetsCountLikeRotations) {
     EXPECT_FALSE(Recording);
     EXPECT_EQ(FrameCount, 299);
     EXPECT_TRUE(SlotsHold(299));
+
+    const auto r = RunProgram("X" + std::string(298, '5') + "z", Fitted("cga", kRoomyPool));
+    EXPECT_TRUE(Beeped(r.trace, 1));
+    EXPECT_FALSE(Recording);
+    EXPECT_EQ(FrameCount, 299);
+    EXPECT_TRUE(CounterBlank(r.screen));
+    EXPECT_EQ(testing_support::CopyPath(), testing_support::StartingPath());
 }
 
 // ---- Frames in the pool: each block given back exactly once.
@@ -502,6 +514,10 @@ struct CounterCase {
     std::int16_t frame;
     int left;
 };
+
+void PrintTo(const CounterCase& c, std::ostream* os) {
+    *os << c.adapter << ", frame " << c.frame << ", " << c.left << " left";
+}
 
 class CounterLine : public ::testing::TestWithParam<CounterCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 
 #include "geometry/geometry.hpp"
@@ -29,6 +30,8 @@ struct LayoutValues {
     double scale_x, scale_y;
     std::int32_t frame_bytes;
 };
+
+void PrintTo(const LayoutValues& v, std::ostream* os) { *os << v.adapter; }
 
 class SetupLayoutValues : public ::testing::TestWithParam<LayoutValues> {};
 
@@ -86,6 +89,8 @@ struct FirstPicture {
     Rect figure;             // the rectangle the starting figure projects to
     int turned_x, turned_y;  // where a corner stands after one press of "1"
 };
+
+void PrintTo(const FirstPicture& p, std::ostream* os) { *os << p.adapter; }
 
 class FirstPictureOf : public ::testing::TestWithParam<FirstPicture> {};
 
