@@ -18,8 +18,13 @@ constexpr std::uint16_t kHerculesDriverBytes = 10221;
 constexpr int kImageHeaderBytes = 4;
 constexpr int kImageTrailerBytes = 2;
 
-platform::GraphState& G() { return TheMachine().graph; }
-platform::Screen& S() { return TheMachine().screen; }
+// The machine never moves: it is looked up once, not at every drawing call.
+platform::Machine& M() {
+    static platform::Machine& machine = TheMachine();
+    return machine;
+}
+platform::GraphState& G() { return M().graph; }
+platform::Screen& S() { return M().screen; }
 
 std::uint8_t Ink(int color) { return color != 0 ? 1 : 0; }
 
@@ -43,55 +48,73 @@ template <bool kSet, bool kRight>
 class FlatLine {
 public:
     FlatLine(std::uint8_t* p, int err, int dx, int dy, std::ptrdiff_t down)
-        : p_(p), byte_(*p), t_(err - (dx >> 1)), dx_(dx), dy_(dy), down_(down) {}
+        : p_(p), byte_(*p), t_(err - (dx >> 1) - 1), dx_(dx), dy_(dy), down_(down) {}
 
     // `pixels` pixels from pixel `first` of the first byte on.
     void Draw(int first, int pixels) {
-        if (first + pixels > 8) {
-            // The rest of the first byte, then whole bytes with constant masks. The step after
-            // a byte's last pixel still lands on the line.
-            switch (first) {
-                case 0: Pixel<0>(); [[fallthrough]];
+        byte_ = Plot<kSet>(byte_, Bit<kRight>(first));
+        int next = first + 1;
+        int left = pixels - 1;
+        if (next + left > 8) {
+            // The rest of the first byte, then whole bytes with constant masks.
+            switch (next) {
                 case 1: Pixel<1>(); [[fallthrough]];
                 case 2: Pixel<2>(); [[fallthrough]];
                 case 3: Pixel<3>(); [[fallthrough]];
                 case 4: Pixel<4>(); [[fallthrough]];
                 case 5: Pixel<5>(); [[fallthrough]];
                 case 6: Pixel<6>(); [[fallthrough]];
-                default: Pixel<7>();
+                case 7: Pixel<7>(); [[fallthrough]];
+                default: break;
             }
-            NextByte();
-            pixels -= 8 - first;
-            first = 0;
-            for (; pixels > 8; pixels -= 8) {
+            left -= 8 - next;
+            for (; left >= 8; left -= 8) {
+                NextByte();
                 Pixel<0>(), Pixel<1>(), Pixel<2>(), Pixel<3>();
                 Pixel<4>(), Pixel<5>(), Pixel<6>(), Pixel<7>();
-                NextByte();
             }
+            if (left == 0) {
+                *p_ = static_cast<std::uint8_t>(byte_);
+                return;
+            }
+            NextByte();
+            next = 0;
         }
         // The last pixels, all in one byte.
-        for (; pixels > 1; --pixels, ++first) {
-            byte_ = Plot<kSet>(byte_, Bit<kRight>(first));
-            Step();
+        switch (left == 0 ? 8 : next) {
+            case 0: if (Last<0>(left)) return; [[fallthrough]];
+            case 1: if (Last<1>(left)) return; [[fallthrough]];
+            case 2: if (Last<2>(left)) return; [[fallthrough]];
+            case 3: if (Last<3>(left)) return; [[fallthrough]];
+            case 4: if (Last<4>(left)) return; [[fallthrough]];
+            case 5: if (Last<5>(left)) return; [[fallthrough]];
+            case 6: if (Last<6>(left)) return; [[fallthrough]];
+            case 7: Last<7>(left); return;
+            default: *p_ = static_cast<std::uint8_t>(byte_);
         }
-        *p_ = static_cast<std::uint8_t>(Plot<kSet>(byte_, Bit<kRight>(first)));
     }
 
 private:
+    // The step that leads to pixel kI, then the pixel. 2 * err <= dx moves a row: t_ is err
+    // less half of dx, less one, so the test is of the sign that adding dy last has just set.
     template <int kI>
     void Pixel() {
-        byte_ = Plot<kSet>(byte_, Bit<kRight>(kI));
-        Step();
-    }
-    // 2 * err <= dx moves a row: t_ is err less half of dx.
-    void Step() {
-        if (t_ <= 0) {
+        if (t_ < 0) {
             *p_ = static_cast<std::uint8_t>(byte_);
             p_ += down_;
             byte_ = *p_;
             t_ += dx_;
         }
+        byte_ = Plot<kSet>(byte_, Bit<kRight>(kI));
         t_ += dy_;
+    }
+    // Pixel kI of the last byte; true when it was the line's last.
+    template <int kI>
+    bool Last(int& left) {
+        Pixel<kI>();
+        if (--left > 0) return false;
+        *p_ = static_cast<std::uint8_t>(byte_);
+        return true;
     }
     void NextByte() {
         *p_ = static_cast<std::uint8_t>(byte_);
@@ -144,7 +167,7 @@ void SteepLine(std::uint8_t* p, unsigned mask, int pixels, int err, int dx, int 
 }
 
 template <bool kSet>
-void InsideLine(platform::Screen& s, int x0, int y0, int x1, int y1) {
+[[gnu::noinline]] void InsideLine(platform::Screen& s, int x0, int y0, int x1, int y1) {
     const int dx = std::abs(x1 - x0);
     const int dy = -std::abs(y1 - y0);
     const std::ptrdiff_t down = y0 < y1 ? s.stride : -s.stride;
@@ -163,16 +186,9 @@ void InsideLine(platform::Screen& s, int x0, int y0, int x1, int y1) {
     }
 }
 
-// Both end points are drawn; pixels off the screen are skipped one by one.
-void Line(platform::Screen& s, int x0, int y0, int x1, int y1, std::uint8_t ink) {
-    // Every pixel between two points on the screen is on the screen.
-    if (s.Inside(x0, y0) && s.Inside(x1, y1)) {
-        if (ink)
-            InsideLine<true>(s, x0, y0, x1, y1);
-        else
-            InsideLine<false>(s, x0, y0, x1, y1);
-        return;
-    }
+// Pixels off the screen are skipped one by one.
+[[gnu::noinline]] void ClippedLine(platform::Screen& s, int x0, int y0, int x1, int y1,
+                                   std::uint8_t ink) {
     const int dx = std::abs(x1 - x0);
     const int dy = -std::abs(y1 - y0);
     const int sx = x0 < x1 ? 1 : -1;
@@ -190,6 +206,19 @@ void Line(platform::Screen& s, int x0, int y0, int x1, int y1, std::uint8_t ink)
             err += dx;
             y0 += sy;
         }
+    }
+}
+
+// Both end points are drawn.
+inline void Line(platform::Screen& s, int x0, int y0, int x1, int y1, std::uint8_t ink) {
+    // Every pixel between two points on the screen is on the screen.
+    if (s.Inside(x0, y0) && s.Inside(x1, y1)) {
+        if (ink)
+            InsideLine<true>(s, x0, y0, x1, y1);
+        else
+            InsideLine<false>(s, x0, y0, x1, y1);
+    } else {
+        ClippedLine(s, x0, y0, x1, y1, ink);
     }
 }
 
@@ -338,7 +367,7 @@ void setfillstyle(int pattern, int color) {
 }
 
 void rectangle(int x1, int y1, int x2, int y2) {
-    auto& m = TheMachine();
+    auto& m = M();
     if (!m.graph.active) return;
     auto& s = m.screen;
     const std::uint8_t ink = Ink(m.graph.color);
@@ -373,7 +402,7 @@ void moveto(int x, int y) {
 }
 
 void lineto(int x, int y) {
-    auto& m = TheMachine();
+    auto& m = M();
     auto& g = m.graph;
     if (g.active) {
         Line(m.screen, g.cp_x, g.cp_y, x, y, Ink(g.color));
@@ -440,7 +469,7 @@ void getimage(int x1, int y1, int x2, int y2, void* block) {
 }
 
 void putimage(int x, int y, const void* block, int mode) {
-    auto& m = TheMachine();
+    auto& m = M();
     if (!m.graph.active) return;
     const auto* in = static_cast<const std::uint8_t*>(block);
     const int w = static_cast<int>(ReadU16(in)) + 1;

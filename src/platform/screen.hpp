@@ -21,7 +21,11 @@ struct Screen {
         bits.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(h), 0);
         ++version;
     }
-    bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    bool Inside(int x, int y) const {
+        // Negative coordinates turn into huge unsigned ones: one compare an axis.
+        return static_cast<unsigned>(x) < static_cast<unsigned>(width) &&
+               static_cast<unsigned>(y) < static_cast<unsigned>(height);
+    }
     std::uint8_t* Row(int y) { return bits.data() + static_cast<std::size_t>(y) * stride; }
     const std::uint8_t* Row(int y) const {
         return bits.data() + static_cast<std::size_t>(y) * stride;
