@@ -24,7 +24,7 @@ void ClearRect(const Rect& rect) {
 }
 
 void WriteCentered(std::int16_t y, const std::string& text) {
-    const std::uint16_t w = Narrow<std::uint16_t>(textwidth(text));
+    const auto w = Narrow<std::uint16_t>(textwidth(text));
     const std::int32_t x = (static_cast<std::int32_t>(View.x1) + View.x2 - w) / 2;
     outtextxy(Narrow<std::int16_t>(x), y, text);
 }

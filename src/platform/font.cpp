@@ -875,6 +875,8 @@ constexpr std::string_view kArt[kGlyphCount][kRows] = {
 
 // A typo in the art (wrong width, stray character) should stop the build, not draw garbage.
 constexpr bool ArtIsWellFormed() {
+    // A glyph is a const array already; cppcheck takes the reference for a pointer.
+    // cppcheck-suppress constVariable
     for (const auto& glyph : kArt) {
         for (std::string_view row : glyph) {
             if (row.size() != kColumns) return false;

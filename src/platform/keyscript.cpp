@@ -9,6 +9,8 @@ namespace {
 
 struct NamedKey {
     std::string_view name;
+    // Read as found->key; cppcheck does not follow the table's deduced type.
+    // cppcheck-suppress unusedStructMember
     KeyPress key;
 };
 
@@ -39,7 +41,7 @@ std::variant<std::vector<KeyPress>, KeyScriptError> ParseKeyScript(std::string_v
         const std::size_t close = script.find('>', i + 1);
         const std::string where = "key script, character " + std::to_string(i + 1);
         if (close == std::string_view::npos)
-            return KeyScriptError{where + ": \"<\" is not closed by \">\" (write <lt> for a literal \"<\")"};
+            return KeyScriptError{where + R"(: "<" is not closed by ">" (write <lt> for a literal "<"))"};
         const std::string_view name = script.substr(i + 1, close - i - 1);
         if (name.empty()) return KeyScriptError{where + ": empty key name \"<>\""};
         const auto* found = std::find_if(kNamedKeys.begin(), kNamedKeys.end(),

@@ -30,7 +30,7 @@ void ShowFrameCounter() {
     ClearRect(CounterBox);
     moveto(CounterBox.x1 + 10, CounterBox.y1 + 2);
     setcolor(1);
-    const std::int32_t left = platform::Div<std::int32_t>(TotalFreeMemory(), FrameBytes);
+    const auto left = platform::Div<std::int32_t>(TotalFreeMemory(), FrameBytes);
     outtext("Frame # ");
     outtext(std::to_string(FrameCount));
     outtext("  (" + std::to_string(left) + " left)");

@@ -8,7 +8,7 @@
 
 namespace platform {
 
-HeadlessHost::HeadlessHost(std::vector<KeyPress> keys, std::istream& console_in,
+HeadlessHost::HeadlessHost(const std::vector<KeyPress>& keys, std::istream& console_in,
                            std::ostream& console_out, HeadlessOutputs outputs)
     : keys_(keys.begin(), keys.end()), in_(console_in), out_(console_out), outputs_(std::move(outputs)) {
     if (!outputs_.gif.empty()) gif_ = std::make_unique<GifCapture>();
@@ -85,19 +85,19 @@ std::string HeadlessHost::Finish(int exit_code, const Screen& screen) {
     if (!outputs_.trace.empty()) {
         std::string text;
         for (const auto& line : trace_) text += line + '\n';
-        const std::string error = WriteWholeFile(outputs_.trace, {text.begin(), text.end()});
+        std::string error = WriteWholeFile(outputs_.trace, {text.begin(), text.end()});
         if (!error.empty()) return error;
     }
     if (!outputs_.screenshot.empty()) {
         if (screen.width == 0)
             return "graphics never started, so there is no picture for " + outputs_.screenshot;
-        const std::string error = WriteWholeFile(outputs_.screenshot, EncodePng(screen));
+        std::string error = WriteWholeFile(outputs_.screenshot, EncodePng(screen));
         if (!error.empty()) return error;
     }
     if (gif_) {
         if (gif_->empty()) return "graphics never started, so there is no picture for " + outputs_.gif;
         // The last picture stays a second before the GIF starts again.
-        const std::string error = gif_->Save(outputs_.gif, GifTime() + 1000);
+        std::string error = gif_->Save(outputs_.gif, GifTime() + 1000);
         if (!error.empty()) return error;
     }
     return {};

@@ -25,8 +25,8 @@ struct HeadlessOutputs {
 
 class HeadlessHost : public Host {
 public:
-    HeadlessHost(std::vector<KeyPress> keys, std::istream& console_in, std::ostream& console_out,
-                 HeadlessOutputs outputs = {});
+    HeadlessHost(const std::vector<KeyPress>& keys, std::istream& console_in,
+                 std::ostream& console_out, HeadlessOutputs outputs = {});
 
     std::string OpenScreen(int width, int height) override;
     void CloseScreen() override;
