@@ -3,8 +3,9 @@
 // the program when their key or timer comes.
 //
 // window.hypercube tells a test what the program is doing: state is "running", "key"
-// (waiting for a key), "poll" (asking whether a key is there), or "ended"; idle() is true
-// when it waits for input and no typed key is left over.
+// (waiting for a key, also to end a console line), "poll" (asking whether a key is there) or
+// "ended"; idle() is true when it waits for input and no typed key is left over; tones lists
+// the tones started, heard or not.
 
 mergeInto(LibraryManager.library, {
   $HC: {
@@ -153,7 +154,7 @@ mergeInto(LibraryManager.library, {
       if (!Context) return;
       try {
         if (!HC.audio) HC.audio = new Context();
-        if (HC.audio.state === 'suspended') HC.audio.resume();
+        if (HC.audio.state === 'suspended') HC.audio.resume().catch(function() {});
       } catch (error) {
         HC.audio = null;
       }
