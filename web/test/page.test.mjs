@@ -96,6 +96,24 @@ describe('the page shows what the native program shows for the same keys', () =>
     });
   });
 
+  test('a tone before any gesture of the user is silent, not an error', async () => {
+    const keys = 'x12345678c';
+    const native = runNative(keys, ['--memory', '20000']);
+    await withPage('?memory=20000', '', async (page) => {
+      // Keys made by the page's own script are no gesture: the browser allows no sound yet.
+      await page.evaluate((typed) => {
+        for (const key of typed) window.dispatchEvent(new KeyboardEvent('keydown', { key }));
+      }, keys);
+      await waitIdle(page);
+      assert.deepEqual(await page.evaluate(() => window.hypercube.tones), [440]);
+      assert.equal(await page.evaluate(() => window.hypercube.audio), 'none');
+      assert.equal(differences(await readCanvas(page), native.screen), '');
+      // The first real key brings the sound.
+      await page.keyboard.press('Shift');
+      assert.notEqual(await page.evaluate(() => window.hypercube.audio), 'none');
+    });
+  });
+
   test('the amber palette draws the same pixels in amber', async () => {
     await assertSameScreen('?palette=amber', '1234', [], [0xff, 0xb0, 0x00]);
   });

@@ -124,7 +124,7 @@ mergeInto(LibraryManager.library, {
     },
 
     onKeyDown: function(e) {
-      HC.unlockAudio();
+      HC.unlockAudio(e);
       if (HC.state === 'ended') return;
       if (HC.hostKey(e)) {
         e.preventDefault();
@@ -148,10 +148,10 @@ mergeInto(LibraryManager.library, {
       HC.queue.push(key);
     },
 
-    // Browsers let sound start only after a gesture of the user.
-    unlockAudio: function() {
+    // Browsers let sound start only after a gesture of the user; until then a tone is silent.
+    unlockAudio: function(e) {
       var Context = window.AudioContext || window.webkitAudioContext;
-      if (!Context) return;
+      if (!Context || !e.isTrusted) return;
       try {
         if (!HC.audio) HC.audio = new Context();
         if (HC.audio.state === 'suspended') HC.audio.resume().catch(function() {});
@@ -225,6 +225,7 @@ mergeInto(LibraryManager.library, {
       get state() { return HC.state; },
       get exitCode() { return HC.exitCode; },
       get tones() { return HC.tones.slice(); },
+      get audio() { return HC.audio ? HC.audio.state : 'none'; },
       idle: HC.idle
     };
     HC.setStatus('Running. Alt+Enter: full screen, Ctrl+F5: save the screen as PNG.');
