@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, only those missing; uses sudo when not root.
-# Usage: scripts/deps.sh build|test|web|webtest|ci
+# Usage: scripts/deps.sh build|test|web|webtest|analyze|ci
 set -euo pipefail
 
 build=(cmake g++ make pkg-config libpng-dev libcli11-dev libsdl2-dev libgif-dev)
@@ -9,6 +9,8 @@ test=("${build[@]}" googletest libgtest-dev libbenchmark-dev)
 web=(cmake make libcli11-dev emscripten binaryen nodejs python3)
 # Its browser test: the native program to compare with, npm for the test's packages, Chromium.
 webtest=("${build[@]}" "${web[@]}" npm chromium)
+# Static analysis: the compile commands of a clang build, clang-tidy and cppcheck.
+analyze=("${build[@]}" clang-16 clang-tidy-16 cppcheck)
 # clang 16: clang 14, the default, lacks the built-in that std::source_location needs.
 ci=("${test[@]}" clang-16 libclang-rt-16-dev clang-tidy-16 cppcheck valgrind xvfb xdotool xauth
     imagemagick emscripten binaryen nodejs npm chromium)
@@ -18,8 +20,9 @@ case "${1:-build}" in
   test) want=("${test[@]}") ;;
   web) want=("${web[@]}") ;;
   webtest) want=("${webtest[@]}") ;;
+  analyze) want=("${analyze[@]}") ;;
   ci) want=("${ci[@]}") ;;
-  *) echo "usage: $0 build|test|web|webtest|ci" >&2; exit 2 ;;
+  *) echo "usage: $0 build|test|web|webtest|analyze|ci" >&2; exit 2 ;;
 esac
 
 missing=()

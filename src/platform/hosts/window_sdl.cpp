@@ -56,7 +56,7 @@ WindowHost::WindowHost(const Options& options)
 }
 
 WindowHost::~WindowHost() {
-    ToneOff();
+    WindowHost::ToneOff();  // this class's own: no override runs in a destructor
     DestroyWindow();
     SDL_Quit();
 }
