@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -254,6 +255,71 @@ TEST(GraphLine, EveryOctantIsTheNearestPixelLineWithBothEnds) {
         EXPECT_EQ(majors.size(), p.size()) << "two pixels in one step";
         EXPECT_EQ(getx(), cx + dx);
         EXPECT_EQ(gety(), cy + dy);
+    }
+}
+
+// Pixels set anywhere on the screen.
+int SetCount(const Screen& s) {
+    int n = 0;
+    std::size_t k = 0;
+    for (; k + 8 <= s.bits.size(); k += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, s.bits.data() + k, sizeof word);
+        n += __builtin_popcountll(word);
+    }
+    for (; k < s.bits.size(); ++k) n += __builtin_popcount(s.bits[k]);
+    return n;
+}
+
+void ClearRows(Screen& s, int from, int to) {
+    std::fill(s.Row(from), s.Row(to) + s.stride, std::uint8_t{0});
+}
+
+// Short lines of every length from every bit of a byte, in all eight directions and at
+// several slopes: the drawing may work a byte at a time, so each length and starting bit
+// takes its own way through it.
+TEST(GraphLine, EveryLengthFromEveryStartingBit) {
+    auto m = InGraphics();
+    for (int bit = 0; bit < 8; ++bit) {
+        for (int length = 0; length <= 26; ++length) {
+            for (int minor : {0, length / 3, length / 2, length - 1, length}) {
+                if (minor < 0) continue;
+                for (int sign_major : {1, -1}) {
+                    for (int sign_minor : {1, -1}) {
+                        for (bool x_major : {true, false}) {
+                            const int x0 = 320 + bit;
+                            const int y0 = 100;
+                            const int dx = (x_major ? length : minor) * sign_major;
+                            const int dy = (x_major ? minor : length) * sign_minor;
+                            // Only these rows can hold the line or a stray pixel near it.
+                            ClearRows(S(), 60, 140);
+                            moveto(x0, y0);
+                            lineto(x0 + dx, y0 + dy);
+                            ASSERT_EQ(SetCount(S()), length + 1)
+                                << "from (" << x0 << ", " << y0 << ") by (" << dx << ", " << dy
+                                << ")";
+                            for (int k = 0; k <= length; ++k) {
+                                // Step k along the longer axis; the pixel nearest the line.
+                                const double exact =
+                                    length == 0 ? 0.0 : static_cast<double>(k) * minor / length;
+                                bool found = false;
+                                for (int near : {static_cast<int>(std::floor(exact)),
+                                                 static_cast<int>(std::ceil(exact))}) {
+                                    if (std::abs(near - exact) > 0.5 + 1e-9) continue;
+                                    const int px =
+                                        x0 + (x_major ? k * sign_major : near * sign_major);
+                                    const int py =
+                                        y0 + (x_major ? near * sign_minor : k * sign_minor);
+                                    found = found || S().At(px, py) == 1;
+                                }
+                                ASSERT_TRUE(found) << "from (" << x0 << ", " << y0 << ") by (" << dx
+                                                   << ", " << dy << "): no pixel at step " << k;
+                            }
+                        }
+                    }
+                }
+            }
+        }
     }
 }
 
