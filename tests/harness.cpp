@@ -40,6 +40,8 @@ RunResult RunProgram(const std::string& keys, const Setup& setup) {
     r.trace = host.trace();
     r.screen = platform::TheMachine().screen;
     r.playback_frames = host.playback_frames();
+    // The host dies with this call; nothing may reach it afterwards.
+    platform::TheMachine().host = nullptr;
     return r;
 }
 
