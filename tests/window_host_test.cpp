@@ -1,0 +1,211 @@
+// The window host on SDL's dummy video driver: keys typed ahead wait in order, host keys
+// write their files, a closed window ends the program, and no display is said plainly.
+#ifdef HYPERCUBE_WINDOW_HOST
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/hosts/window_sdl.hpp"
+#include "platform/machine.hpp"
+#include "platform/png.hpp"
+#include "shell/layout.hpp"
+
+namespace {
+
+using platform::KeyPress;
+using platform::Options;
+using platform::WindowHost;
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        had_ = std::getenv(name) != nullptr;
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+  private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+// A fresh empty folder as the current directory, for the host's numbered files.
+class InTempDir {
+  public:
+    InTempDir() : old_(std::filesystem::current_path()) {
+        dir_ = std::filesystem::path(testing::TempDir()) /
+               ("hypercube_window_test_" + std::to_string(getpid()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        std::filesystem::current_path(dir_);
+    }
+    ~InTempDir() {
+        std::filesystem::current_path(old_);
+        std::filesystem::remove_all(dir_);
+    }
+
+  private:
+    std::filesystem::path old_, dir_;
+};
+
+class WindowHostTest : public testing::Test {
+  protected:
+    ScopedEnv video_{"SDL_VIDEODRIVER", "dummy"};
+    ScopedEnv audio_{"SDL_AUDIODRIVER", "dummy"};
+};
+
+void PushText(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, text, sizeof e.text.text);
+    SDL_PushEvent(&e);
+}
+
+void PushKey(SDL_Keycode key, SDL_Scancode scancode, Uint16 mods = 0) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = key;
+    e.key.keysym.scancode = scancode;
+    e.key.keysym.mod = mods;
+    SDL_PushEvent(&e);
+}
+
+platform::Screen Picture() {
+    platform::Screen s;
+    s.Reset(640, 200);
+    for (int x = 10; x < 300; ++x) s.Put(x, x / 3, 1);
+    ++s.version;
+    return s;
+}
+
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST_F(WindowHostTest, KeysTypedWhileBusyWaitInOrderAfterTheScript) {
+    Options options;
+    options.keys = std::vector<KeyPress>{{'z', 0}};
+    WindowHost host(options);
+    ASSERT_EQ(host.OpenScreen(640, 200), "");
+    const auto screen = Picture();
+    host.Show(screen, platform::ShowReason::kWaiting);
+    PushText("1");
+    PushKey(SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN);
+    PushKey(SDLK_x, SDL_SCANCODE_X, KMOD_LALT);
+    PushText("x");  // the text the same press makes: not a key of its own
+    PushKey(SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT);
+    PushText("Ee");
+    host.Wait(30);  // busy: a beep, say
+    host.Show(screen, platform::ShowReason::kPlayback);
+    const std::vector<KeyPress> want{{'z', 0}, {'1', 0}, {0, 81}, {0, 45}, {'E', 0}, {'e', 0}};
+    for (const KeyPress& k : want) {
+        ASSERT_EQ(host.KeyReady(), std::optional<bool>(true));
+        const auto got = host.WaitKey();
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(got->character, k.character);
+        EXPECT_EQ(got->scan, k.scan);
+    }
+    EXPECT_EQ(host.KeyReady(), std::optional<bool>(false));
+    EXPECT_EQ(host.Finish(0, screen), "");
+}
+
+TEST_F(WindowHostTest, ClosingTheWindowEndsTheProgramWithCodeZero) {
+    WindowHost host{Options{}};
+    ASSERT_EQ(host.OpenScreen(640, 200), "");
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    try {
+        host.WaitKey();
+        FAIL() << "the program went on after the window closed";
+    } catch (const platform::ProgramEnd& end) {
+        EXPECT_EQ(end.code, 0);
+    }
+}
+
+TEST_F(WindowHostTest, HostKeysWriteNumberedScreenshotsAndCaptures) {
+    InTempDir dir;
+    Options options;
+    options.palette = "amber";  // the window's colour; files stay white on black
+    WindowHost host(options);
+    ASSERT_EQ(host.OpenScreen(640, 200), "");
+    auto screen = Picture();
+    host.Show(screen, platform::ShowReason::kWaiting);
+    PushKey(SDLK_F5, SDL_SCANCODE_F5, KMOD_LCTRL);
+    PushKey(SDLK_F5, SDL_SCANCODE_F5, KMOD_RCTRL);
+    PushKey(SDLK_F5, SDL_SCANCODE_F5, KMOD_LCTRL | KMOD_LALT);  // capture starts
+    EXPECT_EQ(host.KeyReady(), std::optional<bool>(false));     // host keys are not the program's
+    EXPECT_EQ(ReadFile("hypercube-0001.png"), platform::EncodePng(screen));
+    EXPECT_TRUE(std::filesystem::exists("hypercube-0002.png"));
+    screen.Put(0, 0, 1);
+    ++screen.version;
+    host.Show(screen, platform::ShowReason::kPlayback);
+    PushKey(SDLK_F5, SDL_SCANCODE_F5, KMOD_LCTRL | KMOD_LALT);  // and stops
+    EXPECT_EQ(host.KeyReady(), std::optional<bool>(false));
+    const auto gif = ReadFile("hypercube-0001.gif");
+    ASSERT_GT(gif.size(), 6u);
+    EXPECT_EQ(std::string(gif.begin(), gif.begin() + 6), "GIF89a");
+    EXPECT_EQ(host.Finish(0, screen), "");
+}
+
+TEST_F(WindowHostTest, PlayBackFramesStayOneFrameTimeEach) {
+    Options options;
+    options.playback_fps = 50;
+    WindowHost host(options);
+    ASSERT_EQ(host.OpenScreen(640, 200), "");
+    auto screen = Picture();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i) {
+        screen.Put(i, 199, 1);
+        ++screen.version;
+        host.Show(screen, platform::ShowReason::kPlayback);
+    }
+    // Five frames at 50 a second are on show for at least 100 ms together.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(99));
+}
+
+TEST_F(WindowHostTest, NoSoundCardIsSilence) {
+    ScopedEnv no_audio{"SDL_AUDIODRIVER", "no-such-driver"};
+    WindowHost host{Options{}};
+    ASSERT_EQ(host.OpenScreen(640, 200), "");
+    host.ToneOn(440);
+    host.Wait(5);
+    host.ToneOff();
+    host.ToneOn(440);
+    host.ToneOff();
+}
+
+TEST(WindowHostNoDisplay, GraphicsErrorWithTheHintAndExitCodeOne) {
+    ScopedEnv display{"DISPLAY", nullptr};
+    ScopedEnv wayland{"WAYLAND_DISPLAY", nullptr};
+    ScopedEnv video{"SDL_VIDEODRIVER", nullptr};
+    WindowHost host{Options{}};
+    platform::Boot(platform::MachineConfig{}, host);
+    testing::internal::CaptureStdout();
+    const int code = platform::Run(RunHypercube);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(out, "Graphics error: No display found; --headless runs without one\n");
+}
+
+}  // namespace
+#endif
