@@ -682,39 +682,80 @@ void ExpectSameScreen(const Screen& got, const Screen& want) {
             }
 }
 
+// Random screens made once and dealt out in turn, so each case starts from other pixels.
+class Patterns {
+  public:
+    explicit Patterns(const Screen& shape) {
+        for (std::uint32_t seed = 1; seed <= 5; ++seed) {
+            Screen s = shape;
+            Scramble(s, seed * 7919u);
+            screens_.push_back(s.bits);
+        }
+    }
+    void Deal(Screen& s) { s.bits = screens_[next_++ % screens_.size()]; }
+
+  private:
+    std::vector<std::vector<std::uint8_t>> screens_;
+    std::size_t next_ = 0;
+};
+
+// Saves (x, y, w, h), puts it back over other pixels, then at places shifted by each of `dxs`
+// (and down by 3): each time exactly the saved picture shows there and nothing else changes.
+void ExpectRoundTrip(Patterns& patterns, int x, int y, int w, int h,
+                     std::initializer_list<int> dxs) {
+    patterns.Deal(S());
+    const Screen original = S();
+    SavedImage image(x, y, x + w - 1, y + h - 1);
+    ASSERT_TRUE(image.GuardIntact());
+    EXPECT_EQ(S().bits, original.bits) << "getimage changed the screen";
+    patterns.Deal(S());
+    const Screen other = S();
+    putimage(x, y, image.bytes.data(), CopyPut);
+    ExpectSameScreen(S(), Expected(other, original, x, y, x + w - 1, y + h - 1, 0, 0));
+    for (int dx : dxs) {
+        SCOPED_TRACE(::testing::Message() << "put " << dx << " to the right");
+        patterns.Deal(S());
+        const Screen under = S();
+        putimage(x + dx, y + 3, image.bytes.data(), CopyPut);
+        ExpectSameScreen(S(), Expected(under, original, x, y, x + w - 1, y + h - 1, dx, 3));
+    }
+}
+
 TEST(GraphImage, RoundTripAtEveryBitOffsetAndWidth) {
     for (const char* adapter : {"cga", "hercules"}) {
         auto m = InGraphics(adapter);
-        std::uint32_t seed = 100;
+        Patterns patterns(S());
         for (int offset = 0; offset < 16; ++offset) {
             for (int w = 1; w <= 17; ++w) {
                 for (int h : {1, 2, 5}) {
                     SCOPED_TRACE(::testing::Message() << adapter << " x offset " << offset
                                                       << " width " << w << " height " << h);
-                    const int x = 64 + offset;
-                    const int y = 30 + offset;
-                    Scramble(S(), ++seed);
-                    const Screen original = S();
-                    SavedImage image(x, y, x + w - 1, y + h - 1);
-                    ASSERT_TRUE(image.GuardIntact());
-                    EXPECT_EQ(S().bits, original.bits) << "getimage changed the screen";
-                    // Back where it came from, over other pixels.
-                    Scramble(S(), ++seed);
-                    const Screen other = S();
-                    putimage(x, y, image.bytes.data(), CopyPut);
-                    ExpectSameScreen(S(),
-                                     Expected(other, original, x, y, x + w - 1, y + h - 1, 0, 0));
-                    // Elsewhere, byte-aligned or not: the same picture, shifted.
-                    for (int dx : {-9, -8, -3, 1, 7, 8, 13, 100}) {
-                        Scramble(S(), ++seed);
-                        const Screen under = S();
-                        putimage(x + dx, y + 3, image.bytes.data(), CopyPut);
-                        ExpectSameScreen(
-                            S(), Expected(under, original, x, y, x + w - 1, y + h - 1, dx, 3));
-                    }
+                    ExpectRoundTrip(patterns, 64 + offset, 30 + offset, w, h,
+                                    {-9, -8, -3, 1, 7, 8, 13, 100});
                 }
             }
         }
+    }
+}
+
+// Wide rectangles, which may be copied many bytes at a time, up to the whole screen width.
+TEST(GraphImage, RoundTripOfWideRectangles) {
+    for (const char* adapter : {"cga", "hercules"}) {
+        auto m = InGraphics(adapter);
+        Patterns patterns(S());
+        const int width = S().width;
+        for (int offset = 0; offset < 8; ++offset) {
+            for (int w : {63, 64, 65, 120, 127, 128, 129, 136, 137, 200, 201, 251, 263}) {
+                SCOPED_TRACE(::testing::Message()
+                             << adapter << " x " << 8 + offset << " width " << w);
+                ExpectRoundTrip(patterns, 8 + offset, 40, w, 4, {-5, -1, 3, 8, 9, 250});
+            }
+            // Reaching the right edge, and the whole width.
+            SCOPED_TRACE(::testing::Message() << adapter << " to the right edge from " << offset);
+            ExpectRoundTrip(patterns, width - 200 - offset, 40, 200 + offset, 4, {-7, -64, 1});
+        }
+        ExpectRoundTrip(patterns, 0, 10, width, 3, {-1, 1, 8});
+        ExpectRoundTrip(patterns, 0, 0, width, S().height, {});
     }
 }
 
