@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- Output faults ------------------------------------------------------------------------
 
 TEST_F(CommandLine, FullDeviceEndsWithAMessageAndAFailingCode) {
-    for (const char* option : {"--screenshot", "--trace"}) {
+    for (const char* option : {"--screenshot", "--trace", "--gif"}) {
         const Outcome o = Run({"--headless", "--keys", "1111", option, "/dev/full"});
         EXPECT_NE(o.exit_code, 0) << option;
         EXPECT_NE(o.exit_code, -1) << option << " was killed";
@@ -254,28 +254,28 @@ const std::string kLongRecording = std::string(1, 'X') + std::string(40, '1') + 
 
 // A disk that fills up part way through a file: the run fails and leaves no truncated file.
 TEST_F(CommandLine, DiskFullLeavesNoTruncatedFile) {
-    {
-        const Outcome o =
-            Run({"--headless", "--keys", "1111", "--screenshot", "shot.png"}, Input::kDevNull, 200);
-        EXPECT_NE(o.exit_code, 0);
-        EXPECT_NE(o.exit_code, -1) << "killed";
-        EXPECT_TRUE(Contains(o.err, "shot.png")) << o.err;
-        EXPECT_EQ(Written(), std::vector<std::string>{});
+    struct Output {
+        const char* option;
+        const char* file;
+        rlim_t room;  // bytes the disk has left: less than the whole file
+    };
+    const Output outputs[] = {{"--screenshot", "shot.png", 200},
+                              {"--trace", "trace.txt", 300},
+                              {"--gif", "anim.gif", 1000}};
+    for (const Output& out : outputs) {
+        const Outcome o = Run({"--headless", "--keys", kLongRecording, out.option, out.file},
+                              Input::kDevNull, out.room);
+        EXPECT_NE(o.exit_code, 0) << out.option;
+        EXPECT_NE(o.exit_code, -1) << out.option << " killed";
+        EXPECT_TRUE(Contains(o.err, out.file)) << out.option << ": " << o.err;
+        EXPECT_EQ(Written(), std::vector<std::string>{}) << out.option;
     }
-    {
-        const Outcome o = Run({"--headless", "--keys", kLongRecording, "--trace", "trace.txt"},
-                              Input::kDevNull, 300);
-        EXPECT_NE(o.exit_code, 0);
-        EXPECT_NE(o.exit_code, -1) << "killed";
-        EXPECT_TRUE(Contains(o.err, "trace.txt")) << o.err;
-        EXPECT_EQ(Written(), std::vector<std::string>{});
-    }
-    // The same runs with room to spare do write their files, so the limit was the cause.
+    // The same run with room to spare writes them all, so the limit was the cause.
     const Outcome o = Run({"--headless", "--keys", kLongRecording, "--trace", "trace.txt",
-                           "--screenshot", "shot.png"});
+                           "--screenshot", "shot.png", "--gif", "anim.gif"});
     EXPECT_EQ(o.exit_code, 0) << o.err;
-    EXPECT_GT(fs::file_size(work_ / "trace.txt"), 300u);
-    EXPECT_GT(fs::file_size(work_ / "shot.png"), 200u);
+    for (const Output& out : outputs)
+        EXPECT_GT(fs::file_size(work_ / out.file), out.room) << out.file;
 }
 
 // Places no one may create a file in, root included.
@@ -289,7 +289,7 @@ TEST_F(CommandLine, ReadOnlyPlaceEndsWithAMessageAndAFailingCode) {
             continue;
         }
         ++tried;
-        for (const char* option : {"--screenshot", "--trace"}) {
+        for (const char* option : {"--screenshot", "--trace", "--gif"}) {
             const Outcome o = Run({"--headless", "--keys", "11", option, place});
             EXPECT_NE(o.exit_code, 0) << option << " " << place;
             EXPECT_NE(o.exit_code, -1) << option << " " << place << " killed";
