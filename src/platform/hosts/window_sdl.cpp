@@ -70,7 +70,8 @@ std::string WindowHost::OpenScreen(int, int height) {
         std::string drivers;
         if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
             if (std::getenv("WAYLAND_DISPLAY") != nullptr) drivers = "wayland";
-            if (std::getenv("DISPLAY") != nullptr) drivers = drivers.empty() ? "x11" : "x11," + drivers;
+            if (std::getenv("DISPLAY") != nullptr)
+                drivers = drivers.empty() ? "x11" : "x11," + drivers;
             if (drivers.empty()) return "No display found; --headless runs without one";
             SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
         }
@@ -184,7 +185,6 @@ void WindowHost::Show(const Screen& screen, ShowReason reason) {
         }
         if (capture_) capture_->AddFrame(screen, NowUs() / 1000);
     }
-    PumpEvents();
     if (reason == ShowReason::kPlayback) {
         // Each frame of a play back stays one frame time; a new play back (or one that fell
         // behind) starts its clock afresh.
@@ -262,7 +262,6 @@ void WindowHost::WaitUntil(std::int64_t deadline_us) {
 }
 
 std::optional<KeyPress> WindowHost::WaitKey() {
-    PumpEvents();
     while (keys_.empty()) {
         if (window_ == nullptr) return std::nullopt;
         SDL_Event event;
@@ -275,13 +274,15 @@ std::optional<KeyPress> WindowHost::WaitKey() {
 }
 
 std::optional<bool> WindowHost::KeyReady() {
-    PumpEvents();
     if (!keys_.empty()) return true;
     if (window_ == nullptr) return std::nullopt;
-    // A short rest, woken at once by an event, keeps a polling loop off the processor.
+    // A short rest, woken at once by an event, keeps a polling loop off the processor; each
+    // look at the X queue costs system calls, so there is one wait and no extra pumping.
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, 10) != 0) Handle(event);
-    PumpEvents();
+    if (SDL_WaitEventTimeout(&event, 10) != 0) {
+        Handle(event);
+        PumpEvents();
+    }
     return !keys_.empty();
 }
 

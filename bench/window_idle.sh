@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The window at rest and at work, under a virtual X server:
+#  - processor time over 5 s of waiting for a key in the main loop, and 5 s in the about box's
+#    poll (all threads, from /proc/PID/task/*/schedstat, in nanoseconds);
+#  - the time from a key reaching the window to its picture being presented, as the window
+#    logs it with HYPERCUBE_LATENCY_LOG set (median and worst of 40 rotation keys).
+# Usage: bench/window_idle.sh [path/to/hypercube]   (default build/src/hypercube)
+set -euo pipefail
+bin=$(realpath "${1:-build/src/hypercube}")
+for tool in Xvfb xdotool; do command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 2; }; done
+
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")" SDL_AUDIODRIVER=dummy HYPERCUBE_LATENCY_LOG=1
+
+(cd "$work" && exec "$bin" 2>"$work/log") &
+app_pid=$!
+window=$(timeout 20 xdotool search --sync --name '^hypercube$' | head -n1)
+xdotool windowfocus --sync "$window"
+sleep 1
+
+cpu_ns() {  # processor time of every thread of the program so far
+    local total=0 t
+    for t in /proc/"$app_pid"/task/*/schedstat; do total=$((total + $(cut -d' ' -f1 "$t"))); done
+    echo "$total"
+}
+idle() {  # percent of one core over 5 s
+    local a b
+    a=$(cpu_ns); sleep 5; b=$(cpu_ns)
+    awk -v d=$((b - a)) 'BEGIN { printf "%.3f%% of one core (%.1f ms in 5 s)", d / 5e7, d / 1e6 }'
+}
+
+echo "waiting for a key:         $(idle)"
+xdotool key v
+sleep 0.5
+echo "about box, polling a key:  $(idle)"
+xdotool key Escape   # closes the box only
+sleep 0.5
+: >"$work/log"
+for i in $(seq 40); do
+    xdotool key "$(( (i % 6) + 1 ))"
+    sleep 0.1
+done
+sleep 0.5
+grep -ao "[0-9]* us" "$work/log" | cut -d' ' -f1 | sort -n >"$work/lat"
+n=$(wc -l <"$work/lat")
+[ "$n" -gt 0 ] || { echo "no latency lines logged" >&2; exit 1; }
+echo "key to picture presented:  median $(sed -n "$(( (n + 1) / 2 ))p" "$work/lat") us, worst $(tail -n1 "$work/lat") us ($n keys)"
+xdotool key Escape
+wait "$app_pid" || true
+app_pid=
