@@ -262,6 +262,198 @@ std::uint8_t BitsAt(const std::uint8_t* row, int row_bits, int from) {
     return out;
 }
 
+// Bit-shifted copies of packed rows move 16 bytes at a time: each byte's bits shifted in a
+// wide word, with the bits that crossed into a neighbour masked off, so it works on any byte
+// order.
+#if defined(__GNUC__)
+typedef std::uint64_t Bytes16 __attribute__((vector_size(16)));
+#else
+struct Bytes16 {
+    std::uint64_t a, b;
+    Bytes16 operator<<(unsigned n) const { return {a << n, b << n}; }
+    Bytes16 operator>>(unsigned n) const { return {a >> n, b >> n}; }
+    Bytes16 operator&(const Bytes16& o) const { return {a & o.a, b & o.b}; }
+    Bytes16 operator|(const Bytes16& o) const { return {a | o.a, b | o.b}; }
+};
+#endif
+
+template <typename W>
+inline W Load(const std::uint8_t* p) {
+    W w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+template <typename W>
+inline void Store(std::uint8_t* p, W w) {
+    std::memcpy(p, &w, sizeof w);
+}
+
+// dst[k] = a[k] << l | a[k + 1] >> (8 - l) for k < n, with l < 8 and dst[n - 1] masked by
+// `last`: reads a[0..n]. The last word is placed to end at n, overlapping the one before, so
+// nothing past dst[n - 1] is written and the last byte is masked before it is stored.
+class ShiftedCopy {
+public:
+    ShiftedCopy(unsigned l, std::uint8_t last)
+        : l_(l),
+          last_(last),
+          high_(0x0101010101010101u * ((0xFFu << l) & 0xFFu)),
+          low_(0x0101010101010101u * (0xFFu >> (8 - l))),
+          high16_{high_, high_},
+          low16_{low_, low_} {
+        // The mask of a word's last byte, in memory order.
+        std::uint8_t bytes[16];
+        std::memset(bytes, 0xFF, sizeof bytes);
+        bytes[15] = last;
+        tail16_ = Load<Bytes16>(bytes);
+        tail8_ = Load<std::uint64_t>(bytes + 8);
+    }
+
+    void operator()(std::uint8_t* dst, const std::uint8_t* a, int n) const {
+        if (n >= 16) {
+            for (int k = 0; k + 16 < n; k += 16)
+                Store(dst + k, Word<Bytes16>(a + k, high16_, low16_));
+            Store(dst + n - 16, Word<Bytes16>(a + n - 16, high16_, low16_) & tail16_);
+        } else if (n >= 8) {
+            Store(dst, Word<std::uint64_t>(a, high_, low_));
+            Store(dst + n - 8, Word<std::uint64_t>(a + n - 8, high_, low_) & tail8_);
+        } else {
+            for (int k = 0; k < n; ++k)
+                dst[k] = static_cast<std::uint8_t>((a[k] << l_) | (a[k + 1] >> (8 - l_)));
+            if (n > 0) dst[n - 1] &= last_;
+        }
+    }
+
+private:
+    // Every byte of the word shifted left, filled from the top of the byte after it.
+    template <typename W>
+    W Word(const std::uint8_t* a, W keep_high, W keep_low) const {
+        return ((Load<W>(a) << l_) & keep_high) | ((Load<W>(a + 1) >> (8 - l_)) & keep_low);
+    }
+
+    unsigned l_;
+    std::uint8_t last_;
+    std::uint64_t high_, low_;
+    Bytes16 high16_, low16_, tail16_;
+    std::uint64_t tail8_;
+};
+
+// Rows of 17 to 32 bytes, as the view's are, take one 32-byte word each, in the widest
+// registers the processor has.
+#if defined(__GNUC__)
+#define HYPERCUBE_WIDE_ROWS 1
+typedef std::uint64_t Bytes32 __attribute__((vector_size(32)));
+#if defined(__x86_64__) && defined(__linux__)
+#define HYPERCUBE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define HYPERCUBE_CLONES
+#endif
+
+// getimage's rows of n bytes (16 < n <= 32) from the 33 bytes at each src: shifted left by l
+// with the last byte masked. Each word's store runs into the next row, which is written after
+// it, so the image's last row must not come here.
+HYPERCUBE_CLONES
+void ShiftRows32(std::uint8_t* dst, const std::uint8_t* src, std::ptrdiff_t stride, int n,
+                 int rows, unsigned l, std::uint8_t last) {
+    std::uint8_t bytes[3][32];
+    std::memset(bytes[0], static_cast<int>((0xFFu << l) & 0xFFu), 32);
+    std::memset(bytes[1], static_cast<int>(0xFFu >> (8 - l)), 32);
+    std::memset(bytes[2], 0xFF, 32);
+    bytes[2][n - 1] = last;
+    Bytes32 high, low, tail;
+    std::memcpy(&high, bytes[0], 32);
+    std::memcpy(&low, bytes[1], 32);
+    std::memcpy(&tail, bytes[2], 32);
+    for (int j = 0; j < rows; ++j, dst += n, src += stride) {
+        Bytes32 a, b;
+        std::memcpy(&a, src, 32);
+        std::memcpy(&b, src + 1, 32);
+        const Bytes32 v = (((a << l) & high) | ((b >> (8 - l)) & low)) & tail;
+        std::memcpy(dst, &v, 32);
+    }
+}
+
+// putimage's copy of rows whose screen bytes, `bytes` of them (16 < bytes <= 32), start at
+// dst with 32 bytes to spare in the row: screen byte k takes the image's bits from
+// 8k - shift on, bytes outside the image keep the screen's. Reads src[-1..31] of each image
+// row, so the image's last row must not come here.
+HYPERCUBE_CLONES
+void MergeRows32(std::uint8_t* dst, std::ptrdiff_t stride, const std::uint8_t* src,
+                 int row_bytes, int rows, unsigned shift, int bytes, std::uint8_t first_mask,
+                 std::uint8_t last_mask) {
+    std::uint8_t m[3][32];
+    std::memset(m[0], static_cast<int>((0xFFu << (8 - shift)) & 0xFFu), 32);
+    std::memset(m[1], static_cast<int>(0xFFu >> shift), 32);
+    std::memset(m[2], 0, 32);
+    std::memset(m[2], 0xFF, static_cast<std::size_t>(bytes));
+    m[2][0] = first_mask;
+    m[2][bytes - 1] = last_mask;
+    Bytes32 high, low, keep;
+    std::memcpy(&high, m[0], 32);
+    std::memcpy(&low, m[1], 32);
+    std::memcpy(&keep, m[2], 32);
+    const Bytes32 screen = ~keep;
+    for (int j = 0; j < rows; ++j, dst += stride, src += row_bytes) {
+        Bytes32 a, b, d;
+        std::memcpy(&a, src - 1, 32);
+        std::memcpy(&b, src, 32);
+        std::memcpy(&d, dst, 32);
+        const Bytes32 v = ((a << (8 - shift)) & high) | ((b >> shift) & low);
+        d = (v & keep) | (d & screen);
+        std::memcpy(dst, &d, 32);
+    }
+}
+#endif
+
+// putimage's copy of an image that lies across the screen's width: the bytes between the
+// first and the last of each row are replaced whole, those two keep the screen's bits outside
+// the image.
+void CopyImage(platform::Screen& s, int x, int y, const std::uint8_t* data, int w, int h) {
+    const int row_bytes = (w + 7) / 8;
+    const int first = x >> 3;
+    const int bytes = ((x + w - 1) >> 3) - first + 1;  // screen bytes a row touches
+    const unsigned shift = static_cast<unsigned>(x & 7);
+    const auto first_mask = static_cast<std::uint8_t>(0xFF >> shift);
+    const auto last_mask = static_cast<std::uint8_t>(0xFF00 >> (((x + w - 1) & 7) + 1));
+    // Screen byte k of a row holds the image's bits from 8k - shift on.
+    auto image_byte = [&](const std::uint8_t* src, int k) {
+        const unsigned before = k > 0 ? static_cast<unsigned>(src[k - 1]) << (8 - shift) : 0;
+        const unsigned at = k < row_bytes ? static_cast<unsigned>(src[k]) >> shift : 0;
+        return static_cast<std::uint8_t>(before | at);
+    };
+    auto merge = [](std::uint8_t& b, std::uint8_t v, std::uint8_t mask) {
+        b = static_cast<std::uint8_t>((b & ~mask) | (v & mask));
+    };
+    const ShiftedCopy copy(8 - shift, 0xFF);
+    int j_from = std::max(0, -y);
+    const int j_to = std::min(h, s.height - y);
+#if HYPERCUBE_WIDE_ROWS
+    if (bytes > 16 && bytes <= 32 && first + 32 <= s.stride && j_from < j_to) {
+        // All rows but the image's last.
+        const int rows = std::min(j_to, h - 1) - j_from;
+        if (rows > 0) {
+            MergeRows32(s.Row(y + j_from) + first, s.stride,
+                        data + static_cast<std::size_t>(j_from) * row_bytes, row_bytes, rows,
+                        shift, bytes, first_mask, last_mask);
+            j_from += rows;
+        }
+    }
+#endif
+    for (int j = j_from; j < j_to; ++j) {
+        const std::uint8_t* src = data + static_cast<std::size_t>(j) * row_bytes;
+        std::uint8_t* dst = s.Row(y + j) + first;
+        if (bytes == 1) {
+            merge(dst[0], image_byte(src, 0), static_cast<std::uint8_t>(first_mask & last_mask));
+            continue;
+        }
+        merge(dst[0], image_byte(src, 0), first_mask);
+        if (shift == 0)
+            std::memcpy(dst + 1, src + 1, static_cast<std::size_t>(bytes - 2));
+        else
+            copy(dst + 1, src, bytes - 2);
+        merge(dst[bytes - 1], image_byte(src, bytes - 1), last_mask);
+    }
+}
+
 }  // namespace
 
 void detectgraph(int& driver, int& mode) {
@@ -452,17 +644,39 @@ void getimage(int x1, int y1, int x2, int y2, void* block) {
     const int row_bytes = (w + 7) / 8;
     std::uint8_t* data = out + kImageHeaderBytes;
     const auto& s = S();
-    for (int j = 0; j < h; ++j) {
-        std::uint8_t* dst = data + static_cast<std::size_t>(j) * row_bytes;
-        const int y = upper + j;
-        if (y < 0 || y >= s.height) {
-            std::memset(dst, 0, static_cast<std::size_t>(row_bytes));
-            continue;
+    // A rectangle across the screen's width whose rows, and the byte after each, lie on the
+    // screen's rows is copied whole bytes at a time.
+    const bool across = left >= 0 && left + w <= s.width && (left >> 3) + row_bytes < s.stride;
+    // Pixels past the right edge of the rectangle are kept clear.
+    const auto last = static_cast<std::uint8_t>(0xFF00 >> ((w + 7) % 8 + 1));
+    const ShiftedCopy copy(static_cast<unsigned>(left & 7), last);
+    // Rows above and below the screen are clear.
+    const int j_from = std::clamp(-upper, 0, h);
+    const int j_to = std::clamp(s.height - upper, j_from, h);
+    std::memset(data, 0, static_cast<std::size_t>(j_from) * row_bytes);
+    std::memset(data + static_cast<std::size_t>(j_to) * row_bytes, 0,
+                static_cast<std::size_t>(h - j_to) * row_bytes);
+    std::uint8_t* dst = data + static_cast<std::size_t>(j_from) * row_bytes;
+    if (across && j_from < j_to) {
+        const std::uint8_t* src = s.Row(upper + j_from) + (left >> 3);
+        int j = j_from;
+#if HYPERCUBE_WIDE_ROWS
+        if (row_bytes > 16 && row_bytes <= 32 && (left >> 3) + 33 <= s.stride) {
+            // All visible rows but the last.
+            const int rows = j_to - 1 - j_from;
+            ShiftRows32(dst, src, s.stride, row_bytes, rows, static_cast<unsigned>(left & 7), last);
+            j += rows;
+            dst += static_cast<std::size_t>(rows) * row_bytes;
+            src += static_cast<std::ptrdiff_t>(rows) * s.stride;
         }
-        const std::uint8_t* row = s.Row(y);
-        for (int k = 0; k < row_bytes; ++k) dst[k] = BitsAt(row, s.width, left + 8 * k);
-        // Pixels past the right edge of the rectangle are kept clear.
-        if (w % 8) dst[row_bytes - 1] &= static_cast<std::uint8_t>(0xFF00 >> (w % 8));
+#endif
+        for (; j < j_to; ++j, dst += row_bytes, src += s.stride) copy(dst, src, row_bytes);
+    } else if (!across) {
+        for (int j = j_from; j < j_to; ++j, dst += row_bytes) {
+            const std::uint8_t* row = s.Row(upper + j);
+            for (int k = 0; k < row_bytes; ++k) dst[k] = BitsAt(row, s.width, left + 8 * k);
+            dst[row_bytes - 1] &= last;
+        }
     }
     std::uint8_t* tail = data + static_cast<std::size_t>(row_bytes) * h;
     tail[0] = tail[1] = 0;
@@ -479,6 +693,12 @@ void putimage(int x, int y, const void* block, int mode) {
     auto& s = m.screen;
     const int x_from = std::max(x, 0);
     const int x_to = std::min(x + w, s.width);  // exclusive
+    if (x >= 0 && x + w <= s.width && (mode < 1 || mode > 4)) {
+        CopyImage(s, x, y, data, w, h);
+        ++s.version;
+        m.host->Show(s, platform::ShowReason::kPlayback);
+        return;
+    }
     for (int j = 0; j < h; ++j) {
         const int yy = y + j;
         if (yy < 0 || yy >= s.height || x_from >= x_to) continue;
