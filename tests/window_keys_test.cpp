@@ -110,6 +110,7 @@ const std::vector<Case>& Cases() {
         {"F5", SDLK_F5, SDL_SCANCODE_F5, 0, {Ext(63)}},
         {"Ctrl+F5", SDLK_F5, SDL_SCANCODE_F5, kCtrl, {}, HostKey::kScreenshot},
         {"Ctrl+Alt+F5", SDLK_F5, SDL_SCANCODE_F5, kCtrl | kAlt, {}, HostKey::kToggleCapture},
+        {"Ctrl+Shift+F5", SDLK_F5, SDL_SCANCODE_F5, kCtrl | kShift, {}, HostKey::kToggleCapture},
         {"Alt+Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, kAlt, {}, HostKey::kToggleFullscreen},
         {"Alt+keypad Enter",
          SDLK_KP_ENTER,

@@ -113,8 +113,9 @@ KeyMeaning TranslateKey(SDL_Keycode key, SDL_Scancode scancode, Uint16 mods) {
     // text input gives it.
     const bool alt_gr = (mods & KMOD_MODE) != 0 || (ctrl && alt);
 
+    // X servers take Ctrl+Alt+F<n> for switching consoles, so Ctrl+Shift+F5 captures too.
     if (key == SDLK_F5 && ctrl)
-        return {{}, alt ? HostKey::kToggleCapture : HostKey::kScreenshot, true};
+        return {{}, alt || shift ? HostKey::kToggleCapture : HostKey::kScreenshot, true};
     if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && alt && !ctrl)
         return {{}, HostKey::kToggleFullscreen, true};
 

@@ -14,7 +14,7 @@ enum class HostKey {
     kNone,
     kToggleFullscreen,  // Alt+Enter
     kScreenshot,        // Ctrl+F5
-    kToggleCapture,     // Ctrl+Alt+F5
+    kToggleCapture,     // Ctrl+Alt+F5, or Ctrl+Shift+F5 where the system takes the first
 };
 
 struct KeyMeaning {

@@ -358,7 +358,7 @@ void WindowHost::ToggleCapture() {
     if (capture_path_.empty()) return Report("no free capture name left");
     capture_ = std::make_unique<GifCapture>();
     capture_->AddFrame(*screen_, NowUs() / 1000);
-    Report("capturing to " + capture_path_ + " (Ctrl+Alt+F5 stops)");
+    Report("capturing to " + capture_path_ + " (Ctrl+Alt+F5 or Ctrl+Shift+F5 stops)");
     if (window_ != nullptr) SDL_SetWindowTitle(window_, "hypercube - capturing");
 }
 
