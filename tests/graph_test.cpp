@@ -53,6 +53,9 @@ std::unique_ptr<BareMachine> InGraphics(const std::string& adapter = "cga") {
     int mode = adapter == "hercules" ? 0 : 4;
     initgraph(driver, mode, "C:\\TP");
     if (graphresult() != grOk) throw std::runtime_error("initgraph failed for " + adapter);
+    // The screen of an earlier, larger mode may have left spare room behind the rows; without
+    // it a write past the last row shows under the address sanitizer.
+    TheMachine().screen.bits.shrink_to_fit();
     return m;
 }
 
