@@ -278,6 +278,17 @@ TEST_F(CommandLine, DiskFullLeavesNoTruncatedFile) {
         EXPECT_GT(fs::file_size(work_ / out.file), out.room) << out.file;
 }
 
+// A failed write does not cost the file that stood there before.
+TEST_F(CommandLine, FailedWriteKeepsTheEarlierFile) {
+    WriteFile(work_ / "shot.png", "earlier picture");
+    const Outcome o = Run({"--headless", "--keys", kLongRecording, "--screenshot", "shot.png"},
+                          Input::kDevNull, 200);
+    EXPECT_NE(o.exit_code, 0);
+    EXPECT_TRUE(Contains(o.err, "shot.png")) << o.err;
+    EXPECT_EQ(ReadFile(work_ / "shot.png"), "earlier picture");
+    EXPECT_EQ(Written(), std::vector<std::string>{"shot.png"});
+}
+
 // Places no one may create a file in, root included.
 TEST_F(CommandLine, ReadOnlyPlaceEndsWithAMessageAndAFailingCode) {
     int tried = 0;

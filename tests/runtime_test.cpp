@@ -96,6 +96,14 @@ TEST(RuntimeChecks, ThePlaceIsTheCallersFileAndLine) {
     EXPECT_EQ(code, 200);
     EXPECT_EQ(m.host().console().back(),
               "Runtime error 200 at runtime_test.cpp:" + std::to_string(line) + ".");
+    CheckedArray<int, 1, 33> points{};
+    code = m.Call([&] {
+        line = __LINE__ + 1;
+        (void)points[34];
+    });
+    EXPECT_EQ(code, 201);
+    EXPECT_EQ(m.host().console().back(),
+              "Runtime error 201 at runtime_test.cpp:" + std::to_string(line) + ".");
 }
 
 TEST(RuntimeChecks, ValuesInRangePass) {

@@ -46,19 +46,28 @@ inline std::int16_t TruncToInt16(double value,
     return static_cast<std::int16_t>(t);
 }
 
+// An index that remembers where it was written, so a failed check names the caller's line.
+struct CheckedIndex {
+    // Implicit on purpose: `a[i]` stays plain, and the default argument is taken at the call.
+    CheckedIndex(int value, std::source_location at = std::source_location::current())  // NOLINT
+        : i(value), where(at) {}
+    int i;
+    std::source_location where;
+};
+
 // An array indexed First..Last with every index checked (error 201 outside).
 template <typename T, int First, int Last>
 class CheckedArray {
 public:
-    T& operator[](int i) { return items_[Index(i)]; }
-    const T& operator[](int i) const { return items_[Index(i)]; }
+    T& operator[](CheckedIndex index) { return items_[Offset(index)]; }
+    const T& operator[](CheckedIndex index) const { return items_[Offset(index)]; }
     static constexpr int first() { return First; }
     static constexpr int last() { return Last; }
 
 private:
-    static std::size_t Index(int i, std::source_location where = std::source_location::current()) {
-        if (i < First || i > Last) RunError(kRangeCheck, where);
-        return static_cast<std::size_t>(i - First);
+    static std::size_t Offset(const CheckedIndex& index) {
+        if (index.i < First || index.i > Last) RunError(kRangeCheck, index.where);
+        return static_cast<std::size_t>(index.i - First);
     }
     std::array<T, Last - First + 1> items_{};
 };
