@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Whole-process figures of the headless program, each beside its anchor in the same run:
+#  - a run of 100,000 rotation keys, against one second;
+#  - the start-up to the first picture (a run with an empty key script), against the start of
+#    an empty C++ program built here with the same compiler; the ratio must stay under 5.
+#    For the reader, also an empty program linked with the binary's own shared libraries:
+#    what loading them costs before the program runs at all.
+# Each figure is the median wall time of RUNS runs, measured with date +%s%N.
+# Usage: bench/process.sh [BUILD_DIR] [RUNS]   (default: build-bench, 21 runs)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../build-bench}
+runs=${2:-21}
+bin=$build/src/hypercube
+[ -x "$bin" ] || { echo "no $bin: build it first (cmake --build $build)" >&2; exit 2; }
+cxx=${CXX:-c++}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+: >"$work/none.keys"
+"$here/keys.sh" 100000 >"$work/many.keys"
+echo 'int main() { return 0; }' >"$work/empty.cpp"
+"$cxx" -O2 -o "$work/empty" "$work/empty.cpp"
+libs=()
+if command -v readelf >/dev/null; then
+    while read -r lib; do libs+=("-l:$lib"); done < <(readelf -d "$bin" | sed -n 's/.*NEEDED.*\[\(.*\)\]/\1/p')
+fi
+"$cxx" -O2 -o "$work/empty_linked" "$work/empty.cpp" -Wl,--no-as-needed "${libs[@]}"
+
+# Median wall time in microseconds of `runs` runs of the command.
+median_us() {
+    local times=() start end
+    for ((i = 0; i < runs; i++)); do
+        start=$(date +%s%N)
+        "$@" >/dev/null
+        end=$(date +%s%N)
+        times+=($(((end - start) / 1000)))
+    done
+    printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
+}
+
+"$bin" --headless --keys-file "$work/many.keys"  # warms the caches, and fails loudly if broken
+keys_us=$(median_us "$bin" --headless --keys-file "$work/many.keys")
+start_us=$(median_us "$bin" --headless --keys-file "$work/none.keys")
+empty_us=$(median_us "$work/empty")
+linked_us=$(median_us "$work/empty_linked")
+
+status=0
+awk -v us="$keys_us" 'BEGIN { printf "100,000 rotation keys, headless: %.1f ms (limit 1000 ms, ratio %.3f)\n", us / 1000, us / 1e6 }'
+awk -v s="$start_us" -v e="$empty_us" 'BEGIN {
+    printf "start-up to the first picture: %.2f ms; empty C++ program: %.2f ms; ratio %.2f (limit 5)\n",
+        s / 1000, e / 1000, s / e }'
+awk -v l="$linked_us" -v n="${#libs[@]}" 'BEGIN {
+    printf "  (an empty program linked with the same %d libraries: %.2f ms)\n", n, l / 1000 }'
+[ "$keys_us" -lt 1000000 ] || status=1
+[ "$start_us" -lt $((5 * empty_us)) ] || status=1
+exit $status
