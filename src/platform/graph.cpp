@@ -266,7 +266,7 @@ std::uint8_t BitsAt(const std::uint8_t* row, int row_bits, int from) {
 // wide word, with the bits that crossed into a neighbour masked off, so it works on any byte
 // order.
 #if defined(__GNUC__)
-typedef std::uint64_t Bytes16 __attribute__((vector_size(16)));
+using Bytes16 = std::uint64_t __attribute__((vector_size(16)));
 #else
 struct Bytes16 {
     std::uint64_t a, b;
@@ -341,7 +341,7 @@ private:
 // registers the processor has.
 #if defined(__GNUC__)
 #define HYPERCUBE_WIDE_ROWS 1
-typedef std::uint64_t Bytes32 __attribute__((vector_size(32)));
+using Bytes32 = std::uint64_t __attribute__((vector_size(32)));
 #if defined(__x86_64__) && defined(__linux__)
 #define HYPERCUBE_CLONES __attribute__((target_clones("avx2", "default")))
 #else
@@ -392,6 +392,7 @@ void MergeRows32(std::uint8_t* dst, std::ptrdiff_t stride, const std::uint8_t* s
     std::memcpy(&low, m[1], 32);
     std::memcpy(&keep, m[2], 32);
     const Bytes32 screen = ~keep;
+#pragma GCC unroll 4
     for (int j = 0; j < rows; ++j, dst += stride, src += row_bytes) {
         Bytes32 a, b, d;
         std::memcpy(&a, src - 1, 32);
@@ -411,7 +412,7 @@ void CopyImage(platform::Screen& s, int x, int y, const std::uint8_t* data, int 
     const int row_bytes = (w + 7) / 8;
     const int first = x >> 3;
     const int bytes = ((x + w - 1) >> 3) - first + 1;  // screen bytes a row touches
-    const unsigned shift = static_cast<unsigned>(x & 7);
+    const auto shift = static_cast<unsigned>(x & 7);
     const auto first_mask = static_cast<std::uint8_t>(0xFF >> shift);
     const auto last_mask = static_cast<std::uint8_t>(0xFF00 >> (((x + w - 1) & 7) + 1));
     // Screen byte k of a row holds the image's bits from 8k - shift on.
@@ -461,6 +462,8 @@ void detectgraph(int& driver, int& mode) {
     mode = TheMachine().config.adapter_mode;
 }
 
+// The library's signature, in which initgraph may hand back the driver and mode it used.
+// cppcheck-suppress constParameter
 void initgraph(int& driver, int& mode, const std::string& /*driver_directory*/) {
     // Our drivers are built in, so the directory is never searched.
     auto& m = TheMachine();
@@ -710,7 +713,7 @@ void putimage(int x, int y, const void* block, int mode) {
             const int first = xx & 7;
             const int count = std::min(8 - first, x_to - xx);
             // The image's pixels for screen bits first..first+count-1 of this byte.
-            const std::uint8_t img = static_cast<std::uint8_t>(BitsAt(src, w, xx - x - first));
+            const auto img = static_cast<std::uint8_t>(BitsAt(src, w, xx - x - first));
             const auto mask = static_cast<std::uint8_t>((0xFF >> first) & (0xFF00 >> (first + count)));
             std::uint8_t& b = row[byte];
             std::uint8_t v = b;

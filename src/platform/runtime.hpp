@@ -49,6 +49,7 @@ inline std::int16_t TruncToInt16(double value,
 // An index that remembers where it was written, so a failed check names the caller's line.
 struct CheckedIndex {
     // Implicit on purpose: `a[i]` stays plain, and the default argument is taken at the call.
+    // cppcheck-suppress noExplicitConstructor
     CheckedIndex(int value, std::source_location at = std::source_location::current())  // NOLINT
         : i(value), where(at) {}
     int i;
