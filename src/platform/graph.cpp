@@ -1,6 +1,7 @@
 #include "platform/graph.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -300,12 +301,11 @@ public:
           low_(0x0101010101010101u * (0xFFu >> (8 - l))),
           high16_{high_, high_},
           low16_{low_, low_} {
-        // The mask of a word's last byte, in memory order.
-        std::uint8_t bytes[16];
-        std::memset(bytes, 0xFF, sizeof bytes);
-        bytes[15] = last;
-        tail16_ = Load<Bytes16>(bytes);
-        tail8_ = Load<std::uint64_t>(bytes + 8);
+        // The mask of a word's last byte in memory order, made in registers: bytes stored and
+        // read back as a word would wait for the stores to drain.
+        const int top = std::endian::native == std::endian::little ? 56 : 0;
+        tail8_ = ~(std::uint64_t{0xFF} << top) | (std::uint64_t{last} << top);
+        tail16_ = Bytes16{~std::uint64_t{0}, tail8_};
     }
 
     void operator()(std::uint8_t* dst, const std::uint8_t* a, int n) const {
@@ -342,6 +342,11 @@ private:
 #if defined(__GNUC__)
 #define HYPERCUBE_WIDE_ROWS 1
 using Bytes32 = std::uint64_t __attribute__((vector_size(32)));
+using Each32 = std::uint8_t __attribute__((vector_size(32)));  // the same, byte by byte
+// Each byte's index, to make masks from in registers: a word stored in pieces and read back
+// whole would wait for the stores to drain.
+constexpr Each32 kIndex32{0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                          16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
 #if defined(__x86_64__) && defined(__linux__)
 #define HYPERCUBE_CLONES __attribute__((target_clones("avx2", "default")))
 #else
@@ -354,15 +359,13 @@ using Bytes32 = std::uint64_t __attribute__((vector_size(32)));
 HYPERCUBE_CLONES
 void ShiftRows32(std::uint8_t* dst, const std::uint8_t* src, std::ptrdiff_t stride, int n,
                  int rows, unsigned l, std::uint8_t last) {
-    std::uint8_t bytes[3][32];
-    std::memset(bytes[0], static_cast<int>((0xFFu << l) & 0xFFu), 32);
-    std::memset(bytes[1], static_cast<int>(0xFFu >> (8 - l)), 32);
-    std::memset(bytes[2], 0xFF, 32);
-    bytes[2][n - 1] = last;
-    Bytes32 high, low, tail;
-    std::memcpy(&high, bytes[0], 32);
-    std::memcpy(&low, bytes[1], 32);
-    std::memcpy(&tail, bytes[2], 32);
+    const Each32 index = kIndex32;
+    const Each32 none{};
+    const auto high = reinterpret_cast<Bytes32>(none + static_cast<std::uint8_t>(0xFFu << l));
+    const auto low = reinterpret_cast<Bytes32>(none + static_cast<std::uint8_t>(0xFFu >> (8 - l)));
+    const auto at_last =
+        reinterpret_cast<Each32>(index == none + static_cast<std::uint8_t>(n - 1));
+    const auto tail = reinterpret_cast<Bytes32>((at_last & (none + last)) | ~at_last);
     for (int j = 0; j < rows; ++j, dst += n, src += stride) {
         Bytes32 a, b;
         std::memcpy(&a, src, 32);
@@ -380,19 +383,18 @@ HYPERCUBE_CLONES
 void MergeRows32(std::uint8_t* dst, std::ptrdiff_t stride, const std::uint8_t* src,
                  int row_bytes, int rows, unsigned shift, int bytes, std::uint8_t first_mask,
                  std::uint8_t last_mask) {
-    std::uint8_t m[3][32];
-    std::memset(m[0], static_cast<int>((0xFFu << (8 - shift)) & 0xFFu), 32);
-    std::memset(m[1], static_cast<int>(0xFFu >> shift), 32);
-    std::memset(m[2], 0, 32);
-    std::memset(m[2], 0xFF, static_cast<std::size_t>(bytes));
-    m[2][0] = first_mask;
-    m[2][bytes - 1] = last_mask;
-    Bytes32 high, low, keep;
-    std::memcpy(&high, m[0], 32);
-    std::memcpy(&low, m[1], 32);
-    std::memcpy(&keep, m[2], 32);
+    const Each32 index = kIndex32;
+    const Each32 none{};
+    const auto high =
+        reinterpret_cast<Bytes32>(none + static_cast<std::uint8_t>(0xFFu << (8 - shift)));
+    const auto low = reinterpret_cast<Bytes32>(none + static_cast<std::uint8_t>(0xFFu >> shift));
+    const Each32 last = none + static_cast<std::uint8_t>(bytes - 1);
+    const auto at_first = reinterpret_cast<Each32>(index == none);
+    const auto at_last = reinterpret_cast<Each32>(index == last);
+    const auto between = reinterpret_cast<Each32>((index > none) & (index < last));
+    const auto keep = reinterpret_cast<Bytes32>(between | (at_first & (none + first_mask)) |
+                                                (at_last & (none + last_mask)));
     const Bytes32 screen = ~keep;
-#pragma GCC unroll 4
     for (int j = 0; j < rows; ++j, dst += stride, src += row_bytes) {
         Bytes32 a, b, d;
         std::memcpy(&a, src - 1, 32);
