@@ -347,6 +347,8 @@ using Each32 = std::uint8_t __attribute__((vector_size(32)));  // the same, byte
 // whole would wait for the stores to drain.
 constexpr Each32 kIndex32{0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
                           16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+// The low byte of v in every byte of a word.
+constexpr std::uint64_t Spread(unsigned v) { return 0x0101010101010101u * (v & 0xFFu); }
 #if defined(__x86_64__) && defined(__linux__)
 #define HYPERCUBE_CLONES __attribute__((target_clones("avx2", "default")))
 #else
@@ -359,13 +361,12 @@ constexpr Each32 kIndex32{0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13
 HYPERCUBE_CLONES
 void ShiftRows32(std::uint8_t* dst, const std::uint8_t* src, std::ptrdiff_t stride, int n,
                  int rows, unsigned l, std::uint8_t last) {
-    const Each32 index = kIndex32;
-    const Each32 none{};
-    const auto high = reinterpret_cast<Bytes32>(none + static_cast<std::uint8_t>(0xFFu << l));
-    const auto low = reinterpret_cast<Bytes32>(none + static_cast<std::uint8_t>(0xFFu >> (8 - l)));
-    const auto at_last =
-        reinterpret_cast<Each32>(index == none + static_cast<std::uint8_t>(n - 1));
-    const auto tail = reinterpret_cast<Bytes32>((at_last & (none + last)) | ~at_last);
+    const Bytes32 none{};
+    const Bytes32 high = none + Spread(0xFFu << l);
+    const Bytes32 low = none + Spread(0xFFu >> (8 - l));
+    const auto at_last = reinterpret_cast<Bytes32>(
+        kIndex32 == reinterpret_cast<Each32>(none + Spread(static_cast<unsigned>(n - 1))));
+    const Bytes32 tail = (at_last & (none + Spread(last))) | ~at_last;
     for (int j = 0; j < rows; ++j, dst += n, src += stride) {
         Bytes32 a, b;
         std::memcpy(&a, src, 32);
@@ -383,17 +384,16 @@ HYPERCUBE_CLONES
 void MergeRows32(std::uint8_t* dst, std::ptrdiff_t stride, const std::uint8_t* src,
                  int row_bytes, int rows, unsigned shift, int bytes, std::uint8_t first_mask,
                  std::uint8_t last_mask) {
-    const Each32 index = kIndex32;
-    const Each32 none{};
-    const auto high =
-        reinterpret_cast<Bytes32>(none + static_cast<std::uint8_t>(0xFFu << (8 - shift)));
-    const auto low = reinterpret_cast<Bytes32>(none + static_cast<std::uint8_t>(0xFFu >> shift));
-    const Each32 last = none + static_cast<std::uint8_t>(bytes - 1);
-    const auto at_first = reinterpret_cast<Each32>(index == none);
-    const auto at_last = reinterpret_cast<Each32>(index == last);
-    const auto between = reinterpret_cast<Each32>((index > none) & (index < last));
-    const auto keep = reinterpret_cast<Bytes32>(between | (at_first & (none + first_mask)) |
-                                                (at_last & (none + last_mask)));
+    const Bytes32 none{};
+    const Bytes32 high = none + Spread(0xFFu << (8 - shift));
+    const Bytes32 low = none + Spread(0xFFu >> shift);
+    const auto first = reinterpret_cast<Each32>(none);
+    const auto last = reinterpret_cast<Each32>(none + Spread(static_cast<unsigned>(bytes - 1)));
+    const auto at_first = reinterpret_cast<Bytes32>(kIndex32 == first);
+    const auto at_last = reinterpret_cast<Bytes32>(kIndex32 == last);
+    const auto between = reinterpret_cast<Bytes32>((kIndex32 > first) & (kIndex32 < last));
+    const Bytes32 keep = between | (at_first & (none + Spread(first_mask))) |
+                         (at_last & (none + Spread(last_mask)));
     const Bytes32 screen = ~keep;
     for (int j = 0; j < rows; ++j, dst += stride, src += row_bytes) {
         Bytes32 a, b, d;
