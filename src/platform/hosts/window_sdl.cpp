@@ -279,7 +279,7 @@ std::optional<bool> WindowHost::KeyReady() {
     // A short rest, woken at once by an event, keeps a polling loop off the processor; each
     // look at the X queue costs system calls, so there is one wait and no extra pumping.
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, 10) != 0) {
+    if (SDL_WaitEventTimeout(&event, 50) != 0) {
         Handle(event);
         PumpEvents();
     }
