@@ -133,10 +133,10 @@ private:
 template <bool kSet, bool kRight>
 void SteepLine(std::uint8_t* p, unsigned mask, int pixels, int err, int dx, int dy,
                std::ptrdiff_t down) {
-    // 2 * err >= dy (dy <= 0) moves a column: t is err less half of dy.
+    // 2 * err >= dy (dy <= 0) moves a column: t is err less half of dy. Each pixel takes the
+    // step that leads to it first and adds dx last, so the test is of the sign just set.
     int t = err - dy / 2;
-    auto pixel = [&] { *p = static_cast<std::uint8_t>(Plot<kSet>(*p, mask)); };
-    auto step = [&] {
+    auto pixel = [&] {
         if (t >= 0) {
             t += dy;
             if constexpr (kRight) {
@@ -153,18 +153,14 @@ void SteepLine(std::uint8_t* p, unsigned mask, int pixels, int err, int dx, int 
                 }
             }
         }
-        t += dx;
         p += down;
+        *p = static_cast<std::uint8_t>(Plot<kSet>(*p, mask));
+        t += dx;
     };
-    for (; pixels > 4; pixels -= 4) {
-        pixel(), step(), pixel(), step();
-        pixel(), step(), pixel(), step();
-    }
-    for (;;) {
-        pixel();
-        if (--pixels == 0) return;
-        step();
-    }
+    *p = static_cast<std::uint8_t>(Plot<kSet>(*p, mask));
+    int left = pixels - 1;
+    for (; left >= 4; left -= 4) pixel(), pixel(), pixel(), pixel();
+    for (; left > 0; --left) pixel();
 }
 
 template <bool kSet>
