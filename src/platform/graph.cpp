@@ -31,9 +31,9 @@ std::uint8_t Ink(int color) { return color != 0 ? 1 : 0; }
 
 void Touch() { ++S().version; }
 
-// Lines wholly on the screen take the same Bresenham steps as ClippedLine below, with a byte pointer
-// and a one-bit mask in place of (x, y) and no bounds checks. Where |dx| >= |dy| every step
-// moves x and may move y (a flat line); otherwise every step moves y and may move x (steep).
+// Lines wholly on the screen take the same Bresenham steps as ClippedLine below, with a byte
+// pointer and a one-bit mask in place of (x, y) and no bounds checks. Where |dx| >= |dy| every
+// step moves x and may move y (a flat line); otherwise every step moves y and may move x.
 template <bool kSet>
 inline unsigned Plot(unsigned byte, unsigned mask) {
     return kSet ? byte | mask : byte & ~mask;
