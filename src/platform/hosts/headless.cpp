@@ -28,7 +28,7 @@ void HeadlessHost::Trace(const std::string& event) {
 
 std::string HeadlessHost::OpenScreen(int width, int height) {
     Trace("screen " + std::to_string(width) + "x" + std::to_string(height));
-    return {};
+    return refuse_screen;
 }
 
 void HeadlessHost::CloseScreen() { Trace("text mode"); }

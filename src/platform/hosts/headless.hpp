@@ -48,6 +48,8 @@ public:
     int playback_frames() const { return playback_frames_; }
     // Keep the trace in memory even when no trace file is asked for.
     bool record_trace = false;
+    // When set, graphics cannot start and this is why (a window was asked for but none can be had).
+    std::string refuse_screen;
     // Called at every Show, with the screen as shown (tests, GIF capture).
     std::function<void(const Screen&, ShowReason, std::int64_t)> on_show;
 
