@@ -72,27 +72,38 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
         "Keys: 1-6 and Q W E R T Y turn the cube in the six planes of 4-space, Z resets it, "
         "X starts and stops a recording, C plays it back, V shows the about box, Esc ends."};
     app.add_flag("--headless", o.headless, "Run with no window (keys from --keys or --keys-file)");
-    app.add_option("--adapter", adapter,
-                   "Display adapter fitted: vga (default), ega, cga, hercules, none, or a driver number");
+    app.add_option(
+           "--adapter", adapter,
+           "Display adapter fitted: vga (default), ega, cga, hercules, none, or a driver number")
+        ->type_name("NAME");
     app.add_option("--memory", memory,
                    "Bytes of memory left to the program, 1 to 655360 (default " +
-                       std::to_string(kDefaultPoolBytes) + ")");
+                       std::to_string(kDefaultPoolBytes) + ")")
+        ->type_name("BYTES");
     auto* keys_opt = app.add_option("--keys", keys,
                                     "Key script typed first: characters as typed, named keys as " +
-                                        KeyScriptNames());
-    auto* file_opt = app.add_option("--keys-file", keys_file, "Read the key script from a file");
+                                        KeyScriptNames())
+                         ->type_name("SCRIPT");
+    auto* file_opt = app.add_option("--keys-file", keys_file, "Read the key script from a file")
+                         ->type_name("FILE");
     keys_opt->excludes(file_opt);
     app.add_option("--screenshot", o.screenshot,
-                   "Write the screen as a PNG when the key script is used up or the program ends");
-    app.add_option("--trace", o.trace, "Write speaker, wait, console and end events with their time");
-    app.add_option("--gif", o.gif, "Write an animated GIF of everything shown");
+                   "Write the screen as a PNG when the key script is used up or the program ends")
+        ->type_name("FILE");
+    app.add_option("--trace", o.trace,
+                   "Write speaker, wait, console and end events with their time")
+        ->type_name("FILE");
+    app.add_option("--gif", o.gif, "Write an animated GIF of everything shown")->type_name("FILE");
     app.add_option("--scale", o.scale, "Window size as a multiple of the screen height")
+        ->type_name("N")
         ->check(CLI::Range(1, 16));
     app.add_flag("--fullscreen", o.fullscreen, "Start in full screen (Alt+Enter toggles)");
     app.add_option("--palette", o.palette, "Phosphor colour: white (default), green or amber")
+        ->type_name("COLOUR")
         ->check(CLI::IsMember({"white", "green", "amber"}));
     app.add_option("--playback-fps", o.playback_fps,
                    "Frames a second at which a play back is shown in the window (default 30)")
+        ->type_name("N")
         ->check(CLI::Range(1, 1000));
 
     try {
@@ -111,7 +122,8 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
     o.machine = *machine;
     if (!memory.empty() || app.count("--memory") > 0) {
         const auto size = PoolSizeFromText(memory);
-        if (const auto* error = std::get_if<std::string>(&size)) return OptionsExit{Fail("--memory: " + *error)};
+        if (const auto* error = std::get_if<std::string>(&size))
+            return OptionsExit{Fail("--memory: " + *error)};
         o.machine.pool_bytes = std::get<std::int32_t>(size);
     }
 
@@ -130,13 +142,15 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
             return OptionsExit{Fail("--keys-file: cannot read " + keys_file)};
         script = text.str();
         // A final line end is the file's, not a key.
-        while (!script.empty() && (script.back() == '\n' || script.back() == '\r')) script.pop_back();
+        while (!script.empty() && (script.back() == '\n' || script.back() == '\r'))
+            script.pop_back();
         have_script = true;
     }
     if (have_script) {
         auto parsed = ParseKeyScript(script);
         if (const auto* error = std::get_if<KeyScriptError>(&parsed))
-            return OptionsExit{Fail((app.count("--keys") ? "--keys: " : "--keys-file: ") + error->message)};
+            return OptionsExit{
+                Fail((app.count("--keys") ? "--keys: " : "--keys-file: ") + error->message)};
         o.keys = std::get<std::vector<KeyPress>>(std::move(parsed));
     }
 
