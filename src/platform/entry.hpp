@@ -5,4 +5,8 @@ namespace platform {
 
 int Main(int argc, const char* const* argv, void (*program)());
 
+// The same for the web page, with its choices from the page's query string (web build only);
+// 2 after a bad choice, as on the command line.
+int WebMain(void (*program)());
+
 }  // namespace platform

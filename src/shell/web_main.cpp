@@ -1,4 +1,4 @@
-#include "platform/hosts/web_host.hpp"
+#include "platform/entry.hpp"
 #include "shell/layout.hpp"
 
 int main() { return platform::WebMain(RunHypercube); }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <variant>
 
+#include "platform/entry.hpp"
+
 #include "platform/machine.hpp"
 #include "platform/options.hpp"
 

@@ -31,8 +31,4 @@ class WebHost : public Host {
     bool shown_any_ = false;
 };
 
-// The page's start: options from the query string, then the program on a fresh machine.
-// Returns the exit code; 2 after a bad option, as on the command line.
-int WebMain(void (*program)());
-
 }  // namespace platform
