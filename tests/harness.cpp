@@ -14,7 +14,8 @@ namespace {
 
 std::vector<platform::KeyPress> Keys(const std::string& script) {
     auto parsed = platform::ParseKeyScript(script);
-    if (auto* e = std::get_if<platform::KeyScriptError>(&parsed)) throw std::invalid_argument(e->message);
+    if (auto* e = std::get_if<platform::KeyScriptError>(&parsed))
+        throw std::invalid_argument(e->message);
     return std::get<std::vector<platform::KeyPress>>(parsed);
 }
 
@@ -55,7 +56,8 @@ Machine::Machine(const Setup& setup, const std::string& keys) : in_(setup.consol
         ResetCube();
         DrawControlPanel();
     });
-    if (code != -1) throw std::runtime_error("start-up ended the program with code " + std::to_string(code));
+    if (code != -1)
+        throw std::runtime_error("start-up ended the program with code " + std::to_string(code));
 }
 
 platform::Screen& Machine::screen() { return platform::TheMachine().screen; }
@@ -67,7 +69,8 @@ int CountSet(const platform::Screen& s, int x1, int y1, int x2, int y2) {
     return n;
 }
 
-bool SameRegion(const platform::Screen& a, const platform::Screen& b, int x1, int y1, int x2, int y2) {
+bool SameRegion(const platform::Screen& a, const platform::Screen& b, int x1, int y1, int x2,
+                int y2) {
     for (int y = y1; y <= y2; ++y)
         for (int x = x1; x <= x2; ++x)
             if (a.At(x, y) != b.At(x, y)) return false;

@@ -33,7 +33,7 @@ RunResult RunProgram(const std::string& keys, const Setup& setup = {});
 // layout, cube and panel are there, so a test can call procedures one by one. Keys, if any,
 // are what ReadKeyChar and KeyWaiting will see.
 class Machine {
-public:
+  public:
     explicit Machine(const Setup& setup = {}, const std::string& keys = "");
     // Runs `f`, turning the end of the program into its exit code (-1 when it did not end).
     template <typename F>
@@ -48,7 +48,7 @@ public:
     platform::HeadlessHost& host() { return *host_; }
     platform::Screen& screen();
 
-private:
+  private:
     std::istringstream in_;
     std::ostringstream out_;
     std::unique_ptr<platform::HeadlessHost> host_;
@@ -56,6 +56,7 @@ private:
 
 // Pixel helpers.
 int CountSet(const platform::Screen& s, int x1, int y1, int x2, int y2);  // inclusive
-bool SameRegion(const platform::Screen& a, const platform::Screen& b, int x1, int y1, int x2, int y2);
+bool SameRegion(const platform::Screen& a, const platform::Screen& b, int x1, int y1, int x2,
+                int y2);
 
 }  // namespace testing_support

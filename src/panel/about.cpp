@@ -5,11 +5,8 @@
 
 // Lines 3 to 5 are a made-up address; each fits the CGA view (at most 24 characters).
 const char* const AboutLines[5] = {
-    "Quenlor Graphics",
-    "Software for Mathematics",
-    "1234 Tesseract Avenue",
-    "Polytope, ZZ 01234",
-    "Tel. (555) 555-0142",
+    "Quenlor Graphics",   "Software for Mathematics", "1234 Tesseract Avenue",
+    "Polytope, ZZ 01234", "Tel. (555) 555-0142",
 };
 
 void ShowAbout() {

@@ -38,7 +38,8 @@ void DrawKeyCap(std::int16_t x, std::int16_t y, const std::string& key, const st
     outtextxy(Narrow<std::int16_t>(x + 10), Narrow<std::int16_t>(y + 11), l);
 }
 
-void DrawButton(std::int16_t x, std::int16_t y, const std::string& key, const std::string& caption) {
+void DrawButton(std::int16_t x, std::int16_t y, const std::string& key,
+                const std::string& caption) {
     Rect r;
     SetRect(r, x, y, Narrow<std::int16_t>(x + 120), Narrow<std::int16_t>(y + 20));
     ClearRect(r);

@@ -47,7 +47,7 @@ constexpr unsigned Bit(int i) {
 
 template <bool kSet, bool kRight>
 class FlatLine {
-public:
+  public:
     FlatLine(std::uint8_t* p, int err, int dx, int dy, std::ptrdiff_t down)
         : p_(p), byte_(*p), t_(err - (dx >> 1) - 1), dx_(dx), dy_(dy), down_(down) {}
 
@@ -59,14 +59,29 @@ public:
         if (next + left > 8) {
             // The rest of the first byte, then whole bytes with constant masks.
             switch (next) {
-                case 1: Pixel<1>(); [[fallthrough]];
-                case 2: Pixel<2>(); [[fallthrough]];
-                case 3: Pixel<3>(); [[fallthrough]];
-                case 4: Pixel<4>(); [[fallthrough]];
-                case 5: Pixel<5>(); [[fallthrough]];
-                case 6: Pixel<6>(); [[fallthrough]];
-                case 7: Pixel<7>(); [[fallthrough]];
-                default: break;
+                case 1:
+                    Pixel<1>();
+                    [[fallthrough]];
+                case 2:
+                    Pixel<2>();
+                    [[fallthrough]];
+                case 3:
+                    Pixel<3>();
+                    [[fallthrough]];
+                case 4:
+                    Pixel<4>();
+                    [[fallthrough]];
+                case 5:
+                    Pixel<5>();
+                    [[fallthrough]];
+                case 6:
+                    Pixel<6>();
+                    [[fallthrough]];
+                case 7:
+                    Pixel<7>();
+                    [[fallthrough]];
+                default:
+                    break;
             }
             left -= 8 - next;
             for (; left >= 8; left -= 8) {
@@ -83,19 +98,36 @@ public:
         }
         // The last pixels, all in one byte.
         switch (left == 0 ? 8 : next) {
-            case 0: if (Last<0>(left)) return; [[fallthrough]];
-            case 1: if (Last<1>(left)) return; [[fallthrough]];
-            case 2: if (Last<2>(left)) return; [[fallthrough]];
-            case 3: if (Last<3>(left)) return; [[fallthrough]];
-            case 4: if (Last<4>(left)) return; [[fallthrough]];
-            case 5: if (Last<5>(left)) return; [[fallthrough]];
-            case 6: if (Last<6>(left)) return; [[fallthrough]];
-            case 7: Last<7>(left); return;
-            default: *p_ = static_cast<std::uint8_t>(byte_);
+            case 0:
+                if (Last<0>(left)) return;
+                [[fallthrough]];
+            case 1:
+                if (Last<1>(left)) return;
+                [[fallthrough]];
+            case 2:
+                if (Last<2>(left)) return;
+                [[fallthrough]];
+            case 3:
+                if (Last<3>(left)) return;
+                [[fallthrough]];
+            case 4:
+                if (Last<4>(left)) return;
+                [[fallthrough]];
+            case 5:
+                if (Last<5>(left)) return;
+                [[fallthrough]];
+            case 6:
+                if (Last<6>(left)) return;
+                [[fallthrough]];
+            case 7:
+                Last<7>(left);
+                return;
+            default:
+                *p_ = static_cast<std::uint8_t>(byte_);
         }
     }
 
-private:
+  private:
     // The step that leads to pixel kI, then the pixel. 2 * err <= dx moves a row: t_ is err
     // less half of dx, less one, so the test is of the sign that adding dy last has just set.
     template <int kI>
@@ -289,7 +321,7 @@ inline void Store(std::uint8_t* p, W w) {
 // `last`: reads a[0..n]. The last word is placed to end at n, overlapping the one before, so
 // nothing past dst[n - 1] is written and the last byte is masked before it is stored.
 class ShiftedCopy {
-public:
+  public:
     ShiftedCopy(unsigned l, std::uint8_t last)
         : l_(l),
           last_(last),
@@ -319,7 +351,7 @@ public:
         }
     }
 
-private:
+  private:
     // Every byte of the word shifted left, filled from the top of the byte after it.
     template <typename W>
     W Word(const std::uint8_t* a, W keep_high, W keep_low) const {
@@ -355,8 +387,8 @@ constexpr std::uint64_t Spread(unsigned v) { return 0x0101010101010101u * (v & 0
 // with the last byte masked. Each word's store runs into the next row, which is written after
 // it, so the image's last row must not come here.
 HYPERCUBE_CLONES
-void ShiftRows32(std::uint8_t* dst, const std::uint8_t* src, std::ptrdiff_t stride, int n,
-                 int rows, unsigned l, std::uint8_t last) {
+void ShiftRows32(std::uint8_t* dst, const std::uint8_t* src, std::ptrdiff_t stride, int n, int rows,
+                 unsigned l, std::uint8_t last) {
     const Bytes32 none{};
     const Bytes32 high = none + Spread(0xFFu << l);
     const Bytes32 low = none + Spread(0xFFu >> (8 - l));
@@ -377,8 +409,8 @@ void ShiftRows32(std::uint8_t* dst, const std::uint8_t* src, std::ptrdiff_t stri
 // 8k - shift on, bytes outside the image keep the screen's. Reads src[-1..31] of each image
 // row, so the image's last row must not come here.
 HYPERCUBE_CLONES
-void MergeRows32(std::uint8_t* dst, std::ptrdiff_t stride, const std::uint8_t* src,
-                 int row_bytes, int rows, unsigned shift, int bytes, std::uint8_t first_mask,
+void MergeRows32(std::uint8_t* dst, std::ptrdiff_t stride, const std::uint8_t* src, int row_bytes,
+                 int rows, unsigned shift, int bytes, std::uint8_t first_mask,
                  std::uint8_t last_mask) {
     const Bytes32 none{};
     const Bytes32 high = none + Spread(0xFFu << (8 - shift));
@@ -388,8 +420,8 @@ void MergeRows32(std::uint8_t* dst, std::ptrdiff_t stride, const std::uint8_t* s
     const auto at_first = reinterpret_cast<Bytes32>(kIndex32 == first);
     const auto at_last = reinterpret_cast<Bytes32>(kIndex32 == last);
     const auto between = reinterpret_cast<Bytes32>((kIndex32 > first) & (kIndex32 < last));
-    const Bytes32 keep = between | (at_first & (none + Spread(first_mask))) |
-                         (at_last & (none + Spread(last_mask)));
+    const Bytes32 keep =
+        between | (at_first & (none + Spread(first_mask))) | (at_last & (none + Spread(last_mask)));
     const Bytes32 screen = ~keep;
     for (int j = 0; j < rows; ++j, dst += stride, src += row_bytes) {
         Bytes32 a, b, d;
@@ -431,8 +463,8 @@ void CopyImage(platform::Screen& s, int x, int y, const std::uint8_t* data, int 
         const int rows = std::min(j_to, h - 1) - j_from;
         if (rows > 0) {
             MergeRows32(s.Row(y + j_from) + first, s.stride,
-                        data + static_cast<std::size_t>(j_from) * row_bytes, row_bytes, rows,
-                        shift, bytes, first_mask, last_mask);
+                        data + static_cast<std::size_t>(j_from) * row_bytes, row_bytes, rows, shift,
+                        bytes, first_mask, last_mask);
             j_from += rows;
         }
     }
@@ -536,15 +568,24 @@ int graphresult() {
 
 std::string grapherrormsg(int code) {
     switch (code) {
-        case grOk: return "No error";
-        case grNoInitGraph: return "Graphics not initialized";
-        case grNotDetected: return "Graphics hardware not detected";
-        case grFileNotFound: return "Device driver file not found";
-        case grInvalidDriver: return "Invalid device driver file";
-        case grNoLoadMem: return "Not enough memory to load driver";
-        case grInvalidMode: return "Invalid graphics mode for selected driver";
-        case grNoDisplay: return G().host_message;
-        default: return "Graphics error (" + std::to_string(code) + ")";
+        case grOk:
+            return "No error";
+        case grNoInitGraph:
+            return "Graphics not initialized";
+        case grNotDetected:
+            return "Graphics hardware not detected";
+        case grFileNotFound:
+            return "Device driver file not found";
+        case grInvalidDriver:
+            return "Invalid device driver file";
+        case grNoLoadMem:
+            return "Not enough memory to load driver";
+        case grInvalidMode:
+            return "Invalid graphics mode for selected driver";
+        case grNoDisplay:
+            return G().host_message;
+        default:
+            return "Graphics error (" + std::to_string(code) + ")";
     }
 }
 
@@ -712,15 +753,26 @@ void putimage(int x, int y, const void* block, int mode) {
             const int count = std::min(8 - first, x_to - xx);
             // The image's pixels for screen bits first..first+count-1 of this byte.
             const auto img = static_cast<std::uint8_t>(BitsAt(src, w, xx - x - first));
-            const auto mask = static_cast<std::uint8_t>((0xFF >> first) & (0xFF00 >> (first + count)));
+            const auto mask =
+                static_cast<std::uint8_t>((0xFF >> first) & (0xFF00 >> (first + count)));
             std::uint8_t& b = row[byte];
             std::uint8_t v = b;
             switch (mode) {
-                case 1: v = b ^ img; break;
-                case 2: v = b | img; break;
-                case 3: v = b & img; break;
-                case 4: v = static_cast<std::uint8_t>(~img); break;
-                default: v = img; break;
+                case 1:
+                    v = b ^ img;
+                    break;
+                case 2:
+                    v = b | img;
+                    break;
+                case 3:
+                    v = b & img;
+                    break;
+                case 4:
+                    v = static_cast<std::uint8_t>(~img);
+                    break;
+                default:
+                    v = img;
+                    break;
             }
             b = static_cast<std::uint8_t>((b & ~mask) | (v & mask));
             xx += count;

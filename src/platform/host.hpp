@@ -24,7 +24,7 @@ enum class ShowReason {
 };
 
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     // Graphics mode starts: an empty answer means the screen can be shown, otherwise the

@@ -16,15 +16,15 @@ struct NamedKey {
 
 // Keys with a character give it; the others give 0 and their scan code, as the PC does.
 constexpr std::array kNamedKeys{
-    NamedKey{"Esc", {27, 1}},    NamedKey{"Enter", {13, 28}}, NamedKey{"Tab", {9, 15}},
-    NamedKey{"BS", {8, 14}},     NamedKey{"F1", {0, 59}},     NamedKey{"F2", {0, 60}},
-    NamedKey{"F3", {0, 61}},     NamedKey{"F4", {0, 62}},     NamedKey{"F5", {0, 63}},
-    NamedKey{"F6", {0, 64}},     NamedKey{"F7", {0, 65}},     NamedKey{"F8", {0, 66}},
-    NamedKey{"F9", {0, 67}},     NamedKey{"F10", {0, 68}},    NamedKey{"F11", {0, 133}},
-    NamedKey{"F12", {0, 134}},   NamedKey{"Up", {0, 72}},     NamedKey{"Down", {0, 80}},
-    NamedKey{"Left", {0, 75}},   NamedKey{"Right", {0, 77}},  NamedKey{"Home", {0, 71}},
-    NamedKey{"End", {0, 79}},    NamedKey{"PgUp", {0, 73}},   NamedKey{"PgDn", {0, 81}},
-    NamedKey{"Ins", {0, 82}},    NamedKey{"Del", {0, 83}},    NamedKey{"lt", {'<', 0}},
+    NamedKey{"Esc", {27, 1}},  NamedKey{"Enter", {13, 28}}, NamedKey{"Tab", {9, 15}},
+    NamedKey{"BS", {8, 14}},   NamedKey{"F1", {0, 59}},     NamedKey{"F2", {0, 60}},
+    NamedKey{"F3", {0, 61}},   NamedKey{"F4", {0, 62}},     NamedKey{"F5", {0, 63}},
+    NamedKey{"F6", {0, 64}},   NamedKey{"F7", {0, 65}},     NamedKey{"F8", {0, 66}},
+    NamedKey{"F9", {0, 67}},   NamedKey{"F10", {0, 68}},    NamedKey{"F11", {0, 133}},
+    NamedKey{"F12", {0, 134}}, NamedKey{"Up", {0, 72}},     NamedKey{"Down", {0, 80}},
+    NamedKey{"Left", {0, 75}}, NamedKey{"Right", {0, 77}},  NamedKey{"Home", {0, 71}},
+    NamedKey{"End", {0, 79}},  NamedKey{"PgUp", {0, 73}},   NamedKey{"PgDn", {0, 81}},
+    NamedKey{"Ins", {0, 82}},  NamedKey{"Del", {0, 83}},    NamedKey{"lt", {'<', 0}},
 };
 
 }  // namespace
@@ -41,7 +41,8 @@ std::variant<std::vector<KeyPress>, KeyScriptError> ParseKeyScript(std::string_v
         const std::size_t close = script.find('>', i + 1);
         const std::string where = "key script, character " + std::to_string(i + 1);
         if (close == std::string_view::npos)
-            return KeyScriptError{where + R"(: "<" is not closed by ">" (write <lt> for a literal "<"))"};
+            return KeyScriptError{where +
+                                  R"(: "<" is not closed by ">" (write <lt> for a literal "<"))"};
         const std::string_view name = script.substr(i + 1, close - i - 1);
         if (name.empty()) return KeyScriptError{where + ": empty key name \"<>\""};
         const auto* found = std::find_if(kNamedKeys.begin(), kNamedKeys.end(),

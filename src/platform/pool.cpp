@@ -38,10 +38,12 @@ bool Pool::GiveBack(const void* block, std::uint16_t size) {
     if (end > this->size()) return false;
     // The first free range that ends after the block starts must begin at or after its end;
     // anything else means the range is (partly) free already.
-    auto next = std::lower_bound(free_.begin(), free_.end(), offset,
-                                 [](const Range& r, std::int32_t o) { return r.offset + r.length <= o; });
+    auto next =
+        std::lower_bound(free_.begin(), free_.end(), offset,
+                         [](const Range& r, std::int32_t o) { return r.offset + r.length <= o; });
     if (next != free_.end() && next->offset < end) return false;
-    const bool joins_prev = next != free_.begin() && std::prev(next)->offset + std::prev(next)->length == offset;
+    const bool joins_prev =
+        next != free_.begin() && std::prev(next)->offset + std::prev(next)->length == offset;
     const bool joins_next = next != free_.end() && next->offset == end;
     if (joins_prev && joins_next) {
         auto prev = std::prev(next);

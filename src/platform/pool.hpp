@@ -7,7 +7,7 @@
 namespace platform {
 
 class Pool {
-public:
+  public:
     static constexpr std::int32_t kMaxSize = 655360;
 
     void Reset(std::int32_t size);
@@ -25,7 +25,7 @@ public:
     };
     const std::vector<Range>& free_ranges() const { return free_; }
 
-private:
+  private:
     std::vector<std::uint8_t> arena_;
     std::vector<Range> free_;  // sorted by offset, never touching each other
 };

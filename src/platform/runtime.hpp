@@ -4,10 +4,10 @@
 #include <array>
 #include <cmath>
 #include <concepts>
-#include <utility>
 #include <cstdint>
 #include <limits>
 #include <source_location>
+#include <utility>
 
 namespace platform {
 
@@ -41,7 +41,8 @@ inline std::int16_t TruncToInt16(double value,
     if (std::isnan(value)) RunError(kInvalidRealOperation, where);
     if (std::isinf(value)) RunError(kRealOverflow, where);
     const double t = std::trunc(value);
-    if (t < std::numeric_limits<std::int16_t>::min() || t > std::numeric_limits<std::int16_t>::max())
+    if (t < std::numeric_limits<std::int16_t>::min() ||
+        t > std::numeric_limits<std::int16_t>::max())
         RunError(kRangeCheck, where);
     return static_cast<std::int16_t>(t);
 }
@@ -59,13 +60,13 @@ struct CheckedIndex {
 // An array indexed First..Last with every index checked (error 201 outside).
 template <typename T, int First, int Last>
 class CheckedArray {
-public:
+  public:
     T& operator[](CheckedIndex index) { return items_[Offset(index)]; }
     const T& operator[](CheckedIndex index) const { return items_[Offset(index)]; }
     static constexpr int first() { return First; }
     static constexpr int last() { return Last; }
 
-private:
+  private:
     static std::size_t Offset(const CheckedIndex& index) {
         if (index.i < First || index.i > Last) RunError(kRangeCheck, index.where);
         return static_cast<std::size_t>(index.i - First);

@@ -57,7 +57,8 @@ void WaitMilliseconds(int ms) {
 void* TakeBlock(std::uint16_t size) { return TheMachine().pool.Take(size); }
 
 void GiveBackBlock(void* block, std::uint16_t size, std::source_location where) {
-    if (!TheMachine().pool.GiveBack(block, size)) platform::RunError(platform::kInvalidPointer, where);
+    if (!TheMachine().pool.GiveBack(block, size))
+        platform::RunError(platform::kInvalidPointer, where);
 }
 
 std::int32_t LargestFreeBlock() { return TheMachine().pool.Largest(); }

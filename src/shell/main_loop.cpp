@@ -19,18 +19,35 @@ struct Turn {
 // Plane and direction of a rotation key; upper and lower case act alike.
 Turn TurnOf(unsigned char key) {
     switch (key) {
-        case '1': return {1, 2, +1};
-        case 'q': case 'Q': return {1, 2, -1};
-        case '2': return {1, 3, +1};
-        case 'w': case 'W': return {1, 3, -1};
-        case '3': return {2, 3, +1};
-        case 'e': case 'E': return {2, 3, -1};
-        case '4': return {1, 4, +1};
-        case 'r': case 'R': return {1, 4, -1};
-        case '5': return {2, 4, +1};
-        case 't': case 'T': return {2, 4, -1};
-        case '6': return {3, 4, +1};
-        default: return {3, 4, -1};  // 'y', 'Y'
+        case '1':
+            return {1, 2, +1};
+        case 'q':
+        case 'Q':
+            return {1, 2, -1};
+        case '2':
+            return {1, 3, +1};
+        case 'w':
+        case 'W':
+            return {1, 3, -1};
+        case '3':
+            return {2, 3, +1};
+        case 'e':
+        case 'E':
+            return {2, 3, -1};
+        case '4':
+            return {1, 4, +1};
+        case 'r':
+        case 'R':
+            return {1, 4, -1};
+        case '5':
+            return {2, 4, +1};
+        case 't':
+        case 'T':
+            return {2, 4, -1};
+        case '6':
+            return {3, 4, +1};
+        default:
+            return {3, 4, -1};  // 'y', 'Y'
     }
 }
 
@@ -47,8 +64,8 @@ void MainLoop() {
     DrawCube(DrawColor);
     DrawFrame(View);
     RotationKeys.reset();
-    for (const unsigned char c : {'1', 'q', 'Q', '2', 'w', 'W', '3', 'e', 'E', '4', 'r', 'R', '5', 't',
-                                  'T', '6', 'y', 'Y'})
+    for (const unsigned char c :
+         {'1', 'q', 'Q', '2', 'w', 'W', '3', 'e', 'E', '4', 'r', 'R', '5', 't', 'T', '6', 'y', 'Y'})
         RotationKeys.set(c);
     unsigned char key = 0;
     do {

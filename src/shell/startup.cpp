@@ -69,8 +69,8 @@ void SetupLayout() {
             break;
     }
     FrameBytes = static_cast<std::int32_t>(imagesize(View.x1, View.y1, View.x2, View.y2));
-    SetRect(CounterBox, View.x1, Narrow<std::int16_t>(View.y1 - 20), Narrow<std::int16_t>(View.x1 + 200),
-            Narrow<std::int16_t>(View.y1 - 1));
+    SetRect(CounterBox, View.x1, Narrow<std::int16_t>(View.y1 - 20),
+            Narrow<std::int16_t>(View.x1 + 200), Narrow<std::int16_t>(View.y1 - 1));
     CenterX = Narrow<std::int16_t>(Narrow<std::int16_t>(View.x1 + View.x2) / 2);
     CenterY = Narrow<std::int16_t>(Narrow<std::int16_t>(View.y1 + View.y2) / 2);
     switch (GraphDriver) {

@@ -10,7 +10,10 @@ namespace platform {
 
 HeadlessHost::HeadlessHost(const std::vector<KeyPress>& keys, std::istream& console_in,
                            std::ostream& console_out, HeadlessOutputs outputs)
-    : keys_(keys.begin(), keys.end()), in_(console_in), out_(console_out), outputs_(std::move(outputs)) {
+    : keys_(keys.begin(), keys.end()),
+      in_(console_in),
+      out_(console_out),
+      outputs_(std::move(outputs)) {
     if (!outputs_.gif.empty()) gif_ = std::make_unique<GifCapture>();
 }
 
@@ -95,7 +98,8 @@ std::string HeadlessHost::Finish(int exit_code, const Screen& screen) {
         if (!error.empty()) return error;
     }
     if (gif_) {
-        if (gif_->empty()) return "graphics never started, so there is no picture for " + outputs_.gif;
+        if (gif_->empty())
+            return "graphics never started, so there is no picture for " + outputs_.gif;
         // The last picture stays a second before the GIF starts again.
         std::string error = gif_->Save(outputs_.gif, GifTime() + 1000);
         if (!error.empty()) return error;

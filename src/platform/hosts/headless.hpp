@@ -24,7 +24,7 @@ struct HeadlessOutputs {
 };
 
 class HeadlessHost : public Host {
-public:
+  public:
     HeadlessHost(const std::vector<KeyPress>& keys, std::istream& console_in,
                  std::ostream& console_out, HeadlessOutputs outputs = {});
 
@@ -53,7 +53,7 @@ public:
     // Called at every Show, with the screen as shown (tests, GIF capture).
     std::function<void(const Screen&, ShowReason, std::int64_t)> on_show;
 
-private:
+  private:
     void Trace(const std::string& event);
     std::int64_t GifTime() const;
 

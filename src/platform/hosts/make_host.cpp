@@ -56,7 +56,8 @@ std::unique_ptr<Host> MakeHost(const Options& options) {
 #ifdef HYPERCUBE_WINDOW_MODULE
     if (!options.headless) {
         std::string error;
-        if (const MakeWindowHost make = LoadWindowModule(error)) return std::unique_ptr<Host>(make(options));
+        if (const MakeWindowHost make = LoadWindowModule(error))
+            return std::unique_ptr<Host>(make(options));
         // No window to be had: graphics fails to start and says why.
         auto host = Headless(options);
         host->refuse_screen = "No window (" + error + "); --headless runs without one";

@@ -4,7 +4,6 @@
 #include <variant>
 
 #include "platform/entry.hpp"
-
 #include "platform/machine.hpp"
 #include "platform/options.hpp"
 
