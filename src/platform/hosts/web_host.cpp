@@ -5,11 +5,12 @@
 
 #include "platform/entry.hpp"
 #include "platform/machine.hpp"
-#include "platform/options.hpp"
+#include "platform/machine_choice.hpp"
+#include "platform/palette.hpp"
 
 // The page's side, in web_host.js. The calls that wait unwind to the browser's event loop.
 extern "C" {
-void hc_start(const char* palette);
+void hc_start(int red, int green, int blue);
 void hc_open_screen(int width, int height);
 void hc_close_screen();
 void hc_show(const std::uint8_t* bits, int width, int height, int stride, int playback);
@@ -27,7 +28,7 @@ int hc_query(const char* name, char* out, int size);
 
 namespace platform {
 
-WebHost::WebHost(const std::string& palette) { hc_start(palette.c_str()); }
+WebHost::WebHost(Rgb phosphor) { hc_start(phosphor.r, phosphor.g, phosphor.b); }
 
 std::string WebHost::OpenScreen(int width, int height) {
     hc_open_screen(width, height);
@@ -108,16 +109,16 @@ constexpr int kBadOption = 2;
 }  // namespace
 
 int WebMain(void (*program)()) {
-    const std::string palette = Query("palette").value_or("white");
-    const bool palette_known = palette == "white" || palette == "green" || palette == "amber";
-    WebHost host(palette_known ? palette : "white");
+    const std::string palette_name = Query("palette").value_or(std::string(kPalettes[0].name));
+    const Palette* palette = PaletteByName(palette_name);
+    WebHost host(palette != nullptr ? palette->colour : kPalettes[0].colour);
     auto fail = [&](const std::string& message) {
         host.WriteConsole("hypercube: " + message);
         host.Finish(kBadOption, TheMachine().screen);
         return kBadOption;
     };
-    if (!palette_known)
-        return fail("palette: \"" + palette + "\" is not one of white, green or amber");
+    if (palette == nullptr)
+        return fail("palette: \"" + palette_name + "\" is not one of " + PaletteNames());
 
     MachineConfig config;
     const std::string adapter = Query("adapter").value_or("vga");

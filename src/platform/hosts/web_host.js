@@ -9,8 +9,7 @@
 
 mergeInto(LibraryManager.library, {
   $HC: {
-    palettes: {white: [255, 255, 255], green: [0x33, 0xff, 0x33], amber: [0xff, 0xb0, 0x00]},
-    colour: [255, 255, 255],
+    colour: null,  // the phosphor, given by hc_start
     queue: [],
     waiter: null,
     state: 'running',
@@ -214,8 +213,8 @@ mergeInto(LibraryManager.library, {
   },
 
   hc_start__deps: ['$HC'],
-  hc_start: function(palette) {
-    HC.colour = HC.palettes[UTF8ToString(palette)] || HC.palettes.white;
+  hc_start: function(red, green, blue) {
+    HC.colour = [red, green, blue];
     var c = HC.colour;
     document.documentElement.style.setProperty('--phosphor', 'rgb(' + c.join(',') + ')');
     HC.canvas = HC.element('screen');
