@@ -13,7 +13,8 @@ target_compile_options(hypercube_flags INTERFACE -fexceptions)
 target_link_options(hypercube_flags INTERFACE -fexceptions)
 
 add_library(hypercube_platform_web STATIC hosts/web_host.cpp)
-target_link_libraries(hypercube_platform_web PUBLIC hypercube_platform_core PRIVATE hypercube_flags)
+target_link_libraries(hypercube_platform_web PUBLIC hypercube_platform_core hypercube_host_keys
+  PRIVATE hypercube_flags)
 
 # The calls that wait unwind to the browser and are rewound when their key or timer comes.
 set(HYPERCUBE_WEB_JS ${CMAKE_CURRENT_SOURCE_DIR}/hosts/web_host.js)

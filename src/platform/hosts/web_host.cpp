@@ -1,9 +1,14 @@
 #include "platform/hosts/web_host.hpp"
 
+#include <emscripten.h>
+
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 #include <variant>
 
 #include "platform/entry.hpp"
+#include "platform/hosts/pc_keys.hpp"
 #include "platform/machine.hpp"
 #include "platform/machine_choice.hpp"
 #include "platform/palette.hpp"
@@ -24,6 +29,38 @@ void hc_echo(int character);
 void hc_finish(int exit_code);
 // Length of the query parameter's value (copied into `out`, cut at `size`), -1 when absent.
 int hc_query(const char* name, char* out, int size);
+}
+
+// The page's keyboard, through the one key table: the page's script hands over a key's
+// KeyboardEvent.code and .key in the buffers of hc_key_text and its modifiers as bits (1 Shift,
+// 2 Ctrl, 4 Alt, 8 AltGr, 16 Num Lock). The answer: the key for the program (character | scan
+// << 8), -1 when the browser keeps the key, -2 when it is taken and gives nothing.
+namespace {
+constexpr int kKeyTextSize = 32;
+char key_text[2][kKeyTextSize];
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE char* hc_key_text(int which) { return key_text[which != 0]; }
+
+extern "C" EMSCRIPTEN_KEEPALIVE int hc_translate_key(int mods) {
+    using platform::KeyUse;
+    auto text = [](int which) {
+        return std::string_view(key_text[which], strnlen(key_text[which], kKeyTextSize));
+    };
+    const platform::PcKey pc = platform::BrowserToPcKey(
+        text(0), text(1),
+        {(mods & 1) != 0, (mods & 2) != 0, (mods & 4) != 0, (mods & 8) != 0, (mods & 16) != 0});
+    switch (pc.use) {
+        case KeyUse::kKey:
+        case KeyUse::kTyped:
+            return pc.key.character | (pc.key.scan << 8);
+        case KeyUse::kTaken:
+        case KeyUse::kHost:  // the page's own keys are taken before they come here
+            return -2;
+        case KeyUse::kNotOurs:
+            break;
+    }
+    return -1;
 }
 
 namespace platform {
