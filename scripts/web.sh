@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the web page (hypercube.js, hypercube.wasm and index.html into build-web/site) and
+# Builds the web page (hypercube.js, hypercube.wasm and index.html into build/web/site) and
 # serves it on 127.0.0.1. Usage: scripts/web.sh [PORT]   (default 8080)
 #                                scripts/web.sh --build-only
 set -euo pipefail
@@ -19,12 +19,12 @@ scripts/deps.sh web
 # Emscripten's tools, run by the machine's own Node.js, find their modules only here.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DHYPERCUBE_WERROR=ON >/dev/null
-cmake --build build-web -j"$(nproc)" --target hypercube_web
-mkdir -p build-web/site
-cp web/index.html build-web/src/hypercube.js build-web/src/hypercube.wasm build-web/site/
-echo "Page built in build-web/site"
+emcmake cmake --preset web >/dev/null
+cmake --build build/web -j"$(nproc)" --target hypercube_web
+mkdir -p build/web/site
+cp web/index.html build/web/src/hypercube.js build/web/src/hypercube.wasm build/web/site/
+echo "Page built in build/web/site"
 
 [ "$build_only" -eq 1 ] && exit 0
 echo "Serving on http://127.0.0.1:$port/ (Ctrl+C stops)"
-exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web/site
+exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build/web/site
