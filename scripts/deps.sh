@@ -5,8 +5,9 @@ set -euo pipefail
 
 build=(cmake g++ make pkg-config libpng-dev libcli11-dev libsdl2-dev libgif-dev)
 test=("${build[@]}" googletest libgtest-dev libbenchmark-dev)
-# The web page: Emscripten (its tools run on Node.js) and CLI11's headers; python3 serves it.
-web=(cmake make libcli11-dev emscripten binaryen nodejs python3)
+# The web page: Emscripten (its tools run on Node.js) and CLI11's headers; python3 serves it,
+# brotli compresses it as gzip does.
+web=(cmake make libcli11-dev emscripten binaryen nodejs python3 brotli)
 # Its browser test: the native program to compare with, npm for the test's packages, Chromium.
 webtest=("${build[@]}" "${web[@]}" npm chromium)
 # Static analysis: the compile commands of a clang build, clang-tidy and cppcheck.
