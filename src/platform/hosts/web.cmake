@@ -30,7 +30,7 @@ set(HYPERCUBE_WEB_JS ${CMAKE_CURRENT_SOURCE_DIR}/hosts/web_host.js)
 target_link_options(hypercube_platform_web INTERFACE
   --js-library=${HYPERCUBE_WEB_JS}
   -sASYNCIFY=1
-  -sASYNCIFY_IMPORTS=hc_show,hc_wait_key,hc_key_ready,hc_wait
+  -sASYNCIFY_IMPORTS=hc_show,hc_wait_key,hc_key_ready,hc_wait,hc_wait_restart
   -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web)
