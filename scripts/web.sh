@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the web page (hypercube.js, hypercube.wasm and index.html into build-web/site, each
+# Builds the web page (hypercube.js, hypercube.wasm and index.html into build/web/site, each
 # with a .gz twin, and .br where brotli is installed) and serves it on 127.0.0.1 with the
 # encoding the browser takes. Usage: scripts/web.sh [PORT]   (default 8080)
 #                                scripts/web.sh --build-only
@@ -20,12 +20,12 @@ scripts/deps.sh web
 # Emscripten's tools, run by the machine's own Node.js, find their modules only here.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DHYPERCUBE_WERROR=ON >/dev/null
-cmake --build build-web -j"$(nproc)" --target hypercube_web
-site=build-web/site
+emcmake cmake --preset web >/dev/null
+cmake --build build/web -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target hypercube_web
+site=build/web/site
 rm -rf "$site"
 mkdir -p "$site"
-cp web/index.html build-web/src/hypercube.js build-web/src/hypercube.wasm "$site"/
+cp web/index.html build/web/src/hypercube.js build/web/src/hypercube.wasm "$site"/
 # Compressed twins, as a web server would send them; what a browser gets is the smallest.
 wire=0
 for f in "$site"/index.html "$site"/hypercube.js "$site"/hypercube.wasm; do

@@ -11,7 +11,7 @@ import { chromium } from 'playwright-core';
 import { PNG } from 'pngjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
-export const siteDir = path.resolve(process.env.HYPERCUBE_SITE || path.join(repo, 'build-web', 'site'));
+export const siteDir = path.resolve(process.env.HYPERCUBE_SITE || path.join(repo, 'build', 'web', 'site'));
 export const nativeBinary = path.resolve(
   process.env.HYPERCUBE_NATIVE || path.join(repo, 'build', 'src', 'hypercube'));
 export const pageFiles = ['/index.html', '/hypercube.js', '/hypercube.wasm'];
