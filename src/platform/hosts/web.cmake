@@ -12,7 +12,7 @@ endif()
 target_compile_options(hypercube_flags INTERFACE -fexceptions)
 target_link_options(hypercube_flags INTERFACE -fexceptions)
 
-add_library(hypercube_platform_web STATIC hosts/web_host.cpp)
+add_library(hypercube_platform_web STATIC keyscript.cpp hosts/web_host.cpp)
 target_link_libraries(hypercube_platform_web PUBLIC hypercube_platform_core hypercube_host_keys
   PRIVATE hypercube_flags)
 
@@ -21,7 +21,7 @@ set(HYPERCUBE_WEB_JS ${CMAKE_CURRENT_SOURCE_DIR}/hosts/web_host.js)
 target_link_options(hypercube_platform_web INTERFACE
   --js-library=${HYPERCUBE_WEB_JS}
   -sASYNCIFY=1
-  -sASYNCIFY_IMPORTS=hc_show,hc_wait_key,hc_key_ready,hc_wait
+  -sASYNCIFY_IMPORTS=hc_show,hc_wait_key,hc_key_ready,hc_wait,hc_wait_restart
   -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web)
