@@ -5,15 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/hosts/window_settings.hpp"
 #include "platform/screen.hpp"
 
 namespace platform {
-
-enum class Scaling {
-    kSharp,    // whole-multiple nearest prescale, then linear down; area average below native
-    kNearest,  // nearest neighbour
-    kInteger,  // only whole multiples on each axis, letterboxed
-};
 
 struct PixelRect {
     int x = 0, y = 0, w = 0, h = 0;
