@@ -8,8 +8,9 @@ build=(cmake g++ make libpng-dev libcli11-dev libsdl2-dev libgif-dev)
 # Every test: GoogleTest, the benchmarks built beside them, and the window test's virtual X
 # server, the keys it types (xdotool) and its picture comparison (ImageMagick).
 test=("${build[@]}" googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick)
-# The web page: Emscripten (its tools run on Node.js) and CLI11's headers; python3 serves it.
-web=(cmake make libcli11-dev emscripten binaryen nodejs python3)
+# The web page: Emscripten (its tools run on Node.js) and CLI11's headers; python3 serves it,
+# brotli compresses it as gzip does.
+web=(cmake make libcli11-dev emscripten binaryen nodejs python3 brotli)
 # Its browser test: the native program to compare with, npm for the test's packages, Chromium.
 webtest=("${build[@]}" "${web[@]}" npm chromium)
 # Static analysis: the compile commands of a clang build, clang-tidy and cppcheck.

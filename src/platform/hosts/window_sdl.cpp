@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "platform/hosts/sdl_keys.hpp"
-#include "platform/machine.hpp"
 #include "platform/output_file.hpp"
 #include "platform/png.hpp"
+#include "platform/program_end.hpp"
 
 namespace platform {
 namespace {
@@ -21,12 +21,6 @@ constexpr char kTitle[] = "hypercube";
 std::int64_t NowUs() {
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-Rgb Phosphor(const std::string& palette) {
-    if (palette == "green") return {0x33, 0xFF, 0x33};
-    if (palette == "amber") return {0xFF, 0xB0, 0x00};
-    return {0xFF, 0xFF, 0xFF};
 }
 
 // The first hypercube-NNNN.<extension> not yet in the current folder.
@@ -44,15 +38,15 @@ void Report(const std::string& text) { std::cerr << "hypercube: " << text << '\n
 
 }  // namespace
 
-WindowHost::WindowHost(const Options& options)
-    : scale_(options.scale),
-      fullscreen_(options.fullscreen),
-      foreground_(Phosphor(options.palette)),
-      frame_us_(1000000 / std::max(1, options.playback_fps)),
-      gif_path_(options.gif),
-      screenshot_path_(options.screenshot),
+WindowHost::WindowHost(const WindowSettings& settings)
+    : scale_(settings.scale),
+      fullscreen_(settings.fullscreen),
+      foreground_(settings.phosphor),
+      frame_us_(1000000 / std::max(1, settings.playback_fps)),
+      gif_path_(settings.gif),
+      screenshot_path_(settings.screenshot),
       log_latency_(std::getenv("HYPERCUBE_LATENCY_LOG") != nullptr) {
-    if (options.keys) keys_.assign(options.keys->begin(), options.keys->end());
+    keys_.assign(settings.keys.begin(), settings.keys.end());
 }
 
 WindowHost::~WindowHost() {

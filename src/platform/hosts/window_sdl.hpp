@@ -13,13 +13,13 @@
 
 #include "platform/gif.hpp"
 #include "platform/host.hpp"
-#include "platform/options.hpp"
+#include "platform/hosts/window_settings.hpp"
 
 namespace platform {
 
 class WindowHost : public Host {
   public:
-    explicit WindowHost(const Options& options);
+    explicit WindowHost(const WindowSettings& settings);
     ~WindowHost() override;
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
@@ -48,7 +48,7 @@ class WindowHost : public Host {
     void DestroyWindow();
     static void FillAudio(void* self, Uint8* stream, int length);
 
-    // From the options.
+    // From the settings.
     int scale_;
     bool fullscreen_;
     Rgb foreground_;
