@@ -51,14 +51,14 @@ void DrawButton(std::int16_t x, std::int16_t y, const std::string& key,
     outtextxy(Narrow<std::int16_t>(x + 10), Narrow<std::int16_t>(y + 11), caption);
 }
 
-void DrawStartRecordButton() {
+void DrawRecordButton(const std::string& caption) {
     DrawButton(Narrow<std::int16_t>(View.x1 + 130), Narrow<std::int16_t>(View.y2 + 20), "X",
-               "Start Record");
+               caption);
 }
 
-void DrawRecordBlank() {
-    DrawButton(Narrow<std::int16_t>(View.x1 + 130), Narrow<std::int16_t>(View.y2 + 20), "X", "");
-}
+void DrawStartRecordButton() { DrawRecordButton("Start Record"); }
+
+void DrawRecordBlank() { DrawRecordButton(""); }
 
 void DrawPlayBackButton() {
     DrawButton(Narrow<std::int16_t>(View.x1 + 260), Narrow<std::int16_t>(View.y2 + 20), "C",
