@@ -60,6 +60,11 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
     app.add_option("--scale", o.scale, "Window size as a multiple of the screen height")
         ->type_name("N")
         ->check(CLI::Range(1, 16));
+    app.add_option("--scaling", o.scaling,
+                   "Window picture: sharp (default; square pixels, even columns at every size), "
+                   "nearest, or integer (whole multiples only, letterboxed)")
+        ->type_name("FILTER")
+        ->check(CLI::IsMember({"sharp", "nearest", "integer"}));
     app.add_flag("--fullscreen", o.fullscreen, "Start in full screen (Alt+Enter toggles)");
     std::vector<std::string> palettes;
     palettes.reserve(kPalettes.size());
