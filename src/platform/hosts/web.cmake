@@ -21,6 +21,8 @@ add_library(hypercube_platform_web STATIC
   keyscript.cpp
   options.cpp
   output_file.cpp
+  query.cpp
+  web_entry.cpp
   hosts/web_host.cpp)
 target_include_directories(hypercube_platform_web SYSTEM PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/cli11)
 target_link_libraries(hypercube_platform_web PUBLIC hypercube_platform_core PRIVATE hypercube_flags)
