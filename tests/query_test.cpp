@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/keyscript.hpp"
-#include "platform/options.hpp"
+#include "platform/machine_choice.hpp"
 
 namespace {
 

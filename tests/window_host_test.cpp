@@ -19,8 +19,8 @@
 namespace {
 
 using platform::KeyPress;
-using platform::Options;
 using platform::WindowHost;
+using platform::WindowSettings;
 
 // Sets an environment variable for one test and puts the old value back.
 class ScopedEnv {
@@ -102,9 +102,9 @@ std::vector<std::uint8_t> ReadFile(const std::string& path) {
 }
 
 TEST_F(WindowHostTest, KeysTypedWhileBusyWaitInOrderAfterTheScript) {
-    Options options;
-    options.keys = std::vector<KeyPress>{{'z', 0}};
-    WindowHost host(options);
+    WindowSettings settings;
+    settings.keys = {{'z', 0}};
+    WindowHost host(settings);
     ASSERT_EQ(host.OpenScreen(640, 200), "");
     const auto screen = Picture();
     host.Show(screen, platform::ShowReason::kWaiting);
@@ -129,7 +129,7 @@ TEST_F(WindowHostTest, KeysTypedWhileBusyWaitInOrderAfterTheScript) {
 }
 
 TEST_F(WindowHostTest, ClosingTheWindowEndsTheProgramWithCodeZero) {
-    WindowHost host{Options{}};
+    WindowHost host{WindowSettings{}};
     ASSERT_EQ(host.OpenScreen(640, 200), "");
     SDL_Event quit{};
     quit.type = SDL_QUIT;
@@ -144,9 +144,9 @@ TEST_F(WindowHostTest, ClosingTheWindowEndsTheProgramWithCodeZero) {
 
 TEST_F(WindowHostTest, HostKeysWriteNumberedScreenshotsAndCaptures) {
     InTempDir dir;
-    Options options;
-    options.palette = "amber";  // the window's colour; files stay white on black
-    WindowHost host(options);
+    WindowSettings settings;
+    settings.phosphor = platform::PaletteByName("amber")->colour;  // files stay white on black
+    WindowHost host(settings);
     ASSERT_EQ(host.OpenScreen(640, 200), "");
     auto screen = Picture();
     host.Show(screen, platform::ShowReason::kWaiting);
@@ -168,9 +168,9 @@ TEST_F(WindowHostTest, HostKeysWriteNumberedScreenshotsAndCaptures) {
 }
 
 TEST_F(WindowHostTest, PlayBackFramesStayOneFrameTimeEach) {
-    Options options;
-    options.playback_fps = 50;
-    WindowHost host(options);
+    WindowSettings settings;
+    settings.playback_fps = 50;
+    WindowHost host(settings);
     ASSERT_EQ(host.OpenScreen(640, 200), "");
     auto screen = Picture();
     const auto start = std::chrono::steady_clock::now();
@@ -185,7 +185,7 @@ TEST_F(WindowHostTest, PlayBackFramesStayOneFrameTimeEach) {
 
 TEST_F(WindowHostTest, NoSoundCardIsSilence) {
     ScopedEnv no_audio{"SDL_AUDIODRIVER", "no-such-driver"};
-    WindowHost host{Options{}};
+    WindowHost host{WindowSettings{}};
     ASSERT_EQ(host.OpenScreen(640, 200), "");
     host.ToneOn(440);
     host.Wait(5);
@@ -198,7 +198,7 @@ TEST(WindowHostNoDisplay, GraphicsErrorWithTheHintAndExitCodeOne) {
     ScopedEnv display{"DISPLAY", nullptr};
     ScopedEnv wayland{"WAYLAND_DISPLAY", nullptr};
     ScopedEnv video{"SDL_VIDEODRIVER", nullptr};
-    WindowHost host{Options{}};
+    WindowHost host{WindowSettings{}};
     platform::Boot(platform::MachineConfig{}, host);
     testing::internal::CaptureStdout();
     const int code = platform::Run(RunHypercube);

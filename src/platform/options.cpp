@@ -1,7 +1,6 @@
 #include "platform/options.hpp"
 
 #include <CLI/CLI.hpp>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,45 +9,9 @@
 
 #include "platform/keyscript.hpp"
 #include "platform/output_file.hpp"
+#include "platform/palette.hpp"
 
 namespace platform {
-
-std::optional<MachineConfig> AdapterByName(const std::string& name, MachineConfig base) {
-    struct Named {
-        const char* name;
-        int driver;
-        int mode;
-    };
-    // The modes are what detection reports for each card's best mode.
-    static constexpr Named kAdapters[] = {
-        {"vga", 9, 2}, {"ega", 3, 1}, {"cga", 1, 4}, {"hercules", 7, 0}, {"none", -2, 0}};
-    for (const auto& a : kAdapters) {
-        if (name == a.name) {
-            base.adapter_driver = a.driver;
-            base.adapter_mode = a.mode;
-            return base;
-        }
-    }
-    int driver = 0;
-    const char* end = name.data() + name.size();
-    const auto [ptr, ec] = std::from_chars(name.data(), end, driver);
-    if (name.empty() || ec != std::errc() || ptr != end || driver < -32768 || driver > 32767)
-        return std::nullopt;
-    base.adapter_driver = driver;
-    base.adapter_mode = 0;
-    return base;
-}
-
-std::variant<std::int32_t, std::string> PoolSizeFromText(const std::string& text) {
-    long long bytes = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, bytes);
-    if (text.empty() || ec == std::errc::invalid_argument || ptr != end)
-        return "\"" + text + "\" is not a whole number of bytes";
-    if (ec == std::errc::result_out_of_range || bytes < 1 || bytes > Pool::kMaxSize)
-        return "\"" + text + "\" is out of range: the pool holds 1 to 655360 bytes";
-    return static_cast<std::int32_t>(bytes);
-}
 
 namespace {
 
@@ -97,10 +60,18 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
     app.add_option("--scale", o.scale, "Window size as a multiple of the screen height")
         ->type_name("N")
         ->check(CLI::Range(1, 16));
+    app.add_option("--scaling", o.scaling,
+                   "Window picture: sharp (default; square pixels, even columns at every size), "
+                   "nearest, or integer (whole multiples only, letterboxed)")
+        ->type_name("FILTER")
+        ->check(CLI::IsMember({"sharp", "nearest", "integer"}));
     app.add_flag("--fullscreen", o.fullscreen, "Start in full screen (Alt+Enter toggles)");
-    app.add_option("--palette", o.palette, "Phosphor colour: white (default), green or amber")
+    std::vector<std::string> palettes;
+    palettes.reserve(kPalettes.size());
+    for (const Palette& p : kPalettes) palettes.emplace_back(p.name);
+    app.add_option("--palette", o.palette, "Phosphor colour: " + PaletteNames(true))
         ->type_name("COLOUR")
-        ->check(CLI::IsMember({"white", "green", "amber"}));
+        ->check(CLI::IsMember(palettes));
     app.add_option("--playback-fps", o.playback_fps,
                    "Frames a second at which a play back is shown in the window (default 30)")
         ->type_name("N")

@@ -5,8 +5,9 @@
 
 namespace platform {
 
-// Writes the bytes to the file; on any failure removes what was written (a regular file
-// only) and returns a message naming the file, so no truncated file is left behind.
+// Writes the bytes to the file whole, or returns a message naming it. A file is written
+// beside its place and moved there, so a failed write leaves neither a truncated file nor the
+// loss of the one that stood there; a device or pipe is written as it is.
 std::string WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 // Empty when a file can be created at this path, else why not (checked before the run).

@@ -4,7 +4,8 @@
 #include <array>
 
 #include "platform/keyscript.hpp"
-#include "platform/options.hpp"
+#include "platform/machine_choice.hpp"
+#include "platform/palette.hpp"
 
 namespace platform {
 namespace {
@@ -161,8 +162,8 @@ std::variant<PageChoices, std::string> ParsePageQuery(std::string_view query) {
                 return "memory: " + Requoted(*error, value);
             choices.machine.pool_bytes = std::get<std::int32_t>(size);
         } else if (name == "palette") {
-            if (value != "white" && value != "green" && value != "amber")
-                return "palette: \"" + Shown(value) + "\" is not one of white, green or amber";
+            if (PaletteByName(value) == nullptr)
+                return "palette: \"" + Shown(value) + "\" is not one of " + PaletteNames();
             choices.palette = value;
         } else {
             auto parsed = ParseKeyScript(value);

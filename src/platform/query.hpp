@@ -10,12 +10,13 @@
 
 #include "platform/host.hpp"
 #include "platform/machine.hpp"
+#include "platform/palette.hpp"
 
 namespace platform {
 
 struct PageChoices {
     MachineConfig machine;
-    std::string palette = "white";
+    std::string palette{kPalettes[0].name};
     std::vector<KeyPress> keys;  // typed first, as --keys does
     // The choices as they were given (name and decoded value), in the query's order: a link
     // to the page repeats them.

@@ -9,6 +9,7 @@
 #include "platform/entry.hpp"
 #include "platform/hosts/web_host.hpp"
 #include "platform/machine.hpp"
+#include "platform/palette.hpp"
 #include "platform/query.hpp"
 
 namespace {
@@ -22,14 +23,14 @@ int RunOnce(void (*program)()) {
     auto parsed = platform::ParsePageQuery(platform::page::SearchString());
     if (const auto* error = std::get_if<std::string>(&parsed)) {
         current = {};
-        platform::WebHost host("white");
+        platform::WebHost host(platform::kPalettes[0].colour);
         host.WriteConsole("hypercube: " + *error);
         constexpr int kBadChoice = 2;  // as the command line ends after a bad option
         host.Finish(kBadChoice, platform::TheMachine().screen);
         return kBadChoice;
     }
     current = std::get<platform::PageChoices>(std::move(parsed));
-    platform::WebHost host(current.palette);
+    platform::WebHost host(platform::PaletteByName(current.palette)->colour);
     platform::Boot(current.machine, host);
     host.TypeFirst(current.keys);
     const int code = platform::Run(program);

@@ -3,14 +3,17 @@
 #include <emscripten.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 #include <variant>
 
+#include "platform/hosts/pc_keys.hpp"
 #include "platform/keyscript.hpp"
 
 // The page's side, in web_host.js. The calls that wait unwind to the browser's event loop;
 // they answer -1 when the page has asked for a fresh start.
 extern "C" {
-void hc_start(const char* palette);
+void hc_start(int red, int green, int blue);
 void hc_begin_run();
 void hc_open_screen(int width, int height);
 void hc_close_screen();
@@ -30,6 +33,38 @@ void hc_script_error(const char* text, int length);
 void hc_type(int character, int scan);
 // The search string, UTF-8, in memory the caller frees.
 char* hc_search_string();
+}
+
+// The page's keyboard, through the one key table: the page's script hands over a key's
+// KeyboardEvent.code and .key in the buffers of hc_key_text and its modifiers as bits (1 Shift,
+// 2 Ctrl, 4 Alt, 8 AltGr, 16 Num Lock). The answer: the key for the program (character | scan
+// << 8), -1 when the browser keeps the key, -2 when it is taken and gives nothing.
+namespace {
+constexpr int kKeyTextSize = 32;
+char key_text[2][kKeyTextSize];
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE char* hc_key_text(int which) { return key_text[which != 0]; }
+
+extern "C" EMSCRIPTEN_KEEPALIVE int hc_translate_key(int mods) {
+    using platform::KeyUse;
+    auto text = [](int which) {
+        return std::string_view(key_text[which], strnlen(key_text[which], kKeyTextSize));
+    };
+    const platform::PcKey pc = platform::BrowserToPcKey(
+        text(0), text(1),
+        {(mods & 1) != 0, (mods & 2) != 0, (mods & 4) != 0, (mods & 8) != 0, (mods & 16) != 0});
+    switch (pc.use) {
+        case KeyUse::kKey:
+        case KeyUse::kTyped:
+            return pc.key.character | (pc.key.scan << 8);
+        case KeyUse::kTaken:
+        case KeyUse::kHost:  // the page's own keys are taken before they come here
+            return -2;
+        case KeyUse::kNotOurs:
+            break;
+    }
+    return -1;
 }
 
 // The page types key scripts (its key pad, a link's keys) through the command line's parser.
@@ -55,7 +90,7 @@ int Checked(int answer) {
 
 }  // namespace
 
-WebHost::WebHost(const std::string& palette) { hc_start(palette.c_str()); }
+WebHost::WebHost(Rgb phosphor) { hc_start(phosphor.r, phosphor.g, phosphor.b); }
 
 std::string WebHost::OpenScreen(int width, int height) {
     hc_open_screen(width, height);

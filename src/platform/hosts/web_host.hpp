@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "platform/host.hpp"
+#include "platform/png.hpp"
 
 namespace platform {
 
 class WebHost : public Host {
   public:
-    // palette: white, green or amber; the caller has checked it.
-    explicit WebHost(const std::string& palette);
+    explicit WebHost(Rgb phosphor);
 
     std::string OpenScreen(int width, int height) override;
     void CloseScreen() override;

@@ -10,8 +10,7 @@
 
 mergeInto(LibraryManager.library, {
   $HC: {
-    palettes: {white: [255, 255, 255], green: [0x33, 0xff, 0x33], amber: [0xff, 0xb0, 0x00]},
-    colour: [255, 255, 255],
+    colour: null,  // the phosphor, given by hc_start
     queue: [],
     waiter: null,
     // Set when the machine is to boot afresh; every wait then returns -1 and the C++ half
@@ -57,72 +56,19 @@ mergeInto(LibraryManager.library, {
       if (pre) pre.textContent = HC.consoleText;
     },
 
-    // Cursor and editing keys: their scan codes plain (Shift too), with Ctrl and with Alt.
-    extended: {
-      Home: [71, 119, 151], ArrowUp: [72, 141, 152], PageUp: [73, 132, 153],
-      ArrowLeft: [75, 115, 155], ArrowRight: [77, 116, 157], End: [79, 117, 159],
-      ArrowDown: [80, 145, 160], PageDown: [81, 118, 161], Insert: [82, 146, 162],
-      Delete: [83, 147, 163]
-    },
-    // The PC's scan codes of the physical keys that make characters.
-    physical: {
-      Space: 57, Minus: 12, Equal: 13, BracketLeft: 26, BracketRight: 27, Backslash: 43,
-      Semicolon: 39, Quote: 40, Backquote: 41, Comma: 51, Period: 52, Slash: 53,
-      IntlBackslash: 86
-    },
-    letters: [30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50, 49, 24, 25, 16, 19, 31, 20,
-              22, 47, 17, 45, 21, 44],
-
-    pcScan: function(code) {
-      var m = /^Key([A-Z])$/.exec(code);
-      if (m) return HC.letters[m[1].charCodeAt(0) - 65];
-      m = /^Digit([0-9])$/.exec(code);
-      if (m) return m[1] === '0' ? 11 : 1 + Number(m[1]);
-      return HC.physical[code] || 0;
-    },
-
-    // A browser key as the PC keyboard gives it, the same as the window's: [character, scan];
-    // [] when the key is taken but gives nothing; null when the browser keeps it.
+    // A browser key as the PC keyboard gives it, by the program's own key table: [character,
+    // scan]; [] when the key is taken but gives nothing; null when the browser keeps it.
     translate: function(e) {
-      var shift = e.shiftKey, ctrl = e.ctrlKey, alt = e.altKey;
-      // AltGr (or Ctrl+Alt, as some systems report it) picks a character of the layout.
-      var altGr = (e.getModifierState && e.getModifierState('AltGraph')) || (ctrl && alt);
       if (e.metaKey) return null;
-      var f = /^F([0-9]{1,2})$/.exec(e.key);
-      if (f) {
-        var n = Number(f[1]);
-        if (n >= 1 && n <= 10) return [0, (alt ? 104 : ctrl ? 94 : shift ? 84 : 59) + n - 1];
-        if (n === 11 || n === 12) return [0, (alt ? 139 : ctrl ? 137 : shift ? 135 : 133) + n - 11];
-        return null;
-      }
-      if (HC.extended.hasOwnProperty(e.key)) {
-        var codes = HC.extended[e.key];
-        return [0, alt ? codes[2] : ctrl ? codes[1] : codes[0]];
-      }
-      switch (e.key) {
-        case 'Escape': return [27, 1];
-        case 'Enter': return [ctrl ? 10 : 13, 28];
-        case 'Backspace': return alt ? [0, 14] : [ctrl ? 127 : 8, 14];
-        case 'Tab': return alt ? [0, 165] : ctrl ? [0, 148] : shift ? [0, 15] : [9, 15];
-      }
-      if (e.key.length !== 1) return null;
-      var scan = HC.pcScan(e.code);
-      if (altGr || (!ctrl && !alt)) {
-        var character = e.key.charCodeAt(0);
-        return character >= 32 && character < 127 ? [character, scan] : null;
-      }
-      if (alt) {
-        var digit = /^Digit([0-9])$/.exec(e.code);
-        if (digit) return [0, digit[1] === '0' ? 129 : 119 + Number(digit[1])];
-        if (e.code === 'Minus') return [0, 130];
-        if (e.code === 'Equal') return [0, 131];
-        return scan ? [0, scan] : [];
-      }
-      // Ctrl: the control characters of the letters and of [ \ ] and -.
-      var key = e.key.toLowerCase();
-      if (key >= 'a' && key <= 'z') return [key.charCodeAt(0) - 96, scan];
-      var controls = {'[': 27, '\\': 28, ']': 29, '-': 31};
-      return controls.hasOwnProperty(key) ? [controls[key], scan] : [];
+      var altGraph = !!(e.getModifierState && e.getModifierState('AltGraph'));
+      var numLock = !!(e.getModifierState && e.getModifierState('NumLock'));
+      stringToUTF8(e.code || '', _hc_key_text(0), 32);
+      stringToUTF8(e.key || '', _hc_key_text(1), 32);
+      var key = _hc_translate_key((e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
+                                  (altGraph ? 8 : 0) | (numLock ? 16 : 0));
+      if (key === -1) return null;
+      if (key === -2) return [];
+      return [key & 0xff, key >> 8];
     },
 
     // Shortcuts of the browser itself. None of them gives a character or code that the
@@ -460,8 +406,8 @@ mergeInto(LibraryManager.library, {
   },
 
   hc_start__deps: ['$HC', 'malloc', 'free'],
-  hc_start: function(palette) {
-    HC.colour = HC.palettes[UTF8ToString(palette)] || HC.palettes.white;
+  hc_start: function(red, green, blue) {
+    HC.colour = [red, green, blue];
     var c = HC.colour;
     document.documentElement.style.setProperty('--phosphor', 'rgb(' + c.join(',') + ')');
     if (HC.canvas) return;  // a later run: the page is set up
@@ -525,6 +471,8 @@ mergeInto(LibraryManager.library, {
 
   hc_close_screen__deps: ['$HC'],
   hc_close_screen: function() {
+    // The last picture stays on the canvas, whole, for a screenshot after the end.
+    HC.flush();
     HC.consoleText = '';
     HC.renderConsole();
     HC.element('monitor').classList.remove('graphics');
@@ -648,6 +596,7 @@ mergeInto(LibraryManager.library, {
 
   hc_finish__deps: ['$HC', 'hc_tone_off'],
   hc_finish: function(code) {
+    HC.flush();
     _hc_tone_off();
     HC.padStop();
     HC.state = 'ended';
