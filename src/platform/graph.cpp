@@ -108,8 +108,6 @@ void initgraph(int& driver, int& mode, const std::string& /*driver_directory*/) 
         return;
     }
     g.active = true;
-    g.driver = driver;
-    g.mode = mode;
     g.driver_block = block;
     g.driver_block_size = need;
     g.color = 1;
