@@ -150,6 +150,39 @@ TEST(RasterLine, ClippedLinesShowTheirOnScreenPart) {
     }
 }
 
+// ---- Filled rectangles --------------------------------------------------------------------
+
+TEST(RasterFill, FillSetsTheReferencesPixels) {
+    Random r(6);
+    for (const Size size : kSizes) {
+        for (int i = 0; i < 3000; ++i) {
+            // Corners anywhere near the screen, at every bit offset, empty ones included.
+            const int left = r.OneIn(4) ? r.Between(-20, 20) : r.Between(-20, size.width + 20);
+            const int right =
+                r.OneIn(3) ? left + r.Between(-2, 17) : r.Between(-20, size.width + 20);
+            const int upper = r.Between(-5, size.height + 5);
+            const int lower =
+                r.OneIn(3) ? upper + r.Between(-1, 3) : r.Between(-5, size.height + 5);
+            const auto ink = static_cast<std::uint8_t>(i & 1);
+            const Screen before = Scrambled(size, r);
+            Screen fast = before;
+            Screen reference = before;
+            raster::Fill(fast, left, upper, right, lower, ink);
+            raster::ReferenceFill(reference, left, upper, right, lower, ink);
+            ASSERT_TRUE(SameScreen(fast, reference))
+                << size.width << " x " << size.height << " screen, columns " << left << " to "
+                << right << ", rows " << upper << " to " << lower << " in ink " << int(ink);
+        }
+    }
+    // The reference itself: exactly the pixels inside, clipped.
+    Screen s = Scrambled(kSizes[0], r);
+    const Screen before = s;
+    raster::ReferenceFill(s, -3, 190, 9, 205, 1);
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x)
+            ASSERT_EQ(s.At(x, y), x <= 9 && y >= 190 ? 1 : before.At(x, y)) << x << ", " << y;
+}
+
 // ---- Images -------------------------------------------------------------------------------
 
 struct Rectangle {

@@ -108,8 +108,6 @@ void initgraph(int& driver, int& mode, const std::string& /*driver_directory*/) 
         return;
     }
     g.active = true;
-    g.driver = driver;
-    g.mode = mode;
     g.driver_block = block;
     g.driver_block_size = need;
     g.color = 1;
@@ -178,17 +176,10 @@ void bar3d(int x1, int y1, int x2, int y2, int depth, bool top) {
     // Only the front face is drawn; no caller asks for depth.
     (void)depth;
     (void)top;
-    auto& s = S();
-    // Pattern 0 fills with the background; every other pattern is taken as solid.
-    const std::uint8_t fill = G().fill_pattern == 0 ? 0 : Ink(G().fill_color);
-    const int left = std::max(std::min(x1, x2), 0);
-    const int right = std::min(std::max(x1, x2), s.width - 1);
-    const int upper = std::max(std::min(y1, y2), 0);
-    const int lower = std::min(std::max(y1, y2), s.height - 1);
-    for (int y = upper; y <= lower; ++y)
-        for (int x = left; x <= right; ++x) s.Put(x, y, fill);
-    rectangle(x1, y1, x2, y2);
-    Touch();
+    // Every pattern fills solid: the program asks for no other.
+    platform::raster::Fill(S(), std::min(x1, x2), std::min(y1, y2), std::max(x1, x2),
+                           std::max(y1, y2), Ink(G().fill_color));
+    rectangle(x1, y1, x2, y2);  // which bumps the version for both
 }
 
 void moveto(int x, int y) {

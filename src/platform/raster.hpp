@@ -1,8 +1,8 @@
 #pragma once
-// The pixel work behind the graphics calls, on the packed screen: lines and images. Each job has
-// one plain reference path, which defines what it does, and the fast path the calls take, with its
-// preconditions; tests/raster_test.cpp holds each fast path to its reference. Nothing here bumps
-// Screen::version: the calls in graph.cpp do.
+// The pixel work behind the graphics calls, on the packed screen: lines, filled rectangles and
+// images. Each job has one plain reference path, which defines what it does, and the fast path
+// the calls take, with its preconditions; tests/raster_test.cpp holds each fast path to its
+// reference. Nothing here bumps Screen::version: the calls in graph.cpp do.
 #include <cstdint>
 
 #include "platform/screen.hpp"
@@ -23,6 +23,13 @@ inline void Line(Screen& s, int x0, int y0, int x1, int y1, std::uint8_t ink) {
     else
         ReferenceLine(s, x0, y0, x1, y1, ink);
 }
+
+// ---- Filled rectangles (raster_fill.cpp) --------------------------------------------------
+// Every pixel from column left to right and row upper to lower, both included, that lies on
+// the screen, set to ink 0 or 1 (none when left > right or upper > lower). Whole bytes a row.
+void Fill(Screen& s, int left, int upper, int right, int lower, std::uint8_t ink);
+// The definition: pixel by pixel through Screen::Put.
+void ReferenceFill(Screen& s, int left, int upper, int right, int lower, std::uint8_t ink);
 
 // ---- Images (raster_images.cpp) -----------------------------------------------------------
 // An image is a header of two little-endian 16-bit numbers, width - 1 and height - 1, then

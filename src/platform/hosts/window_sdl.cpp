@@ -1,5 +1,7 @@
 #include "platform/hosts/window_sdl.hpp"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -36,6 +38,22 @@ std::string FreeName(const char* extension) {
 
 void Report(const std::string& text) { std::cerr << "hypercube: " << text << '\n'; }
 
+// How long the title tells what a host key did.
+constexpr std::int64_t kStatusUs = 4000000;
+
+// alsa-lib prints every card it fails to find on stderr, once for each attempt. SDL loads the
+// library by its name at run time, so a quiet handler set on the same library here holds there.
+void Silent(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (alsa == nullptr) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(Silent);
+}
+
 }  // namespace
 
 WindowHost::WindowHost(const WindowSettings& settings)
@@ -51,7 +69,7 @@ WindowHost::WindowHost(const WindowSettings& settings)
 }
 
 WindowHost::~WindowHost() {
-    WindowHost::ToneOff();  // this class's own: no override runs in a destructor
+    if (audio_ != 0) SDL_CloseAudioDevice(audio_);
     DestroyWindow();
     SDL_Quit();
 }
@@ -256,13 +274,15 @@ void WindowHost::WaitUntil(std::int64_t deadline_us) {
     for (;;) {
         const std::int64_t left = deadline_us - NowUs();
         if (left <= 0) return;
-        const int ms = static_cast<int>(std::min<std::int64_t>((left + 999) / 1000, 1 << 30));
+        int ms = static_cast<int>(std::min<std::int64_t>((left + 999) / 1000, 1 << 30));
+        ms = std::min(ms, StatusWaitMs());
         if (window_ == nullptr) {
             std::this_thread::sleep_for(std::chrono::microseconds(left));
             continue;
         }
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, ms) != 0) Handle(event);
+        ExpireStatus();
     }
 }
 
@@ -271,8 +291,13 @@ std::optional<KeyPress> WindowHost::WaitKey() {
         if (window_ == nullptr) return std::nullopt;
         PresentPending();
         SDL_Event event;
-        if (SDL_WaitEvent(&event) == 0) return std::nullopt;
-        Handle(event);
+        if (status_.empty()) {
+            if (SDL_WaitEvent(&event) == 0) return std::nullopt;
+            Handle(event);
+        } else if (SDL_WaitEventTimeout(&event, StatusWaitMs()) != 0) {
+            Handle(event);
+        }
+        ExpireStatus();
     }
     const KeyPress key = keys_.front();
     keys_.pop_front();
@@ -290,6 +315,7 @@ std::optional<bool> WindowHost::KeyReady() {
         Handle(event);
         PumpEvents();
     }
+    ExpireStatus();
     return !keys_.empty();
 }
 
@@ -309,11 +335,20 @@ void WindowHost::FillAudio(void* self, Uint8* stream, int length) {
 
 void WindowHost::ToneOn(int hertz) {
     hertz_ = std::clamp(hertz, 1, 20000);
-    if (audio_ != 0 || audio_failed_) return;
-    // The device is opened for each tone and closed after it, so nothing runs between beeps.
-    // No sound card means silence, never a failure.
+    if (audio_ == 0 && !audio_failed_) OpenAudio();
+    if (audio_ != 0) {
+        phase_ = 0;
+        SDL_PauseAudioDevice(audio_, 0);
+    }
+}
+
+// The sound device is opened at the first tone and kept, paused between tones. Without one
+// the tone is silent, said once on stderr, and never looked for again.
+void WindowHost::OpenAudio() {
+    QuietAlsa();
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         audio_failed_ = true;
+        Report(std::string("no sound (") + SDL_GetError() + "); beeps are silent");
         return;
     }
     SDL_AudioSpec want{};
@@ -325,16 +360,16 @@ void WindowHost::ToneOn(int hertz) {
     want.userdata = this;
     SDL_AudioSpec have{};
     audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (audio_ == 0) return;
+    if (audio_ == 0) {
+        audio_failed_ = true;
+        Report(std::string("no sound device (") + SDL_GetError() + "); beeps are silent");
+        return;
+    }
     sample_rate_ = have.freq;
-    phase_ = 0;
-    SDL_PauseAudioDevice(audio_, 0);
 }
 
 void WindowHost::ToneOff() {
-    if (audio_ == 0) return;
-    SDL_CloseAudioDevice(audio_);
-    audio_ = 0;
+    if (audio_ != 0) SDL_PauseAudioDevice(audio_, 1);
 }
 
 void WindowHost::WriteConsole(std::string_view line) { std::cout << line << '\n' << std::flush; }
@@ -344,29 +379,56 @@ void WindowHost::ReadConsole() {
     std::getline(std::cin, line);  // end of input counts as Enter
 }
 
+// A host key's result: on stderr, and for a moment in the window's title, where a user who
+// started the program from a menu sees it.
+void WindowHost::Tell(const std::string& text) {
+    Report(text);
+    status_ = text;
+    status_until_us_ = NowUs() + kStatusUs;
+    ShowTitle();
+}
+
+void WindowHost::ShowTitle() {
+    if (window_ == nullptr) return;
+    std::string title = kTitle;
+    if (capture_) title += " - capturing GIF";
+    if (!status_.empty()) title += " - " + status_;
+    SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void WindowHost::ExpireStatus() {
+    if (status_.empty() || NowUs() < status_until_us_) return;
+    status_.clear();
+    ShowTitle();
+}
+
+int WindowHost::StatusWaitMs() const {
+    if (status_.empty()) return 1 << 30;
+    return static_cast<int>(
+        std::clamp<std::int64_t>((status_until_us_ - NowUs() + 999) / 1000, 1, 1 << 30));
+}
+
 void WindowHost::Screenshot() {
     if (screen_ == nullptr || screen_->width == 0) return;
     const std::string name = FreeName("png");
-    if (name.empty()) return Report("no free screenshot name left");
+    if (name.empty()) return Tell("cannot save a screenshot: hypercube-0001 to 9999.png all exist");
     const std::string error = WriteWholeFile(name, EncodePng(*screen_));
-    Report(error.empty() ? "screenshot " + name : error);
+    Tell(error.empty() ? "saved " + name : error);
 }
 
 void WindowHost::ToggleCapture() {
     if (capture_) {
         const std::string error = capture_->Save(capture_path_, NowUs() / 1000);
-        Report(error.empty() ? "capture " + capture_path_ + " written" : error);
         capture_.reset();
-        if (window_ != nullptr) SDL_SetWindowTitle(window_, kTitle);
+        Tell(error.empty() ? "GIF saved " + capture_path_ : error);
         return;
     }
     if (screen_ == nullptr || screen_->width == 0) return;
     capture_path_ = FreeName("gif");
-    if (capture_path_.empty()) return Report("no free capture name left");
+    if (capture_path_.empty()) return Tell("cannot capture: hypercube-0001 to 9999.gif all exist");
     capture_ = std::make_unique<GifCapture>();
     capture_->AddFrame(*screen_, NowUs() / 1000);
-    Report("capturing to " + capture_path_ + " (Ctrl+Alt+F5 or Ctrl+Shift+F5 stops)");
-    if (window_ != nullptr) SDL_SetWindowTitle(window_, "hypercube - capturing");
+    Tell("capturing GIF to " + capture_path_ + " (Ctrl+Shift+F5 stops)");
 }
 
 void WindowHost::ToggleFullscreen() {

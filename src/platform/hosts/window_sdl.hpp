@@ -46,6 +46,11 @@ class WindowHost : public Host {
     void Screenshot();
     void ToggleCapture();
     void ToggleFullscreen();
+    void Tell(const std::string& text);
+    void ShowTitle();
+    void ExpireStatus();
+    int StatusWaitMs() const;
+    void OpenAudio();
     void DestroyWindow();
     static void FillAudio(void* self, Uint8* stream, int length);
 
@@ -78,6 +83,8 @@ class WindowHost : public Host {
 
     std::unique_ptr<GifCapture> capture_;
     std::string capture_path_;
+    std::string status_;  // what the last host key did, in the title until status_until_us_
+    std::int64_t status_until_us_ = 0;
 
     SDL_AudioDeviceID audio_ = 0;
     bool audio_failed_ = false;
