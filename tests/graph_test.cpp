@@ -614,6 +614,69 @@ TEST(GraphText, OuttextMovesRightByTheTextWidth) {
     EXPECT_EQ(getx(), 654);
 }
 
+// ---- What the hosts are told ---------------------------------------------------------------
+
+// A host skips a picture whose Screen::version it has shown already, so every call that changes
+// pixels must bump the version, or the change never reaches the user.
+struct DrawingCall {
+    const char* name;
+    void (*draw)();
+};
+
+// Each draws over the middle of the screen in the current colour (and fill colour).
+const DrawingCall kDrawingCalls[] = {
+    {"lineto",
+     [] {
+         moveto(100, 50);
+         lineto(300, 120);
+     }},
+    {"rectangle", [] { rectangle(100, 50, 300, 120); }},
+    {"bar3d", [] { bar3d(100, 50, 300, 120, 0, false); }},
+    {"outtextxy", [] { outtextxy(100, 50, "Frame # 12  (85 left)"); }},
+    {"outtext",
+     [] {
+         moveto(100, 50);
+         outtext("Frame # 12  (85 left)");
+     }},
+    {"putimage",
+     [] {
+         // An image of the top-left corner, whatever it holds, put over the middle.
+         std::vector<std::uint8_t> image(imagesize(0, 0, 200, 70));
+         getimage(0, 0, 200, 70, image.data());
+         putimage(101, 50, image.data(), 0);
+     }},
+};
+
+TEST(GraphVersion, EveryDrawingCallBumpsIt) {
+    for (const char* adapter : {"cga", "hercules"}) {
+        auto m = InGraphics(adapter);
+        for (const DrawingCall& call : kDrawingCalls) {
+            for (int colour : {1, 0}) {
+                SCOPED_TRACE(::testing::Message()
+                             << adapter << ": " << call.name << " in colour " << colour);
+                Scramble(S(), 31);
+                setcolor(colour);
+                setfillstyle(SolidFill, colour);
+                const auto bits = S().bits;
+                const std::uint64_t version = S().version;
+                call.draw();
+                ASSERT_NE(S().bits, bits) << "the call drew nothing, so this proves nothing";
+                EXPECT_GT(S().version, version);
+            }
+        }
+    }
+}
+
+TEST(GraphVersion, StartingTheModeBumpsIt) {
+    BareMachine m("cga");
+    const std::uint64_t version = S().version;
+    int driver = CGA;
+    int mode = 4;
+    initgraph(driver, mode, "C:\\TP");
+    ASSERT_EQ(graphresult(), grOk);
+    EXPECT_GT(S().version, version);
+}
+
 // ---- Images -------------------------------------------------------------------------------
 
 TEST(GraphImage, SizesOfTheViewsAndTheLimit) {

@@ -2,6 +2,7 @@
 
 #include "platform/graph.hpp"
 #include "platform/runtime.hpp"
+#include "shell/rotation_keys.hpp"
 
 using platform::Narrow;
 
@@ -50,14 +51,14 @@ void DrawButton(std::int16_t x, std::int16_t y, const std::string& key,
     outtextxy(Narrow<std::int16_t>(x + 10), Narrow<std::int16_t>(y + 11), caption);
 }
 
-void DrawStartRecordButton() {
+void DrawRecordButton(const std::string& caption) {
     DrawButton(Narrow<std::int16_t>(View.x1 + 130), Narrow<std::int16_t>(View.y2 + 20), "X",
-               "Start Record");
+               caption);
 }
 
-void DrawRecordBlank() {
-    DrawButton(Narrow<std::int16_t>(View.x1 + 130), Narrow<std::int16_t>(View.y2 + 20), "X", "");
-}
+void DrawStartRecordButton() { DrawRecordButton("Start Record"); }
+
+void DrawRecordBlank() { DrawRecordButton(""); }
 
 void DrawPlayBackButton() {
     DrawButton(Narrow<std::int16_t>(View.x1 + 260), Narrow<std::int16_t>(View.y2 + 20), "C",
@@ -69,17 +70,14 @@ void DrawPlayBackBlank() {
 }
 
 void DrawControlPanel() {
-    const std::string keys1 = "123456";
-    const std::string labels1 = "x-yx-zy-zx-ty-tz-t";
-    const std::string keys2 = "QWERTY";
-    const std::string labels2 = "y-xz-xz-yt-xt-yt-z";
+    // The first row's keys turn each plane the positive way, the second row's the other way.
     for (int i = 1; i <= 6; ++i) {
-        const auto at = static_cast<std::size_t>(i - 1);
-        const auto label_at = static_cast<std::size_t>(3 * i - 3);
-        DrawKeyCap(Narrow<std::int16_t>(View.x2 + 20 + 45 * i), 50, keys1.substr(at, 1),
-                   labels1.substr(label_at, 3));
-        DrawKeyCap(Narrow<std::int16_t>(View.x2 + 30 + 45 * i), 75, keys2.substr(at, 1),
-                   labels2.substr(label_at, 3));
+        const RotationKey& first = RotationKeyTable[static_cast<std::size_t>(i - 1)];
+        const RotationKey& second = RotationKeyTable[static_cast<std::size_t>(i + 5)];
+        DrawKeyCap(Narrow<std::int16_t>(View.x2 + 20 + 45 * i), 50, std::string(1, first.key),
+                   PlaneLabel(first));
+        DrawKeyCap(Narrow<std::int16_t>(View.x2 + 30 + 45 * i), 75, std::string(1, second.key),
+                   PlaneLabel(second));
     }
     outtextxy(Narrow<std::int16_t>(View.x2 + 80), 100, "Rotation keys");
     DrawButton(View.x1, Narrow<std::int16_t>(View.y2 + 20), "Z", "  Reset Cube");

@@ -26,8 +26,6 @@ struct MachineConfig {
 struct GraphState {
     bool active = false;
     int result = 0;
-    int driver = 0;
-    int mode = 0;
     int color = 1;
     int fill_pattern = 1;
     int fill_color = 1;

@@ -34,6 +34,11 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
         "with a two-colour graphics card.\n"
         "Keys: 1-6 and Q W E R T Y turn the cube in the six planes of 4-space, Z resets it, "
         "X starts and stops a recording, C plays it back, V shows the about box, Esc ends."};
+    app.footer(
+        "Keys of the window itself (never passed to the program): Alt+Enter full screen; "
+        "Ctrl+F5 saves a PNG screenshot as hypercube-NNNN.png in the current folder; "
+        "Ctrl+Shift+F5 (or Ctrl+Alt+F5) starts and stops an animated GIF capture, "
+        "hypercube-NNNN.gif.");
     app.add_flag("--headless", o.headless, "Run with no window (keys from --keys or --keys-file)");
     app.add_option(
            "--adapter", adapter,
@@ -60,6 +65,11 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
     app.add_option("--scale", o.scale, "Window size as a multiple of the screen height")
         ->type_name("N")
         ->check(CLI::Range(1, 16));
+    app.add_option("--scaling", o.scaling,
+                   "Window picture: sharp (default; square pixels, even columns at every size), "
+                   "nearest, or integer (whole multiples only, letterboxed)")
+        ->type_name("FILTER")
+        ->check(CLI::IsMember({"sharp", "nearest", "integer"}));
     app.add_flag("--fullscreen", o.fullscreen, "Start in full screen (Alt+Enter toggles)");
     std::vector<std::string> palettes;
     palettes.reserve(kPalettes.size());

@@ -23,6 +23,7 @@ struct Options {
     int scale = 0;                              // window size; 0 picks one that fits
     bool fullscreen = false;
     std::string palette{kPalettes.front().name};
+    std::string scaling = "sharp";  // sharp, nearest or integer
     int playback_fps = 30;
 };
 

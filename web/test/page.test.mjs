@@ -207,15 +207,37 @@ describe('starts and ends', () => {
     ['?memory=0', ['--memory', '0'], 'memory'],
     ['?memory=lots', ['--memory', 'lots'], 'memory'],
     ['?memory=655361', ['--memory', '655361'], 'memory'],
+    ['?keys=12%3C', [], 'keys', '12<'],
+    ['?keys=%3CEsc%3E%3Cesc%3E', [], 'keys', '<Esc><esc>'],
   ];
-  for (const [query, args, name] of badQueries) {
+  for (const [query, args, name, keys = ''] of badQueries) {
     test(`${query} is refused with the command line's message and exit code 2`, async () => {
-      const native = runNative('', args);
+      const native = runNative(keys, args);
       assert.equal(native.code, 2);
       const message = native.stderr.split('\n')[0].replace(`--${name}:`, `${name}:`);
       await withPage(query, '', async (page) => {
         await waitEnded(page);
         assert.equal(await consoleText(page), `${message}\n`);
+        assert.equal(await page.evaluate(() => window.hypercube.exitCode), 2);
+      });
+    });
+  }
+
+  // What the command line refuses in its own words, the page refuses in the same way; any
+  // bytes of a value give a whole, clean line.
+  const eAcute = '%C3%A9'.repeat(200);
+  const refusals = [
+    ['?memory=1&memory=655360', /^hypercube: memory: given more than once\n$/],
+    ['?scale=3&foo=1', /^hypercube: unknown choice "scale" \(the page takes adapter, memory, palette and keys\)\n$/],
+    [`?memory=${eAcute}`, new RegExp(`^hypercube: memory: "${'é'.repeat(60)}\\.\\.\\." is not a whole number of bytes\n$`)],
+    ['?memory=%00abc', /^hypercube: memory: "%00abc" is not a whole number of bytes\n$/],
+    ['?adapter=%1B%5B2J%FF', /^hypercube: adapter: unknown adapter "%1B\[2J%FF" \(/],
+  ];
+  for (const [query, message] of refusals) {
+    test(`${query.slice(0, 40)} is refused with a whole, clean message and exit code 2`, async () => {
+      await withPage(query, '', async (page) => {
+        await waitEnded(page);
+        assert.match(await consoleText(page), message);
         assert.equal(await page.evaluate(() => window.hypercube.exitCode), 2);
       });
     });
@@ -249,6 +271,54 @@ function dispatchKeys(page, presses) {
     return event.defaultPrevented;
   }), presses.map(([, init]) => init));
 }
+
+describe('links', () => {
+  test('?keys= types its script first, as --keys does', async () => {
+    for (const [query, args] of [['', []], ['&adapter=hercules', ['--adapter', 'hercules']]]) {
+      const script = '12w3X1111XC';
+      const native = runNative(script, args);
+      await withPage(`?keys=${encodeURIComponent(script)}${query}`, '', async (page) => {
+        await waitIdle(page);
+        assert.equal(differences(await readCanvas(page), native.screen), '');
+      });
+    }
+  });
+
+  test('?keys= ending the wait for Enter, as --keys does', async () => {
+    const native = runNative('ok<Enter>', ['--adapter', 'none']);
+    await withPage('?adapter=none&keys=ok%3CEnter%3E', '', async (page) => {
+      await waitEnded(page);
+      assert.equal(await page.evaluate(() => document.getElementById('console').textContent),
+                   native.stdout.replace(/\n(?=[^\n]*\n$)/, '\nok\n'));
+      assert.equal(await page.evaluate(() => window.hypercube.exitCode), native.code);
+    });
+  });
+
+  test('Copy link: the link reopens to the same canvas, pixel for pixel', async () => {
+    // Keys of every kind: a recording, its play back, extended keys (Alt+N is 0 and 49,
+    // Shift+F5 0 and 88, Alt+Left-free), the about box closed by an extended key, and
+    // characters a script writes by name.
+    const presses = ['Shift+F5', 'Digit1', 'Alt+KeyN', 'PageDown', 'KeyX', 'KeyC', 'KeyV',
+                     'Insert', 'Alt+Digit2', 'Shift+KeyQ', 'Control+KeyQ', 'Shift+Comma'];
+    for (const [query, script] of [['?adapter=hercules&memory=300000&palette=green', '3'], ['', '']]) {
+      await withPage(`${query}${query ? '&' : '?'}keys=${script}`, '', async (page) => {
+        for (const key of presses) await page.keyboard.press(key);
+        await waitIdle(page);
+        const before = await readCanvas(page, query ? [0x33, 0xff, 0x33] : undefined);
+        await page.getByRole('button', { name: 'Copy link' }).click();
+        await page.waitForFunction(() => /copied/.test(document.getElementById('status').textContent));
+        const link = await page.evaluate(() => navigator.clipboard.readText());
+        assert.ok(link.startsWith(server.origin + '/?'), link);
+        for (const choice of query.slice(1).split('&').filter(Boolean)) assert.ok(link.includes(choice), link);
+        await withPage(link.slice(server.origin.length + 1), '', async (again) => {
+          await waitIdle(again);
+          const after = await readCanvas(again, query ? [0x33, 0xff, 0x33] : undefined);
+          assert.equal(differences(after, before), '', link);
+        });
+      });
+    }
+  });
+});
 
 describe('the browser keeps its own keys', () => {
   const ctrl = { ctrlKey: true };

@@ -86,6 +86,7 @@ export const desktop = { viewport: { width: 960, height: 760 } };
 
 export async function openPage(browser, origin, query = '', device = desktop) {
   const context = await browser.newContext({ ...device, acceptDownloads: true });
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
   const page = await context.newPage();
   const problems = [];
   const urls = [];

@@ -57,6 +57,8 @@ WindowSettings WindowSettingsOf(const Options& options) {
     WindowSettings settings;
     settings.keys = options.keys.value_or(std::vector<KeyPress>{});
     settings.scale = options.scale;
+    if (options.scaling == "nearest") settings.scaling = Scaling::kNearest;
+    if (options.scaling == "integer") settings.scaling = Scaling::kInteger;
     settings.fullscreen = options.fullscreen;
     // The options have checked the name.
     if (const Palette* palette = PaletteByName(options.palette))

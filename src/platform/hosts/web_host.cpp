@@ -2,17 +2,13 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <variant>
 
-#include "platform/entry.hpp"
 #include "platform/hosts/pc_keys.hpp"
 #include "platform/keyscript.hpp"
-#include "platform/machine.hpp"
-#include "platform/machine_choice.hpp"
-#include "platform/palette.hpp"
 
 // The page's side, in web_host.js. The calls that wait unwind to the browser's event loop;
 // they answer -1 when the page has asked for a fresh start.
@@ -22,7 +18,8 @@ void hc_begin_run();
 void hc_open_screen(int width, int height);
 void hc_close_screen();
 int hc_show(const std::uint8_t* bits, int width, int height, int stride, int playback);
-int hc_wait_key();
+// console: the key ends or edits a console line (a key without a character does nothing there).
+int hc_wait_key(int console);
 int hc_key_ready();
 void hc_tone_on(int hertz);
 void hc_tone_off();
@@ -33,8 +30,9 @@ void hc_finish(int exit_code);
 void hc_wait_restart();
 void hc_script_key(int character, int scan);
 void hc_script_error(const char* text, int length);
-// Length of the query parameter's value (copied into `out`, cut at `size`), -1 when absent.
-int hc_query(const char* name, char* out, int size);
+void hc_type(int character, int scan);
+// The search string, UTF-8, in memory the caller frees.
+char* hc_search_string();
 }
 
 // The page's keyboard, through the one key table: the page's script hands over a key's
@@ -85,11 +83,8 @@ namespace platform {
 
 namespace {
 
-// Thrown from a wait when the page boots the machine afresh; only WebMain catches it.
-struct Restart {};
-
 int Checked(int answer) {
-    if (answer < 0) throw Restart{};
+    if (answer < 0) throw page::Restart{};
     return answer;
 }
 
@@ -118,7 +113,7 @@ void WebHost::Show(const Screen& screen, ShowReason reason) {
 
 std::optional<KeyPress> WebHost::WaitKey() {
     // A page always has a keyboard: a key may come at any time, so the wait never gives up.
-    const int key = Checked(hc_wait_key());
+    const int key = Checked(hc_wait_key(0));
     return KeyPress{static_cast<std::uint8_t>(key & 0xff), static_cast<std::uint8_t>(key >> 8)};
 }
 
@@ -139,7 +134,7 @@ void WebHost::ReadConsole() {
     // ignored, as on the PC.
     int typed = 0;
     for (;;) {
-        const int key = Checked(hc_wait_key());
+        const int key = Checked(hc_wait_key(1));
         const int character = key & 0xff;
         if (character == 13) break;
         if (character == 8) {
@@ -160,68 +155,23 @@ std::string WebHost::Finish(int exit_code, const Screen&) {
     return {};
 }
 
-namespace {
-
-std::optional<std::string> Query(const char* name) {
-    char value[256];
-    const int length = hc_query(name, value, sizeof value);
-    if (length < 0) return std::nullopt;
-    // A longer value is cut; it fails the checks all the same.
-    const int kept = std::min<int>(length, static_cast<int>(sizeof value) - 1);
-    return std::string(value, static_cast<std::size_t>(kept));
+void WebHost::TypeFirst(const std::vector<KeyPress>& keys) {
+    for (const KeyPress& key : keys) hc_type(key.character, key.scan);
 }
 
-// The messages of the command line, with the query parameter's name in place of the option.
-constexpr int kBadOption = 2;
+namespace page {
 
-}  // namespace
-
-namespace {
-
-// One run of the program with the query string's choices; the exit code.
-int RunOnce(WebHost& host, void (*program)()) {
-    auto fail = [&](const std::string& message) {
-        host.WriteConsole("hypercube: " + message);
-        return kBadOption;
-    };
-    const std::string palette = Query("palette").value_or(std::string(kPalettes[0].name));
-    if (PaletteByName(palette) == nullptr)
-        return fail("palette: \"" + palette + "\" is not one of " + PaletteNames());
-
-    MachineConfig config;
-    const std::string adapter = Query("adapter").value_or("vga");
-    const auto machine = AdapterByName(adapter, config);
-    if (!machine)
-        return fail("adapter: unknown adapter \"" + adapter +
-                    "\" (vga, ega, cga, hercules, none or a driver number)");
-    config = *machine;
-    if (const auto memory = Query("memory")) {
-        const auto size = PoolSizeFromText(*memory);
-        if (const auto* error = std::get_if<std::string>(&size)) return fail("memory: " + *error);
-        config.pool_bytes = std::get<std::int32_t>(size);
-    }
-
-    Boot(config, host);
-    return Run(program);
+std::string SearchString() {
+    char* text = hc_search_string();
+    std::string search(text);
+    std::free(text);
+    return search;
 }
 
-}  // namespace
+void BeginRun() { hc_begin_run(); }
 
-int WebMain(void (*program)()) {
-    // An unknown palette is refused by the run, on a screen of the first palette's colour.
-    const Palette* palette = PaletteByName(Query("palette").value_or(""));
-    WebHost host(palette != nullptr ? palette->colour : kPalettes[0].colour);
-    // The page never leaves: after the end it waits for "Run again", which boots afresh.
-    for (;;) {
-        hc_begin_run();
-        try {
-            const int code = RunOnce(host, program);
-            host.Finish(code, TheMachine().screen);
-            hc_wait_restart();
-        } catch (const Restart&) {
-            host.ToneOff();
-        }
-    }
-}
+void WaitForRunAgain() { hc_wait_restart(); }
+
+}  // namespace page
 
 }  // namespace platform

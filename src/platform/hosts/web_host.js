@@ -135,7 +135,6 @@ mergeInto(LibraryManager.library, {
         var wake = HC.waiter;
         HC.waiter = null;
         HC.state = 'running';
-        HC.typed.push(key);
         // Resumed from a task of its own, not inside the key event.
         setTimeout(function() { wake(key); }, 0);
         return;
@@ -227,6 +226,31 @@ mergeInto(LibraryManager.library, {
       on('fullscreen', HC.toggleFullscreen);
       on('screenshot', HC.downloadPicture);
       on('again', HC.restart);
+      on('copy-link', HC.copyLink);
+    },
+
+    // A link to what the page shows: its choices and every key typed since the start.
+    link: function() {
+      var keys = HC.typed.concat(HC.queue);
+      var buffer = _malloc(4 * keys.length + 4);
+      HEAP32.set(keys, buffer >> 2);
+      var query = UTF8ToString(_hc_link_query(buffer, keys.length));
+      _free(buffer);
+      return window.location.origin + window.location.pathname + query;
+    },
+
+    copyLink: function() {
+      var link = HC.link();
+      var said = function(text) { HC.setStatus(text); };
+      if (navigator.clipboard && navigator.clipboard.writeText) {
+        navigator.clipboard.writeText(link).then(function() {
+          said('Link copied: it opens this view.');
+        }, function() {
+          said('Link: ' + link);
+        });
+      } else {
+        said('Link: ' + link);
+      }
     },
 
     // Boots the machine afresh with the choices of the query string, in place.
@@ -386,6 +410,7 @@ mergeInto(LibraryManager.library, {
     HC.colour = [red, green, blue];
     var c = HC.colour;
     document.documentElement.style.setProperty('--phosphor', 'rgb(' + c.join(',') + ')');
+    if (HC.canvas) return;  // a later run: the page is set up
     HC.canvas = HC.element('screen');
     window.addEventListener('keydown', HC.onKeyDown);
     window.addEventListener('pointerdown', HC.unlockAudio);
@@ -399,13 +424,15 @@ mergeInto(LibraryManager.library, {
       get playbackTimes() { return HC.playbackTimes.slice(); },
       get typed() { return HC.typed.slice(); },
       get runs() { return HC.runs; },
-      idle: HC.idle
+      idle: HC.idle,
+      link: HC.link
     };
   },
 
   // A run begins: nothing typed yet, nothing ended.
-  hc_begin_run__deps: ['$HC'],
+  hc_begin_run__deps: ['$HC', 'hc_tone_off'],
   hc_begin_run: function() {
+    _hc_tone_off();
     ++HC.runs;
     HC.restartPending = false;
     HC.queue.length = 0;
@@ -444,6 +471,8 @@ mergeInto(LibraryManager.library, {
 
   hc_close_screen__deps: ['$HC'],
   hc_close_screen: function() {
+    // The last picture stays on the canvas, whole, for a screenshot after the end.
+    HC.flush();
     HC.consoleText = '';
     HC.renderConsole();
     HC.element('monitor').classList.remove('graphics');
@@ -472,22 +501,26 @@ mergeInto(LibraryManager.library, {
   },
 
   hc_wait_key__deps: ['$HC'],
-  hc_wait_key: function() {
+  hc_wait_key: function(console) {
     return Asyncify.handleSleep(function(wakeUp) {
       if (HC.restartPending) {
         wakeUp(-1);
         return;
       }
+      // A key the console line ignores (no character) is left out of a link's keys, where
+      // it would come back as two.
+      var take = function(key) {
+        if (key >= 0 && (!console || (key & 0xff))) HC.typed.push(key);
+        wakeUp(key);
+      };
       if (HC.queue.length) {
         HC.state = 'running';
-        var key = HC.queue.shift();
-        HC.typed.push(key);
-        wakeUp(key);
+        take(HC.queue.shift());
         return;
       }
       HC.settle();
       HC.state = 'key';
-      HC.waiter = wakeUp;
+      HC.waiter = take;
     });
   },
 
@@ -563,6 +596,7 @@ mergeInto(LibraryManager.library, {
 
   hc_finish__deps: ['$HC', 'hc_tone_off'],
   hc_finish: function(code) {
+    HC.flush();
     _hc_tone_off();
     HC.padStop();
     HC.state = 'ended';
@@ -597,12 +631,17 @@ mergeInto(LibraryManager.library, {
     HC.scriptError = UTF8ToString(text, length);
   },
 
-  hc_query__deps: [],
-  hc_query: function(name, out, size) {
-    var value = new URLSearchParams(window.location.search).get(UTF8ToString(name));
-    if (value === null) return -1;
-    var bytes = lengthBytesUTF8(value);
-    stringToUTF8(value, out, size);
-    return bytes;
+  hc_type__deps: ['$HC'],
+  hc_type: function(character, scan) {
+    HC.push(character | (scan << 8));
+  },
+
+  hc_search_string__deps: ['malloc'],
+  hc_search_string: function() {
+    var search = window.location.search;
+    var size = lengthBytesUTF8(search) + 1;
+    var text = _malloc(size);
+    stringToUTF8(search, text, size);
+    return text;
   }
 });

@@ -8,9 +8,16 @@
 
 namespace platform {
 
+enum class Scaling {
+    kSharp,    // whole-multiple nearest prescale, then linear down; area average below native
+    kNearest,  // nearest neighbour
+    kInteger,  // only whole multiples on each axis, letterboxed
+};
+
 struct WindowSettings {
     std::vector<KeyPress> keys;  // typed before the user's own
     int scale = 0;               // rows N window pixels high; 0 picks one that fits
+    Scaling scaling = Scaling::kSharp;
     bool fullscreen = false;
     Rgb phosphor = kPalettes.front().colour;
     int playback_fps = 30;
