@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, only those missing; uses sudo when not root. With
 # neither, it names the packages and the command that installs them, and fails.
-# Usage: scripts/deps.sh build|test|web|webtest|analyze|format|fuzz|ci
+# Usage: scripts/deps.sh build|test|web|webtest|analyze|format|fuzz|package|icon|ci
 set -euo pipefail
 
 build=(cmake g++ make libpng-dev libcli11-dev libsdl2-dev libgif-dev)
 # Every test: GoogleTest, the benchmarks built beside them, and the window test's virtual X
-# server, the keys it types (xdotool) and its picture comparison (ImageMagick).
-test=("${build[@]}" googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick)
+# server, the keys it types (xdotool), its picture capture and comparison (ImageMagick) and
+# the window's properties (xprop, in x11-utils).
+test=("${build[@]}" googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick
+      x11-utils)
 # The web page: Emscripten (its tools run on Node.js) and CLI11's headers; python3 serves it,
 # brotli compresses it as gzip does.
 web=(cmake make libcli11-dev emscripten binaryen nodejs python3 brotli)
@@ -15,12 +17,17 @@ web=(cmake make libcli11-dev emscripten binaryen nodejs python3 brotli)
 webtest=("${build[@]}" "${web[@]}" npm chromium)
 # Static analysis: the compile commands of a clang build, clang-tidy and cppcheck.
 analyze=("${build[@]}" clang-16 clang-tidy-16 cppcheck)
-# The formatter the tree is formatted with.
-format=(clang-format-14)
+# The formatter the tree is formatted with, and git, which lists the files to format.
+format=(clang-format-14 git)
 # clang 16 with its libFuzzer: clang 14, the default, lacks the built-in that
 # std::source_location needs.
 fuzz=("${build[@]}" clang-16 libclang-rt-16-dev)
-ci=("${test[@]}" "${webtest[@]}" "${analyze[@]}" "${format[@]}" "${fuzz[@]}" valgrind)
+# The Debian package: dpkg-shlibdeps finds its dependencies, lintian checks it.
+package=("${build[@]}" dpkg-dev lintian)
+# The window's built-in icon, rendered from the SVG (data/make-icon.sh).
+icon=(librsvg2-bin imagemagick xxd)
+ci=("${test[@]}" "${webtest[@]}" "${analyze[@]}" "${format[@]}" "${fuzz[@]}" "${package[@]}"
+    "${icon[@]}" valgrind)
 
 case "${1:-build}" in
   build) want=("${build[@]}") ;;
@@ -30,8 +37,10 @@ case "${1:-build}" in
   analyze) want=("${analyze[@]}") ;;
   format) want=("${format[@]}") ;;
   fuzz) want=("${fuzz[@]}") ;;
+  package) want=("${package[@]}") ;;
+  icon) want=("${icon[@]}") ;;
   ci) want=("${ci[@]}") ;;
-  *) echo "usage: $0 build|test|web|webtest|analyze|format|fuzz|ci" >&2; exit 2 ;;
+  *) echo "usage: $0 build|test|web|webtest|analyze|format|fuzz|package|icon|ci" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -2,7 +2,7 @@
 # What the real window presents, captured from a virtual X server with ImageMagick's import,
 # held against a headless screenshot of the same keys: in both layouts, sharp and integer
 # scaling, at window sizes below, at and above the screen's own width, whole and fractional.
-# Then the window a small display opens by default.
+# Then the window's icon, and the window a small display opens by default.
 # Usage: window_picture_e2e.sh path/to/hypercube path/to/window_picture_check
 set -euo pipefail
 
@@ -54,6 +54,20 @@ stop_window() {
 start_x 1600x1200
 export DISPLAY=":$(head -n1 "$work/display.1600x1200")"
 failed=0
+
+# The window carries its icon, the installed one's picture: 48 x 48, not blank (xprop draws it).
+start_window
+xprop -id "$window" _NET_WM_ICON >"$work/icon"
+drawn=$(sed 1d "$work/icon" | grep -c '[^[:space:]]' || true)
+if grep -q 'Icon (48 x 48)' "$work/icon" && [ "$drawn" -gt 20 ]; then
+    echo "window_picture_e2e: icon 48 x 48, $drawn rows drawn"
+else
+    echo "window_picture_e2e: no window icon:" >&2
+    head -3 "$work/icon" >&2
+    failed=1
+fi
+stop_window
+
 for adapter in cga hercules; do
     "$bin" --headless --adapter "$adapter" --keys "$script" --screenshot "$work/$adapter.png"
     for scaling in sharp integer; do

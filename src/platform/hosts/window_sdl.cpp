@@ -20,6 +20,8 @@ namespace {
 
 constexpr char kTitle[] = "hypercube";
 
+#include "platform/hosts/window_icon.inc"
+
 std::int64_t NowUs() {
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
@@ -110,6 +112,13 @@ std::string WindowHost::OpenScreen(int width, int height) {
         return "Cannot open a window (" + error + "); --headless runs without one";
     }
     SDL_SetWindowMinimumSize(window_, 160, 120);
+    // The installed icon, built in: the desktop shows it for the window too, not only the menu.
+    if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<unsigned char*>(kIconRgba), kIconSize, kIconSize, 32, kIconSize * 4,
+            SDL_PIXELFORMAT_RGBA32)) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
     SDL_StartTextInput();
     shown_any_ = false;
     reconfigure_ = true;
