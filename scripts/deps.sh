@@ -17,8 +17,8 @@ web=(cmake make libcli11-dev emscripten binaryen nodejs python3 brotli)
 webtest=("${build[@]}" "${web[@]}" npm chromium)
 # Static analysis: the compile commands of a clang build, clang-tidy and cppcheck.
 analyze=("${build[@]}" clang-16 clang-tidy-16 cppcheck)
-# The formatter the tree is formatted with.
-format=(clang-format-14)
+# The formatter the tree is formatted with, and git, which lists the files to format.
+format=(clang-format-14 git)
 # clang 16 with its libFuzzer: clang 14, the default, lacks the built-in that
 # std::source_location needs.
 fuzz=("${build[@]}" clang-16 libclang-rt-16-dev)

@@ -15,10 +15,15 @@ case "${1:-}" in
   *) echo "usage: $0 [--check]" >&2; exit 2 ;;
 esac
 
-# Files in git and new ones not ignored, so a file is checked before its first commit.
+# Files in git and new ones not ignored, so a file is checked before its first commit. A
+# failed listing must stop the script: with no file named, clang-format would read its input.
+listing=$(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.hpp' '*.h' '*.cc')
 files=()
-while read -r f; do [ -f "$f" ] && files+=("$f"); done < <(git ls-files --cached --others \
-  --exclude-standard -- '*.cpp' '*.hpp' '*.h' '*.cc' | sort -u)
+while read -r f; do [ -f "$f" ] && files+=("$f"); done < <(sort -u <<<"$listing")
+if [ ${#files[@]} -eq 0 ]; then
+  echo "format.sh: no C++ file found to format" >&2
+  exit 1
+fi
 if [ "$check" -eq 1 ]; then
   if ! "$clang_format" --dry-run --Werror "${files[@]}"; then
     echo "format.sh: the files above are not formatted; scripts/format.sh formats them" >&2

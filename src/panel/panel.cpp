@@ -20,7 +20,7 @@ void DrawFrame(const Rect& rect) {
 
 void ClearRect(const Rect& rect) {
     setcolor(0);
-    setfillstyle(SolidFill, 0);
+    setfillstyle(SolidPattern, 0);
     bar3d(rect.x1, rect.y1, rect.x2, rect.y2, 0, false);
 }
 
@@ -71,12 +71,13 @@ void DrawPlayBackBlank() {
 
 void DrawControlPanel() {
     // The first row's keys turn each plane the positive way, the second row's the other way.
-    for (int i = 1; i <= 6; ++i) {
-        const RotationKey& first = RotationKeyTable[static_cast<std::size_t>(i - 1)];
-        const RotationKey& second = RotationKeyTable[static_cast<std::size_t>(i + 5)];
-        DrawKeyCap(Narrow<std::int16_t>(View.x2 + 20 + 45 * i), 50, std::string(1, first.key),
+    for (std::size_t i = 0; i < 6; ++i) {
+        const RotationKey& first = RotationKeyTable[i];
+        const RotationKey& second = RotationKeyTable[i + 6];
+        const int n = static_cast<int>(i) + 1;
+        DrawKeyCap(Narrow<std::int16_t>(View.x2 + 20 + 45 * n), 50, std::string(1, first.key),
                    PlaneLabel(first));
-        DrawKeyCap(Narrow<std::int16_t>(View.x2 + 30 + 45 * i), 75, std::string(1, second.key),
+        DrawKeyCap(Narrow<std::int16_t>(View.x2 + 30 + 45 * n), 75, std::string(1, second.key),
                    PlaneLabel(second));
     }
     outtextxy(Narrow<std::int16_t>(View.x2 + 80), 100, "Rotation keys");

@@ -29,7 +29,7 @@ void CheckStoreFull() {
 
 const RotationKey& TurnOf(unsigned char key) {
     for (const RotationKey& k : RotationKeyTable)
-        if (Lower(k.key) == Lower(key)) return k;
+        if (Lower(static_cast<unsigned char>(k.key)) == Lower(key)) return k;
     // Only a key of RotationKeys is turned: any other here is a fault of the program.
     platform::RunError(platform::kRangeCheck);
 }
@@ -39,8 +39,9 @@ void MainLoop() {
     DrawFrame(View);
     RotationKeys.reset();
     for (const RotationKey& k : RotationKeyTable) {
-        RotationKeys.set(k.key);
-        RotationKeys.set(Lower(k.key));
+        const auto key = static_cast<unsigned char>(k.key);
+        RotationKeys.set(key);
+        RotationKeys.set(Lower(key));
     }
     unsigned char key = 0;
     do {

@@ -6,7 +6,7 @@
 #include <string>
 
 struct RotationKey {
-    unsigned char key;  // as on its cap; a letter acts alike in either case
+    char key;  // as on its cap; a letter acts alike in either case
     std::int16_t a, b, dir;
 };
 

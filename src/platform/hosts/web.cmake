@@ -13,6 +13,7 @@ target_compile_options(hypercube_flags INTERFACE -fexceptions)
 target_link_options(hypercube_flags INTERFACE -fexceptions)
 
 add_library(hypercube_platform_web STATIC keyscript.cpp query.cpp web_entry.cpp hosts/web_host.cpp)
+target_include_directories(hypercube_platform_web PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(hypercube_platform_web PUBLIC hypercube_platform_core hypercube_host_keys
   PRIVATE hypercube_flags)
 
