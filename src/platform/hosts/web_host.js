@@ -28,6 +28,7 @@ mergeInto(LibraryManager.library, {
     pixels: null,
     lut: null,
     bits: null,
+    words: null,
     width: 0,
     height: 0,
     stride: 0,
@@ -36,6 +37,7 @@ mergeInto(LibraryManager.library, {
     paintScheduled: false,
     playbackDue: null,
     playbackTimes: [],
+    firstPicture: null,  // performance.now() when the first picture waited for the user
     consoleText: '',
     repeat: null,
     // Every key the program has taken since its start, as character | scan << 8.
@@ -360,20 +362,38 @@ mergeInto(LibraryManager.library, {
       }
     },
 
-    // Takes the screen's rows that differ from what was last taken; they are painted now or
-    // with the next animation frame.
-    takeScreen: function(source) {
-      var bits = HC.bits, stride = HC.stride;
-      for (var y = 0; y < HC.height; ++y) {
-        var row = y * stride, end = row + stride;
-        for (var i = row; i < end; ++i) {
-          if (bits[i] !== source[i]) break;
+    // Takes the rows of the screen (`size` bytes at `address` of the heap) from the first
+    // that differs from what was last taken to the last; they are painted now or with the
+    // next animation frame. Compared a 32-bit word at a time where the screen is aligned.
+    takeScreen: function(address, size) {
+      var bits = HC.bits, first = -1, last = -1, i;
+      if ((address & 3) === 0 && HC.words) {
+        var now = HEAPU32.subarray(address >> 2, (address >> 2) + (size >> 2)), was = HC.words;
+        var n = now.length;
+        for (i = 0; i < n && now[i] === was[i]; ++i) {}
+        if (i < n) {
+          first = i << 2;
+          for (i = n - 1; now[i] === was[i]; --i) {}
+          last = (i << 2) + 3;
         }
-        if (i === end) continue;
-        bits.set(source.subarray(row, end), row);
-        if (HC.dirtyTop < 0 || y < HC.dirtyTop) HC.dirtyTop = y;
-        if (y > HC.dirtyBottom) HC.dirtyBottom = y;
+        for (i = n << 2; i < size; ++i) {
+          if (bits[i] === HEAPU8[address + i]) continue;
+          if (first < 0) first = i;
+          last = i;
+        }
+      } else {
+        for (i = 0; i < size && bits[i] === HEAPU8[address + i]; ++i) {}
+        if (i < size) {
+          first = i;
+          for (i = size - 1; bits[i] === HEAPU8[address + i]; --i) {}
+          last = i;
+        }
       }
+      if (first < 0) return;
+      bits.set(HEAPU8.subarray(address + first, address + last + 1), first);
+      var top = Math.floor(first / HC.stride), bottom = Math.floor(last / HC.stride);
+      if (HC.dirtyTop < 0 || top < HC.dirtyTop) HC.dirtyTop = top;
+      if (bottom > HC.dirtyBottom) HC.dirtyBottom = bottom;
     },
 
     flush: function() {
@@ -397,6 +417,7 @@ mergeInto(LibraryManager.library, {
     // The program is about to wait for the user: what it drew is on the canvas first.
     settle: function() {
       HC.flush();
+      if (HC.firstPicture === null && HC.width) HC.firstPicture = performance.now();
       HC.playbackDue = null;
     },
 
@@ -424,6 +445,7 @@ mergeInto(LibraryManager.library, {
       get playbackTimes() { return HC.playbackTimes.slice(); },
       get typed() { return HC.typed.slice(); },
       get runs() { return HC.runs; },
+      get firstPicture() { return HC.firstPicture; },
       idle: HC.idle,
       link: HC.link
     };
@@ -459,7 +481,10 @@ mergeInto(LibraryManager.library, {
     HC.image = HC.context.createImageData(width, height);
     HC.pixels = new Uint32Array(HC.image.data.buffer);
     HC.lut = HC.makeLut(HC.colour);
-    HC.bits = new Uint8Array(HC.stride * height);
+    // The last picture taken, seen also as 32-bit words for a quick comparison.
+    var buffer = new ArrayBuffer((HC.stride * height + 3) & ~3);
+    HC.bits = new Uint8Array(buffer, 0, HC.stride * height);
+    HC.words = new Uint32Array(buffer, 0, (HC.stride * height) >> 2);
     HC.dirtyTop = 0;
     HC.dirtyBottom = height - 1;
     HC.flush();
@@ -480,7 +505,7 @@ mergeInto(LibraryManager.library, {
 
   hc_show__deps: ['$HC'],
   hc_show: function(bits, width, height, stride, playback) {
-    HC.takeScreen(HEAPU8.subarray(bits, bits + stride * height));
+    HC.takeScreen(bits, stride * height);
     if (!playback) {
       HC.playbackDue = null;
       if (HC.queue.length) HC.schedulePaint(); else HC.flush();
