@@ -26,7 +26,7 @@ void ShowAbout() {
     }
     (void)ReadKeyChar();  // any key only closes the box
     if (saved) {
-        putimage(View.x1, View.y1, block, CopyPut);
+        putimage(View.x1, View.y1, block, ReplacePixels);
         GiveBackBlock(block, size);
     }
 }

@@ -20,7 +20,7 @@ void DrawFrame(const Rect& rect) {
 
 void ClearRect(const Rect& rect) {
     setcolor(0);
-    setfillstyle(SolidFill, 0);
+    setfillstyle(SolidPattern, 0);
     bar3d(rect.x1, rect.y1, rect.x2, rect.y2, 0, false);
 }
 

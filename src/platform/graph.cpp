@@ -64,87 +64,83 @@ void initgraph(int& driver, int& mode, const std::string& /*driver_directory*/) 
     int height = 0;
     std::uint16_t need = 0;
     if (driver < 0 || fitted < 0) {
-        g.result = grNotDetected;
+        g.result = NoAdapterFound;
         return;
     }
     if (driver == CGA) {
         if (mode != 4) {
-            g.result = grInvalidMode;
+            g.result = NoSuchMode;
             return;
         }
         width = 640;
         height = 200;
         need = kCgaDriverBytes;
         if (fitted != CGA && fitted != EGA && fitted != VGA) {
-            g.result = grNotDetected;
+            g.result = NoAdapterFound;
             return;
         }
-    } else if (driver == HercMono) {
+    } else if (driver == Hercules) {
         if (mode != 0) {
-            g.result = grInvalidMode;
+            g.result = NoSuchMode;
             return;
         }
         width = 720;
         height = 348;
         need = kHerculesDriverBytes;
-        if (fitted != HercMono) {
-            g.result = grNotDetected;
+        if (fitted != Hercules) {
+            g.result = NoAdapterFound;
             return;
         }
     } else {
-        g.result = grFileNotFound;
+        g.result = NoDriverForAdapter;
         return;
     }
     std::uint8_t* block = m.pool.Take(need);
     if (block == nullptr) {
-        g.result = grNoLoadMem;
+        g.result = NoMemoryForDriver;
         return;
     }
     const std::string refusal = m.host->OpenScreen(width, height);
     if (!refusal.empty()) {
         m.pool.GiveBack(block, need);
         g.host_message = refusal;
-        g.result = grNoDisplay;
+        g.result = NoScreenToShow;
         return;
     }
     g.active = true;
     g.driver_block = block;
     g.driver_block_size = need;
     g.color = 1;
-    g.fill_pattern = SolidFill;
+    g.fill_pattern = SolidPattern;
     g.fill_color = 1;
     g.cp_x = 0;
     g.cp_y = 0;
-    g.result = grOk;
+    g.result = NoGraphicsError;
     m.screen.Reset(width, height);
 }
 
 int graphresult() {
     const int r = G().result;
-    G().result = grOk;
+    G().result = NoGraphicsError;
     return r;
 }
 
 std::string grapherrormsg(int code) {
     switch (code) {
-        case grOk:
-            return "No error";
-        case grNoInitGraph:
-            return "Graphics not initialized";
-        case grNotDetected:
-            return "Graphics hardware not detected";
-        case grFileNotFound:
-            return "Device driver file not found";
-        case grInvalidDriver:
-            return "Invalid device driver file";
-        case grNoLoadMem:
-            return "Not enough memory to load driver";
-        case grInvalidMode:
-            return "Invalid graphics mode for selected driver";
-        case grNoDisplay:
+        case NoGraphicsError:
+            return "Nothing went wrong";
+        case NoAdapterFound:
+            return "No graphics adapter was found for this driver";
+        case NoDriverForAdapter:
+            return "There is no graphics driver for this adapter";
+        case NoMemoryForDriver:
+            return "Not enough memory for the graphics driver";
+        case NoSuchMode:
+            return "The graphics driver has no such mode";
+        case NoScreenToShow:
             return G().host_message;
         default:
-            return "Graphics error (" + std::to_string(code) + ")";
+            return "Unknown failure, code " + std::to_string(code);
     }
 }
 

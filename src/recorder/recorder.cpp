@@ -84,7 +84,7 @@ void FreeFrames() {
 
 void PlayBack() {
     if (FrameCount > 1) {
-        for (int i = 1; i <= FrameCount; ++i) putimage(View.x1, View.y1, Frames[i], CopyPut);
+        for (int i = 1; i <= FrameCount; ++i) putimage(View.x1, View.y1, Frames[i], ReplacePixels);
     }
     NeedClear = true;
 }
