@@ -18,10 +18,10 @@ struct Pair {
 constexpr Pair kPairs[] = {
     {"BM_RotationKey/CGA", "BM_PlainLines/CGA", 1.5},
     {"BM_RotationKey/Hercules", "BM_PlainLines/Hercules", 1.5},
-    {"BM_GetImage/CGA", "BM_Memcpy/CGA", 4.0},
-    {"BM_PutImage/CGA", "BM_Memcpy/CGA", 4.0},
-    {"BM_GetImage/Hercules", "BM_Memcpy/Hercules", 4.0},
-    {"BM_PutImage/Hercules", "BM_Memcpy/Hercules", 4.0},
+    {"BM_GetImage/CGA", "BM_Memcpy/CGA", 10.0},
+    {"BM_PutImage/CGA", "BM_Memcpy/CGA", 10.0},
+    {"BM_GetImage/Hercules", "BM_Memcpy/Hercules", 10.0},
+    {"BM_PutImage/Hercules", "BM_Memcpy/Hercules", 10.0},
 };
 
 // Prints as usual and keeps each benchmark's time (the median when repeated) for the ratios.

@@ -49,7 +49,7 @@ BENCHMARK_CAPTURE(BM_GetImage, Hercules, std::string("hercules"));
 void BM_PutImage(benchmark::State& state, const std::string& adapter) {
     ViewFixture f(adapter);
     for (auto _ : state) {
-        putimage(View.x1, View.y1, f.block.data(), CopyPut);
+        putimage(View.x1, View.y1, f.block.data(), ReplacePixels);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * FrameBytes);

@@ -4,9 +4,9 @@
 #    poll (all threads, from /proc/PID/task/*/schedstat, in nanoseconds);
 #  - the time from a key reaching the window to its picture being presented, as the window
 #    logs it with HYPERCUBE_LATENCY_LOG set (median and worst of 40 rotation keys).
-# Usage: bench/window_idle.sh [path/to/hypercube]   (default build/src/hypercube)
+# Usage: bench/window_idle.sh [path/to/hypercube]   (default build/viewer/src/hypercube)
 set -euo pipefail
-bin=$(realpath "${1:-build/src/hypercube}")
+bin=$(realpath "${1:-build/viewer/src/hypercube}")
 for tool in Xvfb xdotool; do command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 2; }; done
 
 work=$(mktemp -d)

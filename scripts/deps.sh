@@ -1,19 +1,33 @@
 #!/usr/bin/env bash
-# Installs the Debian packages a build needs, only those missing; uses sudo when not root.
-# Usage: scripts/deps.sh build|test|web|webtest|analyze|ci
+# Installs the Debian packages a build needs, only those missing; uses sudo when not root. With
+# neither, it names the packages and the command that installs them, and fails.
+# Usage: scripts/deps.sh build|test|web|webtest|analyze|format|fuzz|package|icon|ci
 set -euo pipefail
 
-build=(cmake g++ make pkg-config libpng-dev libcli11-dev libsdl2-dev libgif-dev)
-test=("${build[@]}" googletest libgtest-dev libbenchmark-dev)
-# The web page: Emscripten (its tools run on Node.js) and CLI11's headers; python3 serves it.
-web=(cmake make libcli11-dev emscripten binaryen nodejs python3)
+build=(cmake g++ make libpng-dev libcli11-dev libsdl2-dev libgif-dev)
+# Every test: GoogleTest, the benchmarks built beside them, and the window test's virtual X
+# server, the keys it types (xdotool), its picture capture and comparison (ImageMagick) and
+# the window's properties (xprop, in x11-utils).
+test=("${build[@]}" googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick
+      x11-utils)
+# The web page: Emscripten (its tools run on Node.js) and CLI11's headers; python3 serves it,
+# brotli compresses it as gzip does.
+web=(cmake make libcli11-dev emscripten binaryen nodejs python3 brotli)
 # Its browser test: the native program to compare with, npm for the test's packages, Chromium.
 webtest=("${build[@]}" "${web[@]}" npm chromium)
 # Static analysis: the compile commands of a clang build, clang-tidy and cppcheck.
 analyze=("${build[@]}" clang-16 clang-tidy-16 cppcheck)
-# clang 16: clang 14, the default, lacks the built-in that std::source_location needs.
-ci=("${test[@]}" clang-16 libclang-rt-16-dev clang-tidy-16 cppcheck valgrind xvfb xdotool xauth
-    imagemagick emscripten binaryen nodejs npm chromium)
+# The formatter the tree is formatted with, and git, which lists the files to format.
+format=(clang-format-14 git)
+# clang 16 with its libFuzzer: clang 14, the default, lacks the built-in that
+# std::source_location needs.
+fuzz=("${build[@]}" clang-16 libclang-rt-16-dev)
+# The Debian package: dpkg-shlibdeps finds its dependencies, lintian checks it.
+package=("${build[@]}" dpkg-dev lintian)
+# The window's built-in icon, rendered from the SVG (data/make-icon.sh).
+icon=(librsvg2-bin imagemagick xxd)
+ci=("${test[@]}" "${webtest[@]}" "${analyze[@]}" "${format[@]}" "${fuzz[@]}" "${package[@]}"
+    "${icon[@]}" valgrind)
 
 case "${1:-build}" in
   build) want=("${build[@]}") ;;
@@ -21,20 +35,33 @@ case "${1:-build}" in
   web) want=("${web[@]}") ;;
   webtest) want=("${webtest[@]}") ;;
   analyze) want=("${analyze[@]}") ;;
+  format) want=("${format[@]}") ;;
+  fuzz) want=("${fuzz[@]}") ;;
+  package) want=("${package[@]}") ;;
+  icon) want=("${icon[@]}") ;;
   ci) want=("${ci[@]}") ;;
-  *) echo "usage: $0 build|test|web|webtest|analyze|ci" >&2; exit 2 ;;
+  *) echo "usage: $0 build|test|web|webtest|analyze|format|fuzz|package|icon|ci" >&2; exit 2 ;;
 esac
 
 missing=()
 for p in "${want[@]}"; do
   # Some Node.js builds bring their own npm and conflict with Debian's package of it.
   [ "$p" = npm ] && command -v npm >/dev/null && continue
+  [[ " ${missing[*]} " == *" $p "* ]] && continue
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "Missing Debian packages: ${missing[*]}" >&2
+    echo "Install them as root, then run this again:" >&2
+    echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
+  sudo=(sudo)
+fi
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"

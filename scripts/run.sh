@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds hypercube (installing what the build needs) and starts it; arguments go to it.
+# Builds the viewer in build/viewer (installing what the build needs) and starts it; arguments
+# go to it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# As many jobs as processors, unless CMAKE_BUILD_PARALLEL_LEVEL says otherwise.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 scripts/deps.sh build
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DHYPERCUBE_TESTS=OFF -DHYPERCUBE_BENCH=OFF >/dev/null
-cmake --build build -j"$(nproc)" --target hypercube
-exec build/src/hypercube "$@"
+cmake --preset viewer >/dev/null
+cmake --build --preset viewer -j"$jobs"
+exec build/viewer/src/hypercube "$@"

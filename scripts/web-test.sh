@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # The browser test: builds the page and the native program, installs the test's npm packages
 # and runs the page in headless Chromium against the native run of the same keys.
-# Usage: scripts/web-test.sh [NATIVE_BINARY]   (default: builds build/src/hypercube)
+# Usage: scripts/web-test.sh [NATIVE_BINARY]   (default: builds build/viewer/src/hypercube)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh webtest
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 native="${1:-}"
 if [ -z "$native" ]; then
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DHYPERCUBE_WERROR=ON >/dev/null
-  cmake --build build -j"$(nproc)" --target hypercube
-  native=build/src/hypercube
+  cmake --preset viewer >/dev/null
+  cmake --build --preset viewer -j"$jobs"
+  native=build/viewer/src/hypercube
 fi
 native="$(realpath "$native")"
 
 scripts/web.sh --build-only
 (cd web && npm ci --no-audit --no-fund)
 cd web
-HYPERCUBE_NATIVE="$native" HYPERCUBE_SITE="$(realpath ../build-web/site)" npm test
+HYPERCUBE_NATIVE="$native" HYPERCUBE_SITE="$(realpath ../build/web/site)" npm test

@@ -192,12 +192,13 @@ TEST_F(CommandLine, HelpNamesEveryOption) {
     const Outcome o = Run({"--help"});
     EXPECT_EQ(o.exit_code, 0);
     EXPECT_TRUE(o.err.empty()) << o.err;
-    for (const char* option :
-         {"--help", "--headless", "--adapter", "--memory", "--keys", "--keys-file", "--screenshot",
-          "--trace", "--gif", "--scale", "--fullscreen", "--palette", "--playback-fps"})
+    for (const char* option : {"--help", "--headless", "--adapter", "--memory", "--keys",
+                               "--keys-file", "--screenshot", "--trace", "--gif", "--scale",
+                               "--scaling", "--fullscreen", "--palette", "--playback-fps"})
         EXPECT_TRUE(Contains(o.out, option)) << option;
     // The adapter names and the pool's range are explained too.
-    for (const char* word : {"vga", "ega", "cga", "hercules", "none", "655360", "<Esc>", "<lt>"})
+    for (const char* word : {"vga", "ega", "cga", "hercules", "none", "655360", "<Esc>", "<lt>",
+                             "Alt+Enter", "Ctrl+F5", "Ctrl+Shift+F5"})
         EXPECT_TRUE(Contains(o.out, word)) << word;
     EXPECT_TRUE(Written().empty());
 }

@@ -49,10 +49,11 @@ class BareMachine {
 // Boots and enters the adapter's two-colour mode, as start-up does.
 std::unique_ptr<BareMachine> InGraphics(const std::string& adapter = "cga") {
     auto m = std::make_unique<BareMachine>(adapter);
-    int driver = adapter == "hercules" ? HercMono : CGA;
+    int driver = adapter == "hercules" ? Hercules : CGA;
     int mode = adapter == "hercules" ? 0 : 4;
     initgraph(driver, mode, "C:\\TP");
-    if (graphresult() != grOk) throw std::runtime_error("initgraph failed for " + adapter);
+    if (graphresult() != NoGraphicsError)
+        throw std::runtime_error("initgraph failed for " + adapter);
     // The screen of an earlier, larger mode may have left spare room behind the rows; without
     // it a write past the last row shows under the address sanitizer.
     TheMachine().screen.bits.shrink_to_fit();
@@ -99,8 +100,8 @@ TEST_P(GraphStart, EntersTheModeWithItsStartingState) {
     int driver = c.driver;
     int mode = c.mode;
     initgraph(driver, mode, "C:\\TP");
-    EXPECT_EQ(graphresult(), grOk);
-    EXPECT_EQ(grapherrormsg(grOk), "No error");
+    EXPECT_EQ(graphresult(), NoGraphicsError);
+    EXPECT_EQ(grapherrormsg(NoGraphicsError), "Nothing went wrong");
     EXPECT_EQ(getmaxx(), c.width - 1);
     EXPECT_EQ(getmaxy(), c.height - 1);
     EXPECT_EQ(S().width, c.width);
@@ -118,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, GraphStart,
                          ::testing::Values(StartCase{"CgaOnCga", "cga", CGA, 4, 640, 200},
                                            StartCase{"CgaOnEga", "ega", CGA, 4, 640, 200},
                                            StartCase{"CgaOnVga", "vga", CGA, 4, 640, 200},
-                                           StartCase{"Hercules", "hercules", HercMono, 0, 720,
+                                           StartCase{"Hercules", "hercules", Hercules, 0, 720,
                                                      348}),
                          [](const auto& tc) { return std::string(tc.param.name); });
 
@@ -128,6 +129,7 @@ struct FailCase {
     std::int32_t pool;
     int driver;
     int mode;
+    int code;
     const char* message_word;  // the message must say what is wrong
 };
 
@@ -142,8 +144,9 @@ TEST_P(GraphStartFails, NegativeResultClearMessageAndNothingTaken) {
     int mode = c.mode;
     initgraph(driver, mode, "C:\\TP");
     const int code = graphresult();
+    EXPECT_EQ(code, c.code);
     EXPECT_LT(code, 0);
-    EXPECT_EQ(graphresult(), grOk) << "reading the code resets it";
+    EXPECT_EQ(graphresult(), NoGraphicsError) << "reading the code resets it";
     const std::string message = grapherrormsg(code);
     EXPECT_NE(message.find(c.message_word), std::string::npos) << message;
     EXPECT_LE(message.size(), 255u);
@@ -156,34 +159,73 @@ TEST_P(GraphStartFails, NegativeResultClearMessageAndNothingTaken) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, GraphStartFails,
     ::testing::Values(
-        FailCase{"NoAdapter", "none", platform::kDefaultPoolBytes, -2, 0, "not detected"},
+        FailCase{"NoAdapter", "none", platform::kDefaultPoolBytes, -2, 0, NoAdapterFound,
+                 "No graphics adapter"},
         FailCase{"NoAdapterAskedForCga", "none", platform::kDefaultPoolBytes, CGA, 4,
-                 "not detected"},
-        FailCase{"CgaOnHercules", "hercules", platform::kDefaultPoolBytes, CGA, 4, "not detected"},
-        FailCase{"HerculesOnVga", "vga", platform::kDefaultPoolBytes, HercMono, 0, "not detected"},
-        FailCase{"UnknownDriver5", "5", platform::kDefaultPoolBytes, 5, 0, "driver"},
-        FailCase{"UnknownDriver2", "2", platform::kDefaultPoolBytes, 2, 0, "driver"},
-        FailCase{"CgaMode3", "cga", platform::kDefaultPoolBytes, CGA, 3, "mode"},
-        FailCase{"CgaMode5", "cga", platform::kDefaultPoolBytes, CGA, 5, "mode"},
-        FailCase{"CgaModeNegative", "cga", platform::kDefaultPoolBytes, CGA, -1, "mode"},
-        FailCase{"HerculesMode1", "hercules", platform::kDefaultPoolBytes, HercMono, 1, "mode"},
-        FailCase{"CgaPoolTooSmall", "cga", 1000, CGA, 4, "memory"},
-        FailCase{"HerculesPoolTooSmall", "hercules", 1000, HercMono, 0, "memory"},
-        FailCase{"PoolOfOneByte", "vga", 1, CGA, 4, "memory"}),
+                 NoAdapterFound, "No graphics adapter"},
+        FailCase{"CgaOnHercules", "hercules", platform::kDefaultPoolBytes, CGA, 4, NoAdapterFound,
+                 "No graphics adapter"},
+        FailCase{"HerculesOnVga", "vga", platform::kDefaultPoolBytes, Hercules, 0, NoAdapterFound,
+                 "No graphics adapter"},
+        FailCase{"UnknownDriver5", "5", platform::kDefaultPoolBytes, 5, 0, NoDriverForAdapter,
+                 "no graphics driver"},
+        FailCase{"UnknownDriver2", "2", platform::kDefaultPoolBytes, 2, 0, NoDriverForAdapter,
+                 "no graphics driver"},
+        FailCase{"CgaMode3", "cga", platform::kDefaultPoolBytes, CGA, 3, NoSuchMode, "mode"},
+        FailCase{"CgaMode5", "cga", platform::kDefaultPoolBytes, CGA, 5, NoSuchMode, "mode"},
+        FailCase{"CgaModeNegative", "cga", platform::kDefaultPoolBytes, CGA, -1, NoSuchMode,
+                 "mode"},
+        FailCase{"HerculesMode1", "hercules", platform::kDefaultPoolBytes, Hercules, 1, NoSuchMode,
+                 "mode"},
+        FailCase{"CgaPoolTooSmall", "cga", 1000, CGA, 4, NoMemoryForDriver, "memory"},
+        FailCase{"HerculesPoolTooSmall", "hercules", 1000, Hercules, 0, NoMemoryForDriver,
+                 "memory"},
+        FailCase{"PoolOfOneByte", "vga", 1, CGA, 4, NoMemoryForDriver, "memory"}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
-TEST(GraphStart, EachFailureHasItsOwnMessage) {
-    const int codes[] = {grNotDetected, grFileNotFound, grInvalidMode,
-                         grNoLoadMem,   grNoInitGraph,  grInvalidDriver};
+// Every code graphresult can give, with the message a user reads after "Graphics error: ".
+TEST(GraphStart, EveryCodeAndItsMessage) {
+    struct Message {
+        int code;
+        const char* text;
+    };
+    const Message messages[] = {
+        {NoGraphicsError, "Nothing went wrong"},
+        {NoAdapterFound, "No graphics adapter was found for this driver"},
+        {NoDriverForAdapter, "There is no graphics driver for this adapter"},
+        {NoMemoryForDriver, "Not enough memory for the graphics driver"},
+        {NoSuchMode, "The graphics driver has no such mode"},
+        {-1, "Unknown failure, code -1"},
+        {-4, "Unknown failure, code -4"},
+        {-99, "Unknown failure, code -99"},
+        {7, "Unknown failure, code 7"},
+    };
     std::set<std::string> texts;
-    for (int code : codes) {
-        const std::string text = grapherrormsg(code);
-        EXPECT_FALSE(text.empty()) << code;
-        EXPECT_NE(text, grapherrormsg(grOk)) << code;
-        texts.insert(text);
+    for (const Message& m : messages) {
+        EXPECT_EQ(grapherrormsg(m.code), m.text) << m.code;
+        texts.insert(grapherrormsg(m.code));
     }
-    EXPECT_EQ(texts.size(), std::size(codes));
-    EXPECT_FALSE(grapherrormsg(-99).empty());
+    EXPECT_EQ(texts.size(), std::size(messages)) << "two codes share a message";
+}
+
+// A host that cannot show a screen: its reason is the message.
+TEST(GraphStart, AHostWithNoScreenGivesItsOwnReason) {
+    class NoScreen : public platform::HeadlessHost {
+      public:
+        NoScreen(std::istream& in, std::ostream& out) : HeadlessHost({}, in, out) {}
+        std::string OpenScreen(int, int) override { return "no screen on this desk"; }
+    };
+    std::istringstream in;
+    std::ostringstream out;
+    NoScreen host(in, out);
+    platform::Boot(platform::MachineConfig{}, host);
+    int driver = CGA;
+    int mode = 4;
+    initgraph(driver, mode, "C:\\TP");
+    const int code = graphresult();
+    EXPECT_EQ(code, NoScreenToShow);
+    EXPECT_EQ(grapherrormsg(code), "no screen on this desk");
+    EXPECT_EQ(TotalFreeMemory(), platform::kDefaultPoolBytes) << "the driver's block is given back";
 }
 
 // The driver's block is all the memory initgraph needs: exactly that much is enough, one byte
@@ -194,26 +236,26 @@ TEST(GraphStart, PoolExactlyTheDriversSizeIsEnough) {
         std::int32_t need = 0;
         {
             BareMachine m(adapter);
-            int driver = herc ? HercMono : CGA;
+            int driver = herc ? Hercules : CGA;
             int mode = herc ? 0 : 4;
             initgraph(driver, mode, "C:\\TP");
-            ASSERT_EQ(graphresult(), grOk);
+            ASSERT_EQ(graphresult(), NoGraphicsError);
             need = platform::kDefaultPoolBytes - TotalFreeMemory();
         }
         {
             BareMachine m(adapter, need);
-            int driver = herc ? HercMono : CGA;
+            int driver = herc ? Hercules : CGA;
             int mode = herc ? 0 : 4;
             initgraph(driver, mode, "C:\\TP");
-            EXPECT_EQ(graphresult(), grOk) << adapter;
+            EXPECT_EQ(graphresult(), NoGraphicsError) << adapter;
             EXPECT_EQ(TotalFreeMemory(), 0) << adapter;
         }
         {
             BareMachine m(adapter, need - 1);
-            int driver = herc ? HercMono : CGA;
+            int driver = herc ? Hercules : CGA;
             int mode = herc ? 0 : 4;
             initgraph(driver, mode, "C:\\TP");
-            EXPECT_EQ(graphresult(), grNoLoadMem) << adapter;
+            EXPECT_EQ(graphresult(), NoMemoryForDriver) << adapter;
             EXPECT_EQ(TotalFreeMemory(), need - 1) << adapter;
         }
     }
@@ -517,7 +559,7 @@ TEST(GraphBar, FilledInTheFillColourOutlinedInTheCurrentColour) {
                          << b.y1 << "," << b.x2 << "," << b.y2);
             Scramble(S(), 11);
             const Screen before = S();
-            setfillstyle(SolidFill, c.fill);
+            setfillstyle(SolidPattern, c.fill);
             setcolor(c.outline);
             bar3d(b.x1, b.y1, b.x2, b.y2, 0, false);
             const int l = std::min(b.x1, b.x2), r = std::max(b.x1, b.x2);
@@ -612,6 +654,69 @@ TEST(GraphText, OuttextMovesRightByTheTextWidth) {
     moveto(630, 0);
     outtext("abc");
     EXPECT_EQ(getx(), 654);
+}
+
+// ---- What the hosts are told ---------------------------------------------------------------
+
+// A host skips a picture whose Screen::version it has shown already, so every call that changes
+// pixels must bump the version, or the change never reaches the user.
+struct DrawingCall {
+    const char* name;
+    void (*draw)();
+};
+
+// Each draws over the middle of the screen in the current colour (and fill colour).
+const DrawingCall kDrawingCalls[] = {
+    {"lineto",
+     [] {
+         moveto(100, 50);
+         lineto(300, 120);
+     }},
+    {"rectangle", [] { rectangle(100, 50, 300, 120); }},
+    {"bar3d", [] { bar3d(100, 50, 300, 120, 0, false); }},
+    {"outtextxy", [] { outtextxy(100, 50, "Frame # 12  (85 left)"); }},
+    {"outtext",
+     [] {
+         moveto(100, 50);
+         outtext("Frame # 12  (85 left)");
+     }},
+    {"putimage",
+     [] {
+         // An image of the top-left corner, whatever it holds, put over the middle.
+         std::vector<std::uint8_t> image(imagesize(0, 0, 200, 70));
+         getimage(0, 0, 200, 70, image.data());
+         putimage(101, 50, image.data(), 0);
+     }},
+};
+
+TEST(GraphVersion, EveryDrawingCallBumpsIt) {
+    for (const char* adapter : {"cga", "hercules"}) {
+        auto m = InGraphics(adapter);
+        for (const DrawingCall& call : kDrawingCalls) {
+            for (int colour : {1, 0}) {
+                SCOPED_TRACE(::testing::Message()
+                             << adapter << ": " << call.name << " in colour " << colour);
+                Scramble(S(), 31);
+                setcolor(colour);
+                setfillstyle(SolidPattern, colour);
+                const auto bits = S().bits;
+                const std::uint64_t version = S().version;
+                call.draw();
+                ASSERT_NE(S().bits, bits) << "the call drew nothing, so this proves nothing";
+                EXPECT_GT(S().version, version);
+            }
+        }
+    }
+}
+
+TEST(GraphVersion, StartingTheModeBumpsIt) {
+    BareMachine m("cga");
+    const std::uint64_t version = S().version;
+    int driver = CGA;
+    int mode = 4;
+    initgraph(driver, mode, "C:\\TP");
+    ASSERT_EQ(graphresult(), NoGraphicsError);
+    EXPECT_GT(S().version, version);
 }
 
 // ---- Images -------------------------------------------------------------------------------
@@ -713,13 +818,13 @@ void ExpectRoundTrip(Patterns& patterns, int x, int y, int w, int h,
     EXPECT_EQ(S().bits, original.bits) << "getimage changed the screen";
     patterns.Deal(S());
     const Screen other = S();
-    putimage(x, y, image.bytes.data(), CopyPut);
+    putimage(x, y, image.bytes.data(), ReplacePixels);
     ExpectSameScreen(S(), Expected(other, original, x, y, x + w - 1, y + h - 1, 0, 0));
     for (int dx : dxs) {
         SCOPED_TRACE(::testing::Message() << "put " << dx << " to the right");
         patterns.Deal(S());
         const Screen under = S();
-        putimage(x + dx, y + 3, image.bytes.data(), CopyPut);
+        putimage(x + dx, y + 3, image.bytes.data(), ReplacePixels);
         ExpectSameScreen(S(), Expected(under, original, x, y, x + w - 1, y + h - 1, dx, 3));
     }
 }
@@ -774,7 +879,7 @@ TEST(GraphImage, RoundTripOfTheViews) {
         SavedImage image(v.box.x1, v.box.y1, v.box.x2, v.box.y2);
         ASSERT_TRUE(image.GuardIntact());
         std::fill(S().bits.begin(), S().bits.end(), 0);
-        putimage(v.box.x1, v.box.y1, image.bytes.data(), CopyPut);
+        putimage(v.box.x1, v.box.y1, image.bytes.data(), ReplacePixels);
         Screen blank = S();
         std::fill(blank.bits.begin(), blank.bits.end(), 0);
         ExpectSameScreen(S(),
@@ -799,7 +904,7 @@ TEST(GraphImage, PartlyOffScreen) {
         ASSERT_TRUE(image.GuardIntact());
         Scramble(S(), ++seed);
         const Screen other = S();
-        putimage(b.x1, b.y1, image.bytes.data(), CopyPut);
+        putimage(b.x1, b.y1, image.bytes.data(), ReplacePixels);
         ExpectSameScreen(S(), Expected(other, original, b.x1, b.y1, b.x2, b.y2, 0, 0));
     }
     // An on-screen image put partly off each edge.
@@ -813,7 +918,7 @@ TEST(GraphImage, PartlyOffScreen) {
         SCOPED_TRACE(::testing::Message() << "put at " << px << "," << py);
         Scramble(S(), ++seed);
         const Screen under = S();
-        putimage(px, py, image.bytes.data(), CopyPut);
+        putimage(px, py, image.bytes.data(), ReplacePixels);
         ExpectSameScreen(S(), Expected(under, original, source.x1, source.y1, source.x2, source.y2,
                                        px - source.x1, py - source.y1));
     }

@@ -81,6 +81,33 @@ TEST(RotationKeys, TheSetHoldsExactlyTheEighteenKeys) {
     EXPECT_EQ(in_set, "123456EQRTWYeqrtwy");
 }
 
+// The plane comes from the table for every key of the set, and a key outside it is a fault of
+// the program (run-time error 201), never some plane.
+TEST(RotationKeys, TurnOfAnswersTheSetsKeysAndRefusesEveryOther) {
+    RunProgram("");
+    Machine m;
+    for (int c = 0; c < 256; ++c) {
+        SCOPED_TRACE(c);
+        const auto key = static_cast<unsigned char>(c);
+        const ::RotationKey* row = nullptr;
+        const int code = m.Call([&] { row = &TurnOf(key); });
+        if (!RotationKeys.test(key)) {
+            EXPECT_EQ(code, 201);
+            continue;
+        }
+        ASSERT_EQ(code, -1);
+        bool found = false;
+        for (const KeyTurn& k : kRotationKeys) {
+            if (static_cast<unsigned char>(k.key) != key) continue;
+            found = true;
+            EXPECT_EQ(row->a, k.turn.a);
+            EXPECT_EQ(row->b, k.turn.b);
+            EXPECT_EQ(row->dir, k.turn.dir);
+        }
+        EXPECT_TRUE(found);
+    }
+}
+
 std::string ScriptFor(int c) { return c == '<' ? "<lt>" : std::string(1, static_cast<char>(c)); }
 
 // Every character the table does not name is read and changes nothing: not the screen, not the

@@ -210,7 +210,7 @@ TEST(Button, BlanksEverythingUnderIt) {
     DrawButton(310, 169, "C", "  Play Back  ");
     const platform::Screen clean = CurrentScreen();
     // A screen full of ink under the button's rectangle.
-    setfillstyle(SolidFill, 1);
+    setfillstyle(SolidPattern, 1);
     bar3d(300, 160, 440, 195, 0, false);
     DrawButton(310, 169, "C", "  Play Back  ");
     EXPECT_TRUE(SameRegion(clean, CurrentScreen(), 310, 169, 430, 189));
@@ -266,14 +266,14 @@ TEST(Button, DrawersUseTheirPositionsAndCaptions) {
 
 TEST(Rectangles, ClearRectBlanksBorderIncludedAndLeavesColourAndFillZero) {
     Machine m(Fitted("cga"));
-    setfillstyle(SolidFill, 1);
+    setfillstyle(SolidPattern, 1);
     bar3d(0, 0, 639, 199, 0, false);
     setcolor(1);
     Rect r;
     SetRect(r, 100, 50, 200, 120);
     ClearRect(r);
     EXPECT_EQ(getcolor(), 0);
-    EXPECT_EQ(platform::TheMachine().graph.fill_pattern, SolidFill);
+    EXPECT_EQ(platform::TheMachine().graph.fill_pattern, SolidPattern);
     EXPECT_EQ(platform::TheMachine().graph.fill_color, 0);
     const auto& s = CurrentScreen();
     EXPECT_EQ(CountSet(s, 100, 50, 200, 120), 0);

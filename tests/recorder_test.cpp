@@ -94,7 +94,7 @@ std::vector<Screen> StoredPictures(int count) {
     std::vector<Screen> out;
     for (int i = 1; i <= count; ++i) {
         BlankScreen();
-        putimage(View.x1, View.y1, Frames[i], CopyPut);
+        putimage(View.x1, View.y1, Frames[i], ReplacePixels);
         out.push_back(CurrentScreen());
     }
     return out;
@@ -526,7 +526,7 @@ TEST_P(CounterLine, ReadsTheFrameAndFramesLeftAtItsPlace) {
     Machine m(Fitted(c.adapter));
     auto held = HoldUntilTotalIs(c.left * FrameBytes + FrameBytes - 1);
     ASSERT_EQ(TotalFreeMemory(), c.left * FrameBytes + FrameBytes - 1) << "the pool is too small";
-    setfillstyle(SolidFill, 1);
+    setfillstyle(SolidPattern, 1);
     bar3d(CounterBox.x1, CounterBox.y1, CounterBox.x2, CounterBox.y2, 0, false);  // old ink
     FrameCount = c.frame;
     setcolor(0);

@@ -162,7 +162,7 @@ TEST(FailedStart, EndOfConsoleInputEndsTheWait) {
     const auto r = RunProgram("", Fitted("none", platform::kDefaultPoolBytes, ""));
     EXPECT_EQ(r.exit_code, 1);
     ASSERT_EQ(r.console.size(), 2u);
-    EXPECT_EQ(r.console[1], "Graphics error: " + grapherrormsg(grNotDetected));
+    EXPECT_EQ(r.console[1], "Graphics error: " + grapherrormsg(NoAdapterFound));
 }
 
 TEST(FailedStart, PoolTooSmallForTheDriverIsANotEnoughMemoryError) {
@@ -171,7 +171,7 @@ TEST(FailedStart, PoolTooSmallForTheDriverIsANotEnoughMemoryError) {
         const auto r = RunProgram("1<Esc>", Fitted(adapter, 1000));
         EXPECT_EQ(r.exit_code, 1);
         ASSERT_EQ(r.console.size(), 1u) << "a known adapter gets no recognition message";
-        EXPECT_EQ(r.console[0], "Graphics error: " + grapherrormsg(grNoLoadMem));
+        EXPECT_EQ(r.console[0], "Graphics error: " + grapherrormsg(NoMemoryForDriver));
         std::string lower = r.console[0];
         std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
         EXPECT_NE(lower.find("memory"), std::string::npos) << r.console[0];

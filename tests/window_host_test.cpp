@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,8 +20,8 @@
 namespace {
 
 using platform::KeyPress;
-using platform::Options;
 using platform::WindowHost;
+using platform::WindowSettings;
 
 // Sets an environment variable for one test and puts the old value back.
 class ScopedEnv {
@@ -102,9 +103,9 @@ std::vector<std::uint8_t> ReadFile(const std::string& path) {
 }
 
 TEST_F(WindowHostTest, KeysTypedWhileBusyWaitInOrderAfterTheScript) {
-    Options options;
-    options.keys = std::vector<KeyPress>{{'z', 0}};
-    WindowHost host(options);
+    WindowSettings settings;
+    settings.keys = {{'z', 0}};
+    WindowHost host(settings);
     ASSERT_EQ(host.OpenScreen(640, 200), "");
     const auto screen = Picture();
     host.Show(screen, platform::ShowReason::kWaiting);
@@ -129,7 +130,7 @@ TEST_F(WindowHostTest, KeysTypedWhileBusyWaitInOrderAfterTheScript) {
 }
 
 TEST_F(WindowHostTest, ClosingTheWindowEndsTheProgramWithCodeZero) {
-    WindowHost host{Options{}};
+    WindowHost host{WindowSettings{}};
     ASSERT_EQ(host.OpenScreen(640, 200), "");
     SDL_Event quit{};
     quit.type = SDL_QUIT;
@@ -144,9 +145,9 @@ TEST_F(WindowHostTest, ClosingTheWindowEndsTheProgramWithCodeZero) {
 
 TEST_F(WindowHostTest, HostKeysWriteNumberedScreenshotsAndCaptures) {
     InTempDir dir;
-    Options options;
-    options.palette = "amber";  // the window's colour; files stay white on black
-    WindowHost host(options);
+    WindowSettings settings;
+    settings.phosphor = platform::PaletteByName("amber")->colour;  // files stay white on black
+    WindowHost host(settings);
     ASSERT_EQ(host.OpenScreen(640, 200), "");
     auto screen = Picture();
     host.Show(screen, platform::ShowReason::kWaiting);
@@ -168,9 +169,9 @@ TEST_F(WindowHostTest, HostKeysWriteNumberedScreenshotsAndCaptures) {
 }
 
 TEST_F(WindowHostTest, PlayBackFramesStayOneFrameTimeEach) {
-    Options options;
-    options.playback_fps = 50;
-    WindowHost host(options);
+    WindowSettings settings;
+    settings.playback_fps = 50;
+    WindowHost host(settings);
     ASSERT_EQ(host.OpenScreen(640, 200), "");
     auto screen = Picture();
     const auto start = std::chrono::steady_clock::now();
@@ -183,22 +184,72 @@ TEST_F(WindowHostTest, PlayBackFramesStayOneFrameTimeEach) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(99));
 }
 
-TEST_F(WindowHostTest, NoSoundCardIsSilence) {
-    ScopedEnv no_audio{"SDL_AUDIODRIVER", "no-such-driver"};
-    WindowHost host{Options{}};
+// No sound card: the tone is silent and said once, without the sound library's own noise
+// (alsa-lib prints a line for every card it fails to find, at every attempt).
+TEST_F(WindowHostTest, NoSoundCardIsSilenceAndAtMostOneLine) {
+    for (const char* driver : {"no-such-driver", "alsa"}) {
+        ScopedEnv no_audio{"SDL_AUDIODRIVER", driver};
+        testing::internal::CaptureStderr();
+        {
+            WindowHost host{WindowSettings{}};
+            ASSERT_EQ(host.OpenScreen(640, 200), "");
+            for (int beep = 0; beep < 3; ++beep) {
+                host.ToneOn(440);
+                host.Wait(5);
+                host.ToneOff();
+            }
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 1) << driver << ":\n" << err;
+    }
+}
+
+// The one window the host opened on the dummy driver.
+SDL_Window* HostWindow() {
+    for (Uint32 id = 1; id < 64; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
+    return nullptr;
+}
+
+// A host key's result is in the title for a moment and on stderr, failures with their reason.
+TEST_F(WindowHostTest, HostKeysTellTheirResultInTheTitleAndOnStderr) {
+    InTempDir dir;
+    WindowHost host{WindowSettings{}};
     ASSERT_EQ(host.OpenScreen(640, 200), "");
-    host.ToneOn(440);
-    host.Wait(5);
-    host.ToneOff();
-    host.ToneOn(440);
-    host.ToneOff();
+    const auto screen = Picture();
+    host.Show(screen, platform::ShowReason::kWaiting);
+    struct Step {
+        Uint16 mods;
+        bool remove_folder;
+        const char* told;
+    };
+    const Step steps[] = {
+        {KMOD_LCTRL, false, "saved hypercube-0001.png"},
+        {KMOD_LCTRL | KMOD_LSHIFT, false, "capturing GIF to hypercube-0001.gif"},
+        {KMOD_LCTRL | KMOD_LSHIFT, false, "GIF saved hypercube-0001.gif"},
+        {KMOD_LCTRL, true, "cannot write hypercube-0001.png"},
+    };
+    for (const Step& step : steps) {
+        if (step.remove_folder) std::filesystem::remove_all(std::filesystem::current_path());
+        testing::internal::CaptureStderr();
+        PushKey(SDLK_F5, SDL_SCANCODE_F5, step.mods);
+        EXPECT_EQ(host.KeyReady(), std::optional<bool>(false));
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_NE(HostWindow(), nullptr);
+        const std::string title = SDL_GetWindowTitle(HostWindow());
+        EXPECT_NE(title.find(step.told), std::string::npos) << "title: " << title;
+        EXPECT_NE(err.find(step.told), std::string::npos) << "stderr: " << err;
+    }
+    // The reason, not only the failure.
+    EXPECT_NE(std::string(SDL_GetWindowTitle(HostWindow())).find("No such file"), std::string::npos)
+        << SDL_GetWindowTitle(HostWindow());
 }
 
 TEST(WindowHostNoDisplay, GraphicsErrorWithTheHintAndExitCodeOne) {
     ScopedEnv display{"DISPLAY", nullptr};
     ScopedEnv wayland{"WAYLAND_DISPLAY", nullptr};
     ScopedEnv video{"SDL_VIDEODRIVER", nullptr};
-    WindowHost host{Options{}};
+    WindowHost host{WindowSettings{}};
     platform::Boot(platform::MachineConfig{}, host);
     testing::internal::CaptureStdout();
     const int code = platform::Run(RunHypercube);

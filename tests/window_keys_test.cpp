@@ -2,8 +2,11 @@
 #ifdef HYPERCUBE_WINDOW_HOST
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "pc_keyboard.hpp"
 #include "platform/hosts/sdl_keys.hpp"
 
 using platform::HostKey;
@@ -133,6 +136,73 @@ TEST(WindowKeys, TranslateAsThePcKeyboard) {
         }
         EXPECT_EQ(meaning.host, c.host);
         EXPECT_EQ(meaning.drop_text, c.drop_text);
+    }
+}
+
+void ExpectMeaning(const platform::KeyMeaning& meaning, const std::vector<KeyPress>& keys,
+                   bool drop_text) {
+    ASSERT_EQ(meaning.keys.size(), keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(meaning.keys[i].character, keys[i].character);
+        EXPECT_EQ(meaning.keys[i].scan, keys[i].scan);
+    }
+    EXPECT_EQ(meaning.host, HostKey::kNone);
+    EXPECT_EQ(meaning.drop_text, drop_text);
+}
+
+TEST(WindowKeys, EveryLetterAndDigitRowKeyWithAltAndCtrl) {
+    for (int i = 0; i < 26; ++i) {
+        const char c = static_cast<char>('a' + i);
+        SCOPED_TRACE(std::string(1, c));
+        const auto key = static_cast<SDL_Keycode>(SDLK_a + i);
+        const auto scancode = static_cast<SDL_Scancode>(SDL_SCANCODE_A + i);
+        const int scan = pc_keyboard::ScanOf(c);
+        ExpectMeaning(TranslateKey(key, scancode, 0), {}, false);  // the text input types it
+        ExpectMeaning(TranslateKey(key, scancode, kAlt), {Ext(scan)}, true);
+        ExpectMeaning(TranslateKey(key, scancode, kCtrl), {Chr(i + 1, scan)}, true);
+    }
+    const std::string_view digits = "1234567890-=";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        const char c = digits[i];
+        SCOPED_TRACE(std::string(1, c));
+        const SDL_Scancode scancode = i < 10     ? static_cast<SDL_Scancode>(SDL_SCANCODE_1 + i)
+                                      : c == '-' ? SDL_SCANCODE_MINUS
+                                                 : SDL_SCANCODE_EQUALS;
+        const auto key = static_cast<SDL_Keycode>(c);
+        ExpectMeaning(TranslateKey(key, scancode, 0), {}, false);
+        ExpectMeaning(TranslateKey(key, scancode, kAlt), {Ext(pc_keyboard::AltCodeOfDigitRow(c))},
+                      true);
+    }
+}
+
+TEST(WindowKeys, EveryExtendedKeyInEachState) {
+    for (const auto& k : pc_keyboard::ExtendedKeys()) {
+        const std::string name(k.sdl);
+        SCOPED_TRACE(name);
+        const SDL_Scancode scancode = SDL_GetScancodeFromName(name.c_str());
+        const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
+        ASSERT_NE(scancode, SDL_SCANCODE_UNKNOWN);
+        ASSERT_NE(key, SDLK_UNKNOWN);
+        ExpectMeaning(TranslateKey(key, scancode, 0), {Ext(k.plain)}, true);
+        ExpectMeaning(TranslateKey(key, scancode, kShift), {Ext(k.shift)}, true);
+        ExpectMeaning(TranslateKey(key, scancode, kAlt), {Ext(k.alt)}, true);
+        if (k.sdl != "F5") ExpectMeaning(TranslateKey(key, scancode, kCtrl), {Ext(k.ctrl)}, true);
+    }
+    // The keypad is the cursor block while Num Lock is off.
+    const auto extended = pc_keyboard::ExtendedKeys();
+    for (const auto& pad : pc_keyboard::kKeypad) {
+        const std::string name(pad.sdl);
+        SCOPED_TRACE(name);
+        const SDL_Scancode scancode = SDL_GetScancodeFromName(name.c_str());
+        const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
+        ASSERT_NE(scancode, SDL_SCANCODE_UNKNOWN);
+        for (const auto& k : extended) {
+            if (k.browser != pad.cursor) continue;
+            ExpectMeaning(TranslateKey(key, scancode, 0), {Ext(k.plain)}, true);
+            ExpectMeaning(TranslateKey(key, scancode, kCtrl), {Ext(k.ctrl)}, true);
+            ExpectMeaning(TranslateKey(key, scancode, kAlt), {Ext(k.alt)}, true);
+            ExpectMeaning(TranslateKey(key, scancode, KMOD_NUM), {}, false);
+        }
     }
 }
 

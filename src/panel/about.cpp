@@ -2,6 +2,7 @@
 #include "platform/graph.hpp"
 #include "platform/runtime.hpp"
 #include "platform/services.hpp"
+#include "recorder/recorder.hpp"
 
 // Lines 3 to 5 are a made-up address; each fits the CGA view (at most 24 characters).
 const char* const AboutLines[5] = {
@@ -10,8 +11,7 @@ const char* const AboutLines[5] = {
 };
 
 void ShowAbout() {
-    const std::int32_t largest = LargestFreeBlock();
-    const bool saved = largest > FrameBytes + 100;
+    const bool saved = RoomForFrame();
     void* block = nullptr;
     const auto size = platform::Narrow<std::uint16_t>(FrameBytes);
     if (saved) {
@@ -26,7 +26,7 @@ void ShowAbout() {
     }
     (void)ReadKeyChar();  // any key only closes the box
     if (saved) {
-        putimage(View.x1, View.y1, block, CopyPut);
+        putimage(View.x1, View.y1, block, ReplacePixels);
         GiveBackBlock(block, size);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/graph.hpp"
 #include "platform/runtime.hpp"
+#include "shell/rotation_keys.hpp"
 
 using platform::Narrow;
 
@@ -19,7 +20,7 @@ void DrawFrame(const Rect& rect) {
 
 void ClearRect(const Rect& rect) {
     setcolor(0);
-    setfillstyle(SolidFill, 0);
+    setfillstyle(SolidPattern, 0);
     bar3d(rect.x1, rect.y1, rect.x2, rect.y2, 0, false);
 }
 
@@ -50,14 +51,14 @@ void DrawButton(std::int16_t x, std::int16_t y, const std::string& key,
     outtextxy(Narrow<std::int16_t>(x + 10), Narrow<std::int16_t>(y + 11), caption);
 }
 
-void DrawStartRecordButton() {
+void DrawRecordButton(const std::string& caption) {
     DrawButton(Narrow<std::int16_t>(View.x1 + 130), Narrow<std::int16_t>(View.y2 + 20), "X",
-               "Start Record");
+               caption);
 }
 
-void DrawRecordBlank() {
-    DrawButton(Narrow<std::int16_t>(View.x1 + 130), Narrow<std::int16_t>(View.y2 + 20), "X", "");
-}
+void DrawStartRecordButton() { DrawRecordButton("Start Record"); }
+
+void DrawRecordBlank() { DrawRecordButton(""); }
 
 void DrawPlayBackButton() {
     DrawButton(Narrow<std::int16_t>(View.x1 + 260), Narrow<std::int16_t>(View.y2 + 20), "C",
@@ -69,17 +70,15 @@ void DrawPlayBackBlank() {
 }
 
 void DrawControlPanel() {
-    const std::string keys1 = "123456";
-    const std::string labels1 = "x-yx-zy-zx-ty-tz-t";
-    const std::string keys2 = "QWERTY";
-    const std::string labels2 = "y-xz-xz-yt-xt-yt-z";
-    for (int i = 1; i <= 6; ++i) {
-        const auto at = static_cast<std::size_t>(i - 1);
-        const auto label_at = static_cast<std::size_t>(3 * i - 3);
-        DrawKeyCap(Narrow<std::int16_t>(View.x2 + 20 + 45 * i), 50, keys1.substr(at, 1),
-                   labels1.substr(label_at, 3));
-        DrawKeyCap(Narrow<std::int16_t>(View.x2 + 30 + 45 * i), 75, keys2.substr(at, 1),
-                   labels2.substr(label_at, 3));
+    // The first row's keys turn each plane the positive way, the second row's the other way.
+    for (std::size_t i = 0; i < 6; ++i) {
+        const RotationKey& first = RotationKeyTable[i];
+        const RotationKey& second = RotationKeyTable[i + 6];
+        const int n = static_cast<int>(i) + 1;
+        DrawKeyCap(Narrow<std::int16_t>(View.x2 + 20 + 45 * n), 50, std::string(1, first.key),
+                   PlaneLabel(first));
+        DrawKeyCap(Narrow<std::int16_t>(View.x2 + 30 + 45 * n), 75, std::string(1, second.key),
+                   PlaneLabel(second));
     }
     outtextxy(Narrow<std::int16_t>(View.x2 + 80), 100, "Rotation keys");
     DrawButton(View.x1, Narrow<std::int16_t>(View.y2 + 20), "Z", "  Reset Cube");

@@ -11,6 +11,8 @@ void ClearRect(const Rect& rect);  // leaves the colour and the fill at 0
 void WriteCentered(std::int16_t y, const std::string& text);
 void DrawKeyCap(std::int16_t x, std::int16_t y, const std::string& key, const std::string& label);
 void DrawButton(std::int16_t x, std::int16_t y, const std::string& key, const std::string& caption);
+// The record button, under the view, with this caption: the one place it stands.
+void DrawRecordButton(const std::string& caption);
 void DrawStartRecordButton();
 void DrawRecordBlank();
 void DrawPlayBackButton();

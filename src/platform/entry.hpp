@@ -5,8 +5,9 @@ namespace platform {
 
 int Main(int argc, const char* const* argv, void (*program)());
 
-// The same for the web page, with its choices from the page's query string (web build only);
-// 2 after a bad choice, as on the command line.
+// The same for the web page, with its choices from the page's query string (web build only).
+// A bad choice is refused with the command line's message; the page then, as after any end,
+// offers to run again, so this never returns.
 int WebMain(void (*program)());
 
 }  // namespace platform

@@ -3,20 +3,22 @@
 // rectangles, bars, 8x8 text and screen images. Coordinates are screen pixels, y downwards.
 #include <string>
 
+// What graphresult reports: 0 when nothing has failed since it was last read, else why
+// initgraph could not start the mode.
 enum GraphicsResult : int {
-    grOk = 0,
-    grNoInitGraph = -1,
-    grNotDetected = -2,
-    grFileNotFound = -3,
-    grInvalidDriver = -4,
-    grNoLoadMem = -5,
-    grInvalidMode = -10,
-    grNoDisplay = -18,  // the host could not show a screen at all
+    NoGraphicsError = 0,
+    NoAdapterFound = -2,      // no adapter fitted, or not one this driver runs
+    NoDriverForAdapter = -3,  // a driver number we have no driver for
+    NoMemoryForDriver = -5,   // the pool cannot hold the driver
+    NoSuchMode = -10,         // the driver has no mode of that number
+    NoScreenToShow = -18,     // the host could not show a screen at all
 };
 
-enum GraphicsDriver : int { CGA = 1, EGA = 3, HercMono = 7, VGA = 9 };
-enum FillPattern : int { SolidFill = 1 };
-enum PutMode : int { CopyPut = 0 };
+// Driver numbers as detectgraph reports them.
+enum GraphicsDriver : int { CGA = 1, EGA = 3, Hercules = 7, VGA = 9 };
+enum FillPattern : int { SolidPattern = 1 };
+// putimage's only mode: the image's pixels replace those under it.
+enum PutMode : int { ReplacePixels = 0 };
 
 void detectgraph(int& driver, int& mode);
 void initgraph(int& driver, int& mode, const std::string& driver_directory);

@@ -8,6 +8,7 @@
 
 #include "platform/host.hpp"
 #include "platform/pool.hpp"
+#include "platform/program_end.hpp"
 #include "platform/screen.hpp"
 
 namespace platform {
@@ -25,8 +26,6 @@ struct MachineConfig {
 struct GraphState {
     bool active = false;
     int result = 0;
-    int driver = 0;
-    int mode = 0;
     int color = 1;
     int fill_pattern = 1;
     int fill_color = 1;
@@ -49,11 +48,6 @@ struct Machine {
 };
 
 Machine& TheMachine();
-
-// Thrown to end the program: caught by Run, never by the program itself.
-struct ProgramEnd {
-    int code;
-};
 
 void Boot(const MachineConfig& config, Host& host);
 // Runs the program's entry on the booted machine and gives back its exit code.

@@ -16,45 +16,9 @@
 #include "platform/decimal.hpp"
 #include "platform/keyscript.hpp"
 #include "platform/output_file.hpp"
+#include "platform/palette.hpp"
 
 namespace platform {
-
-std::optional<MachineConfig> AdapterByName(const std::string& name, MachineConfig base) {
-    struct Named {
-        const char* name;
-        int driver;
-        int mode;
-    };
-    // The modes are what detection reports for each card's best mode.
-    static constexpr Named kAdapters[] = {
-        {"vga", 9, 2}, {"ega", 3, 1}, {"cga", 1, 4}, {"hercules", 7, 0}, {"none", -2, 0}};
-    for (const auto& a : kAdapters) {
-        if (name == a.name) {
-            base.adapter_driver = a.driver;
-            base.adapter_mode = a.mode;
-            return base;
-        }
-    }
-    int driver = 0;
-    const char* end = name.data() + name.size();
-    const auto [ptr, ec] = std::from_chars(name.data(), end, driver);
-    if (name.empty() || ec != std::errc() || ptr != end || driver < -32768 || driver > 32767)
-        return std::nullopt;
-    base.adapter_driver = driver;
-    base.adapter_mode = 0;
-    return base;
-}
-
-std::variant<std::int32_t, std::string> PoolSizeFromText(const std::string& text) {
-    long long bytes = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, bytes);
-    if (text.empty() || ec == std::errc::invalid_argument || ptr != end)
-        return "\"" + text + "\" is not a whole number of bytes";
-    if (ec == std::errc::result_out_of_range || bytes < 1 || bytes > Pool::kMaxSize)
-        return "\"" + text + "\" is out of range: the pool holds 1 to 655360 bytes";
-    return static_cast<std::int32_t>(bytes);
-}
 
 namespace {
 
@@ -65,11 +29,11 @@ int Fail(const std::string& message) {
 
 // Help and version go to standard output; a failed write there is an error like any other.
 int Print(const std::string& text, const char* what) {
-    std::cout.flush();
     errno = 0;
-    const bool written = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
-    if (written) return 0;
+    std::cout << text << std::flush;
+    if (std::cout) return 0;
     const int error = errno != 0 ? errno : EIO;
+    std::cout.clear();
     std::cerr << "hypercube: cannot write the " << what << ": " << std::strerror(error) << '\n';
     return kWriteFailed;
 }
@@ -146,6 +110,11 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
         "X starts and stops a recording, C plays it back, V shows the about box, Esc ends."};
     // Every option is taken once; a second one is refused below in our own words.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.footer(
+        "Keys of the window itself (never passed to the program): Alt+Enter full screen; "
+        "Ctrl+F5 saves a PNG screenshot as hypercube-NNNN.png in the current folder; "
+        "Ctrl+Shift+F5 (or Ctrl+Alt+F5) starts and stops an animated GIF capture, "
+        "hypercube-NNNN.gif.");
     bool version = false;
     app.add_flag("--version", version, "Show the version and the licence");
     app.add_flag("--headless", o.headless, "Run with no window (keys from --keys or --keys-file)");
@@ -176,10 +145,18 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
     app.add_option("--gif", o.gif, "Write an animated GIF of everything shown")->type_name("FILE");
     app.add_option("--scale", scale, "Window size as a multiple of the screen height, 1 to 16")
         ->type_name("N");
+    app.add_option("--scaling", o.scaling,
+                   "Window picture: sharp (default; square pixels, even columns at every size), "
+                   "nearest, or integer (whole multiples only, letterboxed)")
+        ->type_name("FILTER")
+        ->check(CLI::IsMember({"sharp", "nearest", "integer"}));
     app.add_flag("--fullscreen", o.fullscreen, "Start in full screen (Alt+Enter toggles)");
-    app.add_option("--palette", o.palette, "Phosphor colour: white (default), green or amber")
+    std::vector<std::string> palettes;
+    palettes.reserve(kPalettes.size());
+    for (const Palette& p : kPalettes) palettes.emplace_back(p.name);
+    app.add_option("--palette", o.palette, "Phosphor colour: " + PaletteNames(true))
         ->type_name("COLOUR")
-        ->check(CLI::IsMember({"white", "green", "amber"}));
+        ->check(CLI::IsMember(palettes));
     app.add_option("--playback-fps", playback_fps,
                    "Frames a second at which a play back is shown, 1 to 1000 (default 30)")
         ->type_name("N");

@@ -9,6 +9,8 @@
 
 #include "platform/host.hpp"
 #include "platform/machine.hpp"
+#include "platform/machine_choice.hpp"
+#include "platform/palette.hpp"
 
 namespace platform {
 
@@ -21,7 +23,8 @@ struct Options {
     std::string gif;                            // animated GIF of everything shown
     int scale = 0;                              // window size; 0 picks one that fits
     bool fullscreen = false;
-    std::string palette = "white";
+    std::string palette{kPalettes.front().name};
+    std::string scaling = "sharp";  // sharp, nearest or integer
     int playback_fps = 30;
 };
 
@@ -36,12 +39,5 @@ constexpr int kWriteFailed = 3;
 
 // Reads the command line; prints help or the error itself.
 std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* argv);
-
-// The adapter names of --adapter: vga, ega, cga, hercules, none, or a bare driver number.
-// Empty when the name is not one of them.
-std::optional<MachineConfig> AdapterByName(const std::string& name, MachineConfig base);
-
-// A pool size given as text: whole bytes from 1 to 655360. The error text when it is not.
-std::variant<std::int32_t, std::string> PoolSizeFromText(const std::string& text);
 
 }  // namespace platform

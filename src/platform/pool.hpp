@@ -1,6 +1,7 @@
 #pragma once
 // The memory pool: one byte arena of a fixed size, blocks placed first fit, free neighbours
-// merged on give-back. Nothing here touches the C++ heap after construction.
+// merged on give-back. The arena is allocated once, by Reset; only the list of free ranges may
+// grow on the C++ heap, when give-backs leave more separate ranges than Reset made room for.
 #include <cstdint>
 #include <vector>
 

@@ -20,6 +20,11 @@ std::uint16_t BlockSize() { return Narrow<std::uint16_t>(FrameBytes); }
 
 }  // namespace
 
+bool RoomForFrame() {
+    const std::int32_t largest = LargestFreeBlock();
+    return largest > FrameBytes + kFrameReserve;
+}
+
 void Beep() {
     ToneOn(440);
     WaitMilliseconds(300);
@@ -39,8 +44,7 @@ void ShowFrameCounter() {
 void CaptureFrame(std::int16_t colour) {
     ShowFrameCounter();
     setcolor(colour);
-    const std::int32_t largest = LargestFreeBlock();
-    if (largest > FrameBytes + 100) {
+    if (RoomForFrame()) {
         Frames[FrameCount] = TakeBlock(BlockSize());
         getimage(View.x1, View.y1, View.x2, View.y2, Frames[FrameCount]);
         FrameCount = Narrow<std::int16_t>(FrameCount + 1);
@@ -56,8 +60,7 @@ void CaptureFrame(std::int16_t colour) {
 void StartRecording() {
     Recording = true;
     ShowFrameCounter();
-    DrawButton(Narrow<std::int16_t>(View.x1 + 130), Narrow<std::int16_t>(View.y2 + 20), "X",
-               " Stop Record");
+    DrawRecordButton(" Stop Record");
     DrawPlayBackBlank();
 }
 
@@ -81,7 +84,7 @@ void FreeFrames() {
 
 void PlayBack() {
     if (FrameCount > 1) {
-        for (int i = 1; i <= FrameCount; ++i) putimage(View.x1, View.y1, Frames[i], CopyPut);
+        for (int i = 1; i <= FrameCount; ++i) putimage(View.x1, View.y1, Frames[i], ReplacePixels);
     }
     NeedClear = true;
 }

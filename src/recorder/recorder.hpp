@@ -13,6 +13,11 @@ extern platform::CheckedArray<void*, 1, kFrameSlots> Frames;
 // Before the first recording: 1.
 extern std::int16_t FrameCount;
 
+// Bytes a capture or the about box leaves free beyond the frame's own block.
+constexpr std::int32_t kFrameReserve = 100;
+// Whether the largest free block holds a frame and the reserve: more than FrameBytes + 100.
+bool RoomForFrame();
+
 void CaptureFrame(std::int16_t colour);
 void ShowFrameCounter();
 void StartRecording();

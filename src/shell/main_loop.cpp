@@ -2,6 +2,7 @@
 
 #include "geometry/geometry.hpp"
 #include "panel/panel.hpp"
+#include "platform/runtime.hpp"
 #include "platform/services.hpp"
 #include "recorder/recorder.hpp"
 #include "shell/layout.hpp"
@@ -12,43 +13,9 @@ namespace {
 
 constexpr unsigned char kEscape = 27;
 
-struct Turn {
-    std::int16_t a, b, dir;
-};
-
-// Plane and direction of a rotation key; upper and lower case act alike.
-Turn TurnOf(unsigned char key) {
-    switch (key) {
-        case '1':
-            return {1, 2, +1};
-        case 'q':
-        case 'Q':
-            return {1, 2, -1};
-        case '2':
-            return {1, 3, +1};
-        case 'w':
-        case 'W':
-            return {1, 3, -1};
-        case '3':
-            return {2, 3, +1};
-        case 'e':
-        case 'E':
-            return {2, 3, -1};
-        case '4':
-            return {1, 4, +1};
-        case 'r':
-        case 'R':
-            return {1, 4, -1};
-        case '5':
-            return {2, 4, +1};
-        case 't':
-        case 'T':
-            return {2, 4, -1};
-        case '6':
-            return {3, 4, +1};
-        default:
-            return {3, 4, -1};  // 'y', 'Y'
-    }
+bool IsCapital(unsigned char key) { return key >= 'A' && key <= 'Z'; }
+unsigned char Lower(unsigned char key) {
+    return IsCapital(key) ? static_cast<unsigned char>(key - 'A' + 'a') : key;
 }
 
 void CheckStoreFull() {
@@ -60,13 +27,22 @@ void CheckStoreFull() {
 
 }  // namespace
 
+const RotationKey& TurnOf(unsigned char key) {
+    for (const RotationKey& k : RotationKeyTable)
+        if (Lower(static_cast<unsigned char>(k.key)) == Lower(key)) return k;
+    // Only a key of RotationKeys is turned: any other here is a fault of the program.
+    platform::RunError(platform::kRangeCheck);
+}
+
 void MainLoop() {
     DrawCube(DrawColor);
     DrawFrame(View);
     RotationKeys.reset();
-    for (const unsigned char c :
-         {'1', 'q', 'Q', '2', 'w', 'W', '3', 'e', 'E', '4', 'r', 'R', '5', 't', 'T', '6', 'y', 'Y'})
-        RotationKeys.set(c);
+    for (const RotationKey& k : RotationKeyTable) {
+        const auto key = static_cast<unsigned char>(k.key);
+        RotationKeys.set(key);
+        RotationKeys.set(Lower(key));
+    }
     unsigned char key = 0;
     do {
         PlaceTextCursor(1, 1);
@@ -106,7 +82,7 @@ void MainLoop() {
                 break;
         }
         if (rotation) {
-            const Turn t = TurnOf(key);
+            const RotationKey& t = TurnOf(key);
             RotatePlane(t.a, t.b, t.dir);
             DrawCube(DrawColor);
             CheckStoreFull();

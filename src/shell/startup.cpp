@@ -33,7 +33,7 @@ void InitGraphics() {
             driver = CGA;
             mode = 4;
             break;
-        case HercMono:
+        case Hercules:
             mode = 0;
             break;
         default:
@@ -45,7 +45,7 @@ void InitGraphics() {
     GraphMode = Narrow<std::int16_t>(mode);
     initgraph(driver, mode, "C:\\TP");
     const int result = graphresult();
-    if (result != grOk) {
+    if (result != NoGraphicsError) {
         WriteConsoleLine("Graphics error: " + grapherrormsg(result));
         EndProgram(1);
     }
@@ -61,7 +61,7 @@ void SetupLayout() {
             SetRect(View, 50, Narrow<std::int16_t>(getmaxy() / 2 - 50), 250,
                     Narrow<std::int16_t>(getmaxy() / 2 + 50));
             break;
-        case HercMono:
+        case Hercules:
             SetRect(View, 50, Narrow<std::int16_t>(getmaxy() / 2 - 100), 300,
                     Narrow<std::int16_t>(getmaxy() / 2 + 100));
             break;
@@ -80,7 +80,7 @@ void SetupLayout() {
             ScaleY = static_cast<Real>(CenterY) * 0.2;
             ScaleX = 2.0 * ScaleY;
             break;
-        case HercMono:
+        case Hercules:
             ScaleY = static_cast<Real>(CenterY) * 0.3;
             ScaleX = 1.2 * ScaleY;
             break;

@@ -74,6 +74,21 @@ for attempt in 1 2 3 4 5 6; do
 done
 [ -n "$matched" ] || { echo "window_e2e: the window's picture never matched the headless one" >&2; exit 1; }
 
+# A screenshot that cannot be written says why in the window's title, and on stderr.
+rm -rf "$work/run"
+xdotool key --clearmodifiers ctrl+F5
+title=
+for _ in $(seq 30); do
+    title=$(xdotool getwindowname "$window")
+    case "$title" in *"cannot write"*) break ;; esac
+    sleep 0.1
+done
+case "$title" in
+    *"cannot write hypercube-0"*"No such file"*) echo "window_e2e: title says: $title" ;;
+    *) echo "window_e2e: a failed Ctrl+F5 left the title \"$title\"" >&2; exit 1 ;;
+esac
+grep -q "cannot write" "$work/app.log" || { echo "window_e2e: nothing on stderr" >&2; exit 1; }
+
 # Escape ends the program with exit code 0, and the window goes.
 xdotool key --clearmodifiers Escape
 code=0

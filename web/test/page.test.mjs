@@ -6,8 +6,8 @@ import fs from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  decodePng, differences, launchBrowser, openPage, pageFaults, readCanvas, runNative,
-  startServer, typeScript, waitEnded, waitIdle,
+  decodePng, desktop, differences, launchBrowser, openPage, pageFaults, phone, readCanvas,
+  runNative, startServer, typeScript, waitEnded, waitIdle,
 } from './support.mjs';
 
 let server;
@@ -25,8 +25,8 @@ after(async () => {
 
 // Opens the page, types the keys, and hands the idle page to `check`; then makes sure the
 // page did nothing it must not.
-async function withPage(query, keys, check) {
-  const session = await openPage(browser, server.origin, query);
+async function withPage(query, keys, check, device = desktop) {
+  const session = await openPage(browser, server.origin, query, device);
   try {
     // Started: waiting for a key, or already ended (a refused query, a failed start).
     await session.page.waitForFunction(
@@ -154,9 +154,16 @@ describe('the canvas', () => {
     const native = runNative('12');
     await withPage('?palette=green', '12', async (page) => {
       await waitIdle(page);
+      const pictureName = /^hypercube-\d{4}-\d\d-\d\d-\d{6}\.png$/;
       const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Control+F5')]);
+      assert.match(download.suggestedFilename(), pictureName);
       const saved = decodePng(fs.readFileSync(await download.path()));
       assert.equal(differences(saved, native.screen), '', 'the saved PNG');
+      // The control bar's button saves the same picture.
+      const [byButton] = await Promise.all([page.waitForEvent('download'), page.click('#screenshot')]);
+      assert.match(byButton.suggestedFilename(), pictureName);
+      assert.equal(differences(decodePng(fs.readFileSync(await byButton.path())), native.screen), '',
+                   'the PNG of the Screenshot button');
       // The key is the page's own: the program did not see it.
       await waitIdle(page);
       assert.equal(differences(await readCanvas(page, [0x33, 0xff, 0x33]), native.screen), '',
@@ -200,15 +207,37 @@ describe('starts and ends', () => {
     ['?memory=0', ['--memory', '0'], 'memory'],
     ['?memory=lots', ['--memory', 'lots'], 'memory'],
     ['?memory=655361', ['--memory', '655361'], 'memory'],
+    ['?keys=12%3C', [], 'keys', '12<'],
+    ['?keys=%3CEsc%3E%3Cesc%3E', [], 'keys', '<Esc><esc>'],
   ];
-  for (const [query, args, name] of badQueries) {
+  for (const [query, args, name, keys = ''] of badQueries) {
     test(`${query} is refused with the command line's message and exit code 2`, async () => {
-      const native = runNative('', args);
+      const native = runNative(keys, args);
       assert.equal(native.code, 2);
       const message = native.stderr.split('\n')[0].replace(`--${name}:`, `${name}:`);
       await withPage(query, '', async (page) => {
         await waitEnded(page);
         assert.equal(await consoleText(page), `${message}\n`);
+        assert.equal(await page.evaluate(() => window.hypercube.exitCode), 2);
+      });
+    });
+  }
+
+  // What the command line refuses in its own words, the page refuses in the same way; any
+  // bytes of a value give a whole, clean line.
+  const eAcute = '%C3%A9'.repeat(200);
+  const refusals = [
+    ['?memory=1&memory=655360', /^hypercube: memory: given more than once\n$/],
+    ['?scale=3&foo=1', /^hypercube: unknown choice "scale" \(the page takes adapter, memory, palette and keys\)\n$/],
+    [`?memory=${eAcute}`, new RegExp(`^hypercube: memory: "${'é'.repeat(60)}\\.\\.\\." is not a whole number of bytes\n$`)],
+    ['?memory=%00abc', /^hypercube: memory: "%00abc" is not a whole number of bytes\n$/],
+    ['?adapter=%1B%5B2J%FF', /^hypercube: adapter: unknown adapter "%1B\[2J%FF" \(/],
+  ];
+  for (const [query, message] of refusals) {
+    test(`${query.slice(0, 40)} is refused with a whole, clean message and exit code 2`, async () => {
+      await withPage(query, '', async (page) => {
+        await waitEnded(page);
+        assert.match(await consoleText(page), message);
         assert.equal(await page.evaluate(() => window.hypercube.exitCode), 2);
       });
     });
@@ -234,7 +263,238 @@ describe('starts and ends', () => {
   });
 });
 
-test('the page asks the server for its own three files only', () => {
+// Synthetic key presses on the page: for each, whether the page kept it from the browser.
+function dispatchKeys(page, presses) {
+  return page.evaluate((inits) => inits.map((init) => {
+    const event = new KeyboardEvent('keydown', { ...init, bubbles: true, cancelable: true });
+    document.body.dispatchEvent(event);
+    return event.defaultPrevented;
+  }), presses.map(([, init]) => init));
+}
+
+describe('links', () => {
+  test('?keys= types its script first, as --keys does', async () => {
+    for (const [query, args] of [['', []], ['&adapter=hercules', ['--adapter', 'hercules']]]) {
+      const script = '12w3X1111XC';
+      const native = runNative(script, args);
+      await withPage(`?keys=${encodeURIComponent(script)}${query}`, '', async (page) => {
+        await waitIdle(page);
+        assert.equal(differences(await readCanvas(page), native.screen), '');
+      });
+    }
+  });
+
+  test('?keys= ending the wait for Enter, as --keys does', async () => {
+    const native = runNative('ok<Enter>', ['--adapter', 'none']);
+    await withPage('?adapter=none&keys=ok%3CEnter%3E', '', async (page) => {
+      await waitEnded(page);
+      assert.equal(await page.evaluate(() => document.getElementById('console').textContent),
+                   native.stdout.replace(/\n(?=[^\n]*\n$)/, '\nok\n'));
+      assert.equal(await page.evaluate(() => window.hypercube.exitCode), native.code);
+    });
+  });
+
+  test('Copy link: the link reopens to the same canvas, pixel for pixel', async () => {
+    // Keys of every kind: a recording, its play back, extended keys (Alt+N is 0 and 49,
+    // Shift+F5 0 and 88, Alt+Left-free), the about box closed by an extended key, and
+    // characters a script writes by name.
+    const presses = ['Shift+F5', 'Digit1', 'Alt+KeyN', 'PageDown', 'KeyX', 'KeyC', 'KeyV',
+                     'Insert', 'Alt+Digit2', 'Shift+KeyQ', 'Control+KeyQ', 'Shift+Comma'];
+    for (const [query, script] of [['?adapter=hercules&memory=300000&palette=green', '3'], ['', '']]) {
+      await withPage(`${query}${query ? '&' : '?'}keys=${script}`, '', async (page) => {
+        for (const key of presses) await page.keyboard.press(key);
+        await waitIdle(page);
+        const before = await readCanvas(page, query ? [0x33, 0xff, 0x33] : undefined);
+        await page.getByRole('button', { name: 'Copy link' }).click();
+        await page.waitForFunction(() => /copied/.test(document.getElementById('status').textContent));
+        const link = await page.evaluate(() => navigator.clipboard.readText());
+        assert.ok(link.startsWith(server.origin + '/?'), link);
+        for (const choice of query.slice(1).split('&').filter(Boolean)) assert.ok(link.includes(choice), link);
+        await withPage(link.slice(server.origin.length + 1), '', async (again) => {
+          await waitIdle(again);
+          const after = await readCanvas(again, query ? [0x33, 0xff, 0x33] : undefined);
+          assert.equal(differences(after, before), '', link);
+        });
+      });
+    }
+  });
+});
+
+describe('the browser keeps its own keys', () => {
+  const ctrl = { ctrlKey: true };
+  const reserved = [
+    ['F5', { key: 'F5', code: 'F5' }], ['Ctrl+R', { key: 'r', code: 'KeyR', ...ctrl }],
+    ['Ctrl+Shift+R', { key: 'R', code: 'KeyR', shiftKey: true, ...ctrl }],
+    ['Ctrl+L', { key: 'l', code: 'KeyL', ...ctrl }], ['Alt+D', { key: 'd', code: 'KeyD', altKey: true }],
+    ['Ctrl+F', { key: 'f', code: 'KeyF', ...ctrl }], ['Ctrl+=', { key: '=', code: 'Equal', ...ctrl }],
+    ['Ctrl+-', { key: '-', code: 'Minus', ...ctrl }], ['Ctrl+0', { key: '0', code: 'Digit0', ...ctrl }],
+    ['Ctrl+P', { key: 'p', code: 'KeyP', ...ctrl }], ['F11', { key: 'F11', code: 'F11' }],
+    ['F12', { key: 'F12', code: 'F12' }], ['Ctrl+Shift+I', { key: 'I', code: 'KeyI', shiftKey: true, ...ctrl }],
+    ['Ctrl+Shift+J', { key: 'J', code: 'KeyJ', shiftKey: true, ...ctrl }],
+    ['Tab', { key: 'Tab', code: 'Tab' }], ['Shift+Tab', { key: 'Tab', code: 'Tab', shiftKey: true }],
+    ['Alt+ArrowLeft', { key: 'ArrowLeft', code: 'ArrowLeft', altKey: true }],
+    ['Alt+ArrowRight', { key: 'ArrowRight', code: 'ArrowRight', altKey: true }],
+  ];
+  // With the PC's codes: Shift+F5 0 and 88 "X", Alt+N 0 and 49 "1", F9 0 and 67 "C".
+  const program = [
+    ['1', { key: '1', code: 'Digit1' }], ['q', { key: 'q', code: 'KeyQ' }],
+    ['Q', { key: 'Q', code: 'KeyQ', shiftKey: true }], ['PageDown', { key: 'PageDown', code: 'PageDown' }],
+    ['Insert', { key: 'Insert', code: 'Insert' }], ['Shift+F5', { key: 'F5', code: 'F5', shiftKey: true }],
+    ['Alt+N', { key: 'n', code: 'KeyN', altKey: true }], ['F9', { key: 'F9', code: 'F9' }],
+    ['Escape', { key: 'Escape', code: 'Escape' }],
+  ];
+
+  test('its shortcuts are left to it and never reach the program', async () => {
+    // The about box closes on any key: open, it shows whether one got through.
+    const native = runNative('12v');
+    await withPage('', '12v', async (page) => {
+      await waitIdle(page);
+      const kept = await dispatchKeys(page, reserved);
+      assert.deepEqual(reserved.filter((_, i) => kept[i]).map(([name]) => name), []);
+      await waitIdle(page);
+      assert.deepEqual(await page.evaluate(() => window.hypercube.typed.length), 3);
+      assert.equal(differences(await readCanvas(page), native.screen), '');
+    });
+  });
+
+  test('every other key is the program\'s and acts as on the PC', async () => {
+    const native = runNative('1qQ<PgDn><Ins>X1<F9><Esc>');
+    await withPage('', '', async (page) => {
+      const kept = await dispatchKeys(page, program);
+      assert.deepEqual(program.filter((_, i) => !kept[i]).map(([name]) => name), []);
+      await waitEnded(page);
+      assert.equal(await page.evaluate(() => window.hypercube.exitCode), 0);
+      assert.equal(differences(await readCanvas(page), native.screen), '');
+    });
+  });
+});
+
+describe('Run again', () => {
+  test('after Escape boots afresh in place: the first picture, then keys as ever', async () => {
+    const first = runNative('');
+    const turned = runNative('3');
+    await withPage('', '12<Esc>', async (page, session) => {
+      await waitEnded(page);
+      await page.evaluate(() => { window.sameDocument = true; });
+      const requests = session.urls.length;
+      await page.getByRole('button', { name: 'Run again' }).click();
+      await waitIdle(page);
+      assert.equal(differences(await readCanvas(page), first.screen), '');
+      assert.equal(await page.evaluate(() => window.hypercube.exitCode), null);
+      assert.equal(await page.evaluate(() => window.hypercube.runs), 2);
+      await typeScript(page, '3');
+      await waitIdle(page);
+      assert.equal(differences(await readCanvas(page), turned.screen), '');
+      assert.equal(await page.evaluate(() => window.sameDocument), true, 'the page was reloaded');
+      assert.equal(session.urls.length, requests, 'the page asked for its files again');
+    });
+  });
+
+  test('after a failed start tries again with the same choices', async () => {
+    const native = runNative('', ['--memory', '1000']);
+    await withPage('?memory=1000', '', async (page) => {
+      await waitEnded(page);
+      await page.getByRole('button', { name: 'Run again' }).click();
+      await page.waitForFunction(() => window.hypercube.runs === 2);
+      await waitEnded(page);
+      assert.equal(await page.evaluate(() => document.getElementById('console').textContent), native.stdout);
+      assert.equal(await page.evaluate(() => window.hypercube.exitCode), native.code);
+    });
+  });
+});
+
+describe('the key pad', () => {
+  const names = {
+    1: 'turn x-y', 2: 'turn x-z', 3: 'turn y-z', 4: 'turn x-t', 5: 'turn y-t', 6: 'turn z-t',
+    q: 'turn y-x', w: 'turn z-x', e: 'turn z-y', r: 'turn t-x', t: 'turn t-y', y: 'turn t-z',
+    z: 'reset', x: 'record', c: 'play back', v: 'about',
+  };
+  const padButton = (page, key) => page.getByRole('button', { name: names[key], exact: true });
+
+  for (const [query, args] of [['', []], ['?adapter=hercules', ['--adapter', 'hercules']]]) {
+    test(`on a phone: shown, sized for a thumb, tapped gives the keys (${query || 'CGA'})`, async () => {
+      const keys = 'x1q2w3e4r5t6yzxc5v';
+      const native = runNative(keys, args);
+      await withPage(query, '', async (page) => {
+        const look = await page.evaluate(() => {
+          const pad = document.getElementById('pad');
+          const buttons = [...pad.querySelectorAll('button')];
+          return {
+            display: getComputedStyle(pad).display,
+            smallest: Math.min(...buttons.map((b) => b.getBoundingClientRect().height)),
+            touch: [...new Set(buttons.map((b) => getComputedStyle(b).touchAction))],
+            keys: buttons.map((b) => b.dataset.key).join(''),
+          };
+        });
+        assert.equal(look.display, 'grid');
+        assert.ok(look.smallest >= 44, `buttons ${look.smallest} px high`);
+        assert.deepEqual(look.touch, ['manipulation']);
+        assert.equal(look.keys, '123456qwertyzxcv<Esc>');
+        for (const key of keys) await padButton(page, key).tap();
+        await waitIdle(page);
+        assert.equal(differences(await readCanvas(page), native.screen), '');
+      }, phone);
+    });
+  }
+
+  test('a held rotation button repeats as a held key, and stops when let go', async () => {
+    await withPage('', '', async (page, session) => {
+      const box = await padButton(page, '3').boundingBox();
+      const point = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+      const cdp = await session.context.newCDPSession(page);
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
+      await page.waitForTimeout(1200);
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      await waitIdle(page);
+      const typed = await page.evaluate(() => window.hypercube.typed);
+      assert.ok(typed.length >= 3, `${typed.length} keys from a held button`);
+      assert.deepEqual([...new Set(typed.map((k) => k & 0xff))], ['3'.charCodeAt(0)]);
+      await page.waitForTimeout(300);
+      await waitIdle(page);
+      assert.equal(await page.evaluate(() => window.hypercube.typed.length), typed.length, 'still repeating');
+      assert.equal(differences(await readCanvas(page), runNative('3'.repeat(typed.length)).screen), '');
+    }, phone);
+  });
+
+  test('on a desktop: hidden until asked, remembered, and worked by mouse and keyboard', async () => {
+    const native = runNative('v11');
+    await withPage('', '', async (page) => {
+      const shown = () => page.evaluate(() => getComputedStyle(document.getElementById('pad')).display !== 'none');
+      assert.equal(await shown(), false);
+      await page.getByRole('button', { name: 'Keys' }).click();
+      assert.equal(await shown(), true);
+      await page.reload();
+      await page.waitForFunction(() => window.hypercube?.idle());
+      assert.equal(await shown(), true, 'the choice is not remembered');
+      await padButton(page, 'v').click();
+      // Enter and Space on a focused button press it; they do not reach the program.
+      await padButton(page, '1').focus();
+      await page.keyboard.press('Enter');
+      await page.keyboard.press('Space');
+      await waitIdle(page);
+      assert.deepEqual(await page.evaluate(() => window.hypercube.typed.map((k) => k & 0xff)), [118, 49, 49]);
+      assert.equal(differences(await readCanvas(page), native.screen), '');
+    });
+  });
+});
+
+test('a play back shows each frame for a thirtieth of a second, counted from its first', async () => {
+  const keys = `x${'1'.repeat(12)}xc`;
+  const native = runNative(keys);
+  await withPage('', keys, async (page) => {
+    await waitIdle(page);
+    const times = await page.evaluate(() => window.hypercube.playbackTimes);
+    assert.ok(times.length >= 12, `${times.length} frames`);
+    const early = times.filter((t, i) => t - times[0] < (i * 1000) / 30 - 1);
+    assert.deepEqual(early, []);
+    assert.equal(differences(await readCanvas(page), native.screen), '');
+  });
+});
+
+test('the page asks the server for its own three files only, compressed', () => {
+  for (const file of ['/index.html', '/hypercube.js', '/hypercube.wasm']) {
+    assert.notEqual(server.encodings[file] ?? 'never asked for', 'identity', file);
+  }
   assert.ok(server.requested.length > 0);
   const own = new Set(['/', '/index.html', '/hypercube.js', '/hypercube.wasm']);
   assert.deepEqual(server.requested.filter((p) => !own.has(p)), []);

@@ -11,19 +11,24 @@ import { chromium } from 'playwright-core';
 import { PNG } from 'pngjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
-export const siteDir = path.resolve(process.env.HYPERCUBE_SITE || path.join(repo, 'build-web', 'site'));
+export const siteDir = path.resolve(process.env.HYPERCUBE_SITE || path.join(repo, 'build', 'web', 'site'));
 export const nativeBinary = path.resolve(
   process.env.HYPERCUBE_NATIVE || path.join(repo, 'build', 'src', 'hypercube'));
 export const pageFiles = ['/index.html', '/hypercube.js', '/hypercube.wasm'];
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
 
-// Serves the built page on 127.0.0.1 and keeps every path asked for.
+// Serves the built page on 127.0.0.1 as its own server does (scripts/web.sh): a file's .br
+// or .gz twin when the browser takes that encoding. Keeps every path asked for and the
+// encoding each was sent in.
 export async function startServer() {
   for (const file of pageFiles) {
-    if (!fs.existsSync(path.join(siteDir, file))) throw new Error(`${siteDir}${file} is missing: build the page first`);
+    for (const twin of ['', '.gz']) {
+      if (!fs.existsSync(path.join(siteDir, file + twin))) throw new Error(`${siteDir}${file}${twin} is missing: build the page first`);
+    }
   }
   const requested = [];
+  const encodings = {};
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     requested.push(url.pathname);
@@ -32,13 +37,27 @@ export async function startServer() {
       res.writeHead(404).end();
       return;
     }
-    res.writeHead(200, { 'Content-Type': types[path.extname(file)], 'Cache-Control': 'no-store' });
-    res.end(fs.readFileSync(path.join(siteDir, file)));
+    const accepted = req.headers['accept-encoding'] || '';
+    let name = path.join(siteDir, file);
+    let encoding = 'identity';
+    for (const [suffix, token] of [['.br', 'br'], ['.gz', 'gzip']]) {
+      if (accepted.includes(token) && fs.existsSync(name + suffix)) {
+        name += suffix;
+        encoding = token;
+        break;
+      }
+    }
+    encodings[file] = encoding;
+    const headers = { 'Content-Type': types[path.extname(file)], 'Cache-Control': 'no-store', Vary: 'Accept-Encoding' };
+    if (encoding !== 'identity') headers['Content-Encoding'] = encoding;
+    res.writeHead(200, headers);
+    res.end(fs.readFileSync(name));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {
     origin: `http://127.0.0.1:${server.address().port}`,
     requested,
+    encodings,
     close: () => new Promise((resolve) => server.close(resolve)),
   };
 }
@@ -61,8 +80,13 @@ export async function launchBrowser() {
 
 // A page of the program with everything it does watched: console errors, page errors,
 // failed requests and every URL it asks for.
-export async function openPage(browser, origin, query = '') {
-  const context = await browser.newContext({ viewport: { width: 960, height: 760 }, acceptDownloads: true });
+// `phone`: a 390 x 844 touch screen, as a phone shows the page.
+export const phone = { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 };
+export const desktop = { viewport: { width: 960, height: 760 } };
+
+export async function openPage(browser, origin, query = '', device = desktop) {
+  const context = await browser.newContext({ ...device, acceptDownloads: true });
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
   const page = await context.newPage();
   const problems = [];
   const urls = [];

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/hosts/headless.hpp"
+#include "platform/hosts/window_settings.hpp"
 
 #ifdef HYPERCUBE_WINDOW_MODULE
 #include <dlfcn.h>
@@ -22,7 +23,7 @@ std::unique_ptr<HeadlessHost> Headless(const Options& options) {
 }
 
 #ifdef HYPERCUBE_WINDOW_MODULE
-using MakeWindowHost = Host* (*)(const Options&);
+using MakeWindowHost = Host* (*)(const WindowSettings&);
 
 // The module stands beside the program in a build, and in the library folder once installed.
 MakeWindowHost LoadWindowModule(std::string& error) {
@@ -52,12 +53,28 @@ MakeWindowHost LoadWindowModule(std::string& error) {
 
 }  // namespace
 
+WindowSettings WindowSettingsOf(const Options& options) {
+    WindowSettings settings;
+    settings.keys = options.keys.value_or(std::vector<KeyPress>{});
+    settings.scale = options.scale;
+    if (options.scaling == "nearest") settings.scaling = Scaling::kNearest;
+    if (options.scaling == "integer") settings.scaling = Scaling::kInteger;
+    settings.fullscreen = options.fullscreen;
+    // The options have checked the name.
+    if (const Palette* palette = PaletteByName(options.palette))
+        settings.phosphor = palette->colour;
+    settings.playback_fps = options.playback_fps;
+    settings.gif = options.gif;
+    settings.screenshot = options.screenshot;
+    return settings;
+}
+
 std::unique_ptr<Host> MakeHost(const Options& options) {
 #ifdef HYPERCUBE_WINDOW_MODULE
     if (!options.headless) {
         std::string error;
         if (const MakeWindowHost make = LoadWindowModule(error))
-            return std::unique_ptr<Host>(make(options));
+            return std::unique_ptr<Host>(make(WindowSettingsOf(options)));
         // No window to be had: graphics fails to start and says why.
         auto host = Headless(options);
         host->refuse_screen = "No window (" + error + "); --headless runs without one";

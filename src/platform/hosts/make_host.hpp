@@ -2,11 +2,15 @@
 #include <memory>
 
 #include "platform/host.hpp"
+#include "platform/hosts/window_settings.hpp"
 #include "platform/options.hpp"
 
 namespace platform {
 
 // The host the options ask for: the window when there is one to be had, else headless.
 std::unique_ptr<Host> MakeHost(const Options& options);
+
+// What the window is told of the options.
+WindowSettings WindowSettingsOf(const Options& options);
 
 }  // namespace platform

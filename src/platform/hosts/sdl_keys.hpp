@@ -7,15 +7,9 @@
 #include <vector>
 
 #include "platform/host.hpp"
+#include "platform/hosts/pc_keys.hpp"
 
 namespace platform {
-
-enum class HostKey {
-    kNone,
-    kToggleFullscreen,  // Alt+Enter
-    kScreenshot,        // Ctrl+F5
-    kToggleCapture,     // Ctrl+Alt+F5, or Ctrl+Shift+F5 where the system takes the first
-};
 
 struct KeyMeaning {
     std::vector<KeyPress> keys;

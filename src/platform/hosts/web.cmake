@@ -1,10 +1,5 @@
-# The web page's platform: no libpng, no SDL. The page checks its query string with the
-# command line's own functions, so options.cpp comes along; CLI11 is header-only, and only
-# its own folder is put on the include path, never the build machine's whole one.
-find_path(HYPERCUBE_CLI11_INCLUDE CLI/CLI.hpp PATHS /usr/local/include /usr/include
-  NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/cli11)
-file(CREATE_LINK ${HYPERCUBE_CLI11_INCLUDE}/CLI ${CMAKE_CURRENT_BINARY_DIR}/cli11/CLI SYMBOLIC)
+# The web page's platform: no libpng, no SDL, no command line. The page checks its query
+# string with the machine's own checks (machine_choice.cpp, in the core).
 
 # Emscripten's standard library predates std::source_location: a stand-in when it is missing.
 include(CheckIncludeFileCXX)
@@ -17,20 +12,17 @@ endif()
 target_compile_options(hypercube_flags INTERFACE -fexceptions)
 target_link_options(hypercube_flags INTERFACE -fexceptions)
 
-add_library(hypercube_platform_web STATIC
-  keyscript.cpp
-  options.cpp
-  output_file.cpp
-  hosts/web_host.cpp)
-target_include_directories(hypercube_platform_web SYSTEM PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/cli11)
-target_link_libraries(hypercube_platform_web PUBLIC hypercube_platform_core PRIVATE hypercube_flags)
+add_library(hypercube_platform_web STATIC keyscript.cpp query.cpp web_entry.cpp hosts/web_host.cpp)
+target_include_directories(hypercube_platform_web PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(hypercube_platform_web PUBLIC hypercube_platform_core hypercube_host_keys
+  PRIVATE hypercube_flags)
 
 # The calls that wait unwind to the browser and are rewound when their key or timer comes.
 set(HYPERCUBE_WEB_JS ${CMAKE_CURRENT_SOURCE_DIR}/hosts/web_host.js)
 target_link_options(hypercube_platform_web INTERFACE
   --js-library=${HYPERCUBE_WEB_JS}
   -sASYNCIFY=1
-  -sASYNCIFY_IMPORTS=hc_show,hc_wait_key,hc_key_ready,hc_wait
+  -sASYNCIFY_IMPORTS=hc_show,hc_wait_key,hc_key_ready,hc_wait,hc_wait_restart
   -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web)

@@ -1,33 +1,96 @@
 #include "platform/hosts/web_host.hpp"
 
-#include <algorithm>
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
 #include <variant>
 
-#include "platform/entry.hpp"
-#include "platform/machine.hpp"
-#include "platform/options.hpp"
+#include "platform/hosts/pc_keys.hpp"
+#include "platform/keyscript.hpp"
 
-// The page's side, in web_host.js. The calls that wait unwind to the browser's event loop.
+// The page's side, in web_host.js. The calls that wait unwind to the browser's event loop;
+// they answer -1 when the page has asked for a fresh start.
 extern "C" {
-void hc_start(const char* palette);
+void hc_start(int red, int green, int blue);
+void hc_begin_run();
 void hc_open_screen(int width, int height);
 void hc_close_screen();
-void hc_show(const std::uint8_t* bits, int width, int height, int stride, int playback);
-int hc_wait_key();
+int hc_show(const std::uint8_t* bits, int width, int height, int stride, int playback);
+// console: the key ends or edits a console line (a key without a character does nothing there).
+int hc_wait_key(int console);
 int hc_key_ready();
 void hc_tone_on(int hertz);
 void hc_tone_off();
-void hc_wait(int ms);
+int hc_wait(int ms);
 void hc_write_console(const char* text, int length);
 void hc_echo(int character);
 void hc_finish(int exit_code);
-// Length of the query parameter's value (copied into `out`, cut at `size`), -1 when absent.
-int hc_query(const char* name, char* out, int size);
+void hc_wait_restart();
+void hc_script_key(int character, int scan);
+void hc_script_error(const char* text, int length);
+void hc_type(int character, int scan);
+// The search string, UTF-8, in memory the caller frees.
+char* hc_search_string();
+}
+
+// The page's keyboard, through the one key table: the page's script hands over a key's
+// KeyboardEvent.code and .key in the buffers of hc_key_text and its modifiers as bits (1 Shift,
+// 2 Ctrl, 4 Alt, 8 AltGr, 16 Num Lock). The answer: the key for the program (character | scan
+// << 8), -1 when the browser keeps the key, -2 when it is taken and gives nothing.
+namespace {
+constexpr int kKeyTextSize = 32;
+char key_text[2][kKeyTextSize];
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE char* hc_key_text(int which) { return key_text[which != 0]; }
+
+extern "C" EMSCRIPTEN_KEEPALIVE int hc_translate_key(int mods) {
+    using platform::KeyUse;
+    auto text = [](int which) {
+        return std::string_view(key_text[which], strnlen(key_text[which], kKeyTextSize));
+    };
+    const platform::PcKey pc = platform::BrowserToPcKey(
+        text(0), text(1),
+        {(mods & 1) != 0, (mods & 2) != 0, (mods & 4) != 0, (mods & 8) != 0, (mods & 16) != 0});
+    switch (pc.use) {
+        case KeyUse::kKey:
+        case KeyUse::kTyped:
+            return pc.key.character | (pc.key.scan << 8);
+        case KeyUse::kTaken:
+        case KeyUse::kHost:  // the page's own keys are taken before they come here
+            return -2;
+        case KeyUse::kNotOurs:
+            break;
+    }
+    return -1;
+}
+
+// The page types key scripts (its key pad, a link's keys) through the command line's parser.
+extern "C" EMSCRIPTEN_KEEPALIVE void hc_parse_script(const char* text, int length) {
+    auto parsed =
+        platform::ParseKeyScript(std::string_view(text, static_cast<std::size_t>(length)));
+    if (const auto* error = std::get_if<platform::KeyScriptError>(&parsed)) {
+        hc_script_error(error->message.data(), static_cast<int>(error->message.size()));
+        return;
+    }
+    for (const auto& key : std::get<std::vector<platform::KeyPress>>(parsed))
+        hc_script_key(key.character, key.scan);
 }
 
 namespace platform {
 
-WebHost::WebHost(const std::string& palette) { hc_start(palette.c_str()); }
+namespace {
+
+int Checked(int answer) {
+    if (answer < 0) throw page::Restart{};
+    return answer;
+}
+
+}  // namespace
+
+WebHost::WebHost(Rgb phosphor) { hc_start(phosphor.r, phosphor.g, phosphor.b); }
 
 std::string WebHost::OpenScreen(int width, int height) {
     hc_open_screen(width, height);
@@ -44,22 +107,23 @@ void WebHost::Show(const Screen& screen, ShowReason reason) {
     if (!playback && shown_any_ && screen.version == shown_version_) return;
     shown_version_ = screen.version;
     shown_any_ = true;
-    hc_show(screen.bits.data(), screen.width, screen.height, screen.stride, playback ? 1 : 0);
+    Checked(
+        hc_show(screen.bits.data(), screen.width, screen.height, screen.stride, playback ? 1 : 0));
 }
 
 std::optional<KeyPress> WebHost::WaitKey() {
     // A page always has a keyboard: a key may come at any time, so the wait never gives up.
-    const int key = hc_wait_key();
+    const int key = Checked(hc_wait_key(0));
     return KeyPress{static_cast<std::uint8_t>(key & 0xff), static_cast<std::uint8_t>(key >> 8)};
 }
 
-std::optional<bool> WebHost::KeyReady() { return hc_key_ready() != 0; }
+std::optional<bool> WebHost::KeyReady() { return Checked(hc_key_ready()) != 0; }
 
 void WebHost::ToneOn(int hertz) { hc_tone_on(hertz); }
 
 void WebHost::ToneOff() { hc_tone_off(); }
 
-void WebHost::Wait(int ms) { hc_wait(ms); }
+void WebHost::Wait(int ms) { Checked(hc_wait(ms)); }
 
 void WebHost::WriteConsole(std::string_view line) {
     hc_write_console(line.data(), static_cast<int>(line.size()));
@@ -70,7 +134,7 @@ void WebHost::ReadConsole() {
     // ignored, as on the PC.
     int typed = 0;
     for (;;) {
-        const int key = hc_wait_key();
+        const int key = Checked(hc_wait_key(1));
         const int character = key & 0xff;
         if (character == 13) break;
         if (character == 8) {
@@ -91,51 +155,23 @@ std::string WebHost::Finish(int exit_code, const Screen&) {
     return {};
 }
 
-namespace {
-
-std::optional<std::string> Query(const char* name) {
-    char value[256];
-    const int length = hc_query(name, value, sizeof value);
-    if (length < 0) return std::nullopt;
-    // A longer value is cut; it fails the checks all the same.
-    const int kept = std::min<int>(length, static_cast<int>(sizeof value) - 1);
-    return std::string(value, static_cast<std::size_t>(kept));
+void WebHost::TypeFirst(const std::vector<KeyPress>& keys) {
+    for (const KeyPress& key : keys) hc_type(key.character, key.scan);
 }
 
-// The messages of the command line, with the query parameter's name in place of the option.
-constexpr int kBadOption = 2;
+namespace page {
 
-}  // namespace
-
-int WebMain(void (*program)()) {
-    const std::string palette = Query("palette").value_or("white");
-    const bool palette_known = palette == "white" || palette == "green" || palette == "amber";
-    WebHost host(palette_known ? palette : "white");
-    auto fail = [&](const std::string& message) {
-        host.WriteConsole("hypercube: " + message);
-        host.Finish(kBadOption, TheMachine().screen);
-        return kBadOption;
-    };
-    if (!palette_known)
-        return fail("palette: \"" + palette + "\" is not one of white, green or amber");
-
-    MachineConfig config;
-    const std::string adapter = Query("adapter").value_or("vga");
-    const auto machine = AdapterByName(adapter, config);
-    if (!machine)
-        return fail("adapter: unknown adapter \"" + adapter +
-                    "\" (vga, ega, cga, hercules, none or a driver number)");
-    config = *machine;
-    if (const auto memory = Query("memory")) {
-        const auto size = PoolSizeFromText(*memory);
-        if (const auto* error = std::get_if<std::string>(&size)) return fail("memory: " + *error);
-        config.pool_bytes = std::get<std::int32_t>(size);
-    }
-
-    Boot(config, host);
-    const int code = Run(program);
-    host.Finish(code, TheMachine().screen);
-    return code;
+std::string SearchString() {
+    char* text = hc_search_string();
+    std::string search(text);
+    std::free(text);
+    return search;
 }
+
+void BeginRun() { hc_begin_run(); }
+
+void WaitForRunAgain() { hc_wait_restart(); }
+
+}  // namespace page
 
 }  // namespace platform

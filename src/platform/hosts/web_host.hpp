@@ -1,18 +1,19 @@
 #pragma once
-// The host of the web page: the screen on a canvas, the page's keyboard, the tone through Web
-// Audio. Every wait hands control back to the browser (the build unwinds and rewinds the
-// stack), so the program above runs unchanged.
+// The host of the web page: the screen on a canvas, the page's keyboard and key pad, the tone
+// through Web Audio. Every wait hands control back to the browser (the build unwinds and
+// rewinds the stack), so the program above runs unchanged.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/host.hpp"
+#include "platform/png.hpp"
 
 namespace platform {
 
 class WebHost : public Host {
   public:
-    // palette: white, green or amber; the caller has checked it.
-    explicit WebHost(const std::string& palette);
+    explicit WebHost(Rgb phosphor);
 
     std::string OpenScreen(int width, int height) override;
     void CloseScreen() override;
@@ -26,9 +27,28 @@ class WebHost : public Host {
     void ReadConsole() override;
     std::string Finish(int exit_code, const Screen& screen) override;
 
+    // Keys typed before the user's, in order.
+    void TypeFirst(const std::vector<KeyPress>& keys);
+
   private:
     std::uint64_t shown_version_ = 0;
     bool shown_any_ = false;
 };
+
+// The page around the host.
+namespace page {
+
+// Thrown from any wait of the host when the user asks for a fresh start while the program
+// runs; the web entry catches it.
+struct Restart {};
+
+// The page's search string as it stands in the address bar ("?adapter=ega", or empty).
+std::string SearchString();
+// A run begins: no key typed yet, nothing ended.
+void BeginRun();
+// After the end: waits until the user asks to run again.
+void WaitForRunAgain();
+
+}  // namespace page
 
 }  // namespace platform

@@ -1,18 +1,22 @@
-// The page's half of the web host: canvas, keyboard, Web Audio and the console lines.
-// The C++ half calls the hc_* functions; those that wait unwind to the browser and resume
-// the program when their key or timer comes.
+// The page's half of the web host: canvas, keyboard, key pad, Web Audio and the console
+// lines. The C++ half calls the hc_* functions; those that wait unwind to the browser and
+// resume the program when their key or timer comes.
 //
 // window.hypercube tells a test what the program is doing: state is "running", "key"
 // (waiting for a key, also to end a console line), "poll" (asking whether a key is there) or
-// "ended"; idle() is true when it waits for input and no typed key is left over; tones lists
-// the tones started, heard or not.
+// "ended"; idle() is true when it waits for input, no typed key is left over and the canvas
+// shows the latest picture; tones lists the tones started, heard or not, typed the keys the
+// program has taken, runs the runs started since the page opened.
 
 mergeInto(LibraryManager.library, {
   $HC: {
-    palettes: {white: [255, 255, 255], green: [0x33, 0xff, 0x33], amber: [0xff, 0xb0, 0x00]},
-    colour: [255, 255, 255],
+    colour: null,  // the phosphor, given by hc_start
     queue: [],
     waiter: null,
+    // Set when the machine is to boot afresh; every wait then returns -1 and the C++ half
+    // unwinds the program.
+    restartPending: false,
+    restartWaiter: null,
     state: 'running',
     exitCode: null,
     tones: [],
@@ -21,11 +25,24 @@ mergeInto(LibraryManager.library, {
     canvas: null,
     context: null,
     image: null,
+    pixels: null,
+    lut: null,
     bits: null,
+    words: null,
     width: 0,
     height: 0,
     stride: 0,
+    dirtyTop: -1,
+    dirtyBottom: -1,
+    paintScheduled: false,
+    playbackDue: null,
+    playbackTimes: [],
+    firstPicture: null,  // performance.now() when the first picture waited for the user
     consoleText: '',
+    repeat: null,
+    // Every key the program has taken since its start, as character | scan << 8.
+    typed: [],
+    runs: 0,
 
     element: function(id) {
       return document.getElementById(id);
@@ -41,72 +58,39 @@ mergeInto(LibraryManager.library, {
       if (pre) pre.textContent = HC.consoleText;
     },
 
-    // Cursor and editing keys: their scan codes plain (Shift too), with Ctrl and with Alt.
-    extended: {
-      Home: [71, 119, 151], ArrowUp: [72, 141, 152], PageUp: [73, 132, 153],
-      ArrowLeft: [75, 115, 155], ArrowRight: [77, 116, 157], End: [79, 117, 159],
-      ArrowDown: [80, 145, 160], PageDown: [81, 118, 161], Insert: [82, 146, 162],
-      Delete: [83, 147, 163]
-    },
-    // The PC's scan codes of the physical keys that make characters.
-    physical: {
-      Space: 57, Minus: 12, Equal: 13, BracketLeft: 26, BracketRight: 27, Backslash: 43,
-      Semicolon: 39, Quote: 40, Backquote: 41, Comma: 51, Period: 52, Slash: 53,
-      IntlBackslash: 86
-    },
-    letters: [30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50, 49, 24, 25, 16, 19, 31, 20,
-              22, 47, 17, 45, 21, 44],
-
-    pcScan: function(code) {
-      var m = /^Key([A-Z])$/.exec(code);
-      if (m) return HC.letters[m[1].charCodeAt(0) - 65];
-      m = /^Digit([0-9])$/.exec(code);
-      if (m) return m[1] === '0' ? 11 : 1 + Number(m[1]);
-      return HC.physical[code] || 0;
-    },
-
-    // A browser key as the PC keyboard gives it, the same as the window's: [character, scan];
-    // [] when the key is taken but gives nothing; null when the browser keeps it.
+    // A browser key as the PC keyboard gives it, by the program's own key table: [character,
+    // scan]; [] when the key is taken but gives nothing; null when the browser keeps it.
     translate: function(e) {
-      var shift = e.shiftKey, ctrl = e.ctrlKey, alt = e.altKey;
-      // AltGr (or Ctrl+Alt, as some systems report it) picks a character of the layout.
-      var altGr = (e.getModifierState && e.getModifierState('AltGraph')) || (ctrl && alt);
       if (e.metaKey) return null;
-      var f = /^F([0-9]{1,2})$/.exec(e.key);
-      if (f) {
-        var n = Number(f[1]);
-        if (n >= 1 && n <= 10) return [0, (alt ? 104 : ctrl ? 94 : shift ? 84 : 59) + n - 1];
-        if (n === 11 || n === 12) return [0, (alt ? 139 : ctrl ? 137 : shift ? 135 : 133) + n - 11];
-        return null;
+      var altGraph = !!(e.getModifierState && e.getModifierState('AltGraph'));
+      var numLock = !!(e.getModifierState && e.getModifierState('NumLock'));
+      stringToUTF8(e.code || '', _hc_key_text(0), 32);
+      stringToUTF8(e.key || '', _hc_key_text(1), 32);
+      var key = _hc_translate_key((e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
+                                  (altGraph ? 8 : 0) | (numLock ? 16 : 0));
+      if (key === -1) return null;
+      if (key === -2) return [];
+      return [key & 0xff, key >> 8];
+    },
+
+    // Shortcuts of the browser itself. None of them gives a character or code that the
+    // program acts on (F5 is 0 and 63, Ctrl+R the character 18, Tab 9, ...), so the page
+    // leaves them to the browser; only the about box, which any key closes, would see them.
+    browserKey: function(e) {
+      var ctrl = e.ctrlKey, alt = e.altKey, shift = e.shiftKey;
+      var plain = !ctrl && !alt && !e.metaKey;
+      if (plain && !shift && (e.key === 'F5' || e.key === 'F11' || e.key === 'F12')) return true;
+      if (plain && e.key === 'Tab') return true;
+      if (alt && !ctrl && !shift && (e.key === 'ArrowLeft' || e.key === 'ArrowRight')) return true;
+      if (alt && !ctrl && !shift && e.code === 'KeyD') return true;
+      if (ctrl && !alt) {
+        var code = e.code;
+        if (!shift && ['KeyR', 'KeyL', 'KeyF', 'KeyP', 'Equal', 'Minus', 'Digit0', 'NumpadAdd',
+                       'NumpadSubtract', 'Numpad0'].indexOf(code) >= 0) return true;
+        if (!shift && (e.key === '=' || e.key === '+' || e.key === '-' || e.key === '0')) return true;
+        if (shift && (code === 'KeyR' || code === 'KeyI' || code === 'KeyJ' || e.key === '+')) return true;
       }
-      if (HC.extended.hasOwnProperty(e.key)) {
-        var codes = HC.extended[e.key];
-        return [0, alt ? codes[2] : ctrl ? codes[1] : codes[0]];
-      }
-      switch (e.key) {
-        case 'Escape': return [27, 1];
-        case 'Enter': return [ctrl ? 10 : 13, 28];
-        case 'Backspace': return alt ? [0, 14] : [ctrl ? 127 : 8, 14];
-        case 'Tab': return alt ? [0, 165] : ctrl ? [0, 148] : shift ? [0, 15] : [9, 15];
-      }
-      if (e.key.length !== 1) return null;
-      var scan = HC.pcScan(e.code);
-      if (altGr || (!ctrl && !alt)) {
-        var character = e.key.charCodeAt(0);
-        return character >= 32 && character < 127 ? [character, scan] : null;
-      }
-      if (alt) {
-        var digit = /^Digit([0-9])$/.exec(e.code);
-        if (digit) return [0, digit[1] === '0' ? 129 : 119 + Number(digit[1])];
-        if (e.code === 'Minus') return [0, 130];
-        if (e.code === 'Equal') return [0, 131];
-        return scan ? [0, scan] : [];
-      }
-      // Ctrl: the control characters of the letters and of [ \ ] and -.
-      var key = e.key.toLowerCase();
-      if (key >= 'a' && key <= 'z') return [key.charCodeAt(0) - 96, scan];
-      var controls = {'[': 27, '\\': 28, ']': 29, '-': 31};
-      return controls.hasOwnProperty(key) ? [controls[key], scan] : [];
+      return false;
     },
 
     // Keys for the page itself, never for the program.
@@ -123,13 +107,24 @@ mergeInto(LibraryManager.library, {
       return false;
     },
 
+    // A control of the page that has the focus keeps the keys it acts on.
+    controlKey: function(e) {
+      var target = e.target;
+      if (!target || !target.tagName) return false;
+      var tag = target.tagName;
+      if (tag === 'INPUT' || tag === 'SELECT' || tag === 'TEXTAREA') return true;
+      return (tag === 'BUTTON' || tag === 'SUMMARY' || tag === 'A') &&
+             (e.key === 'Enter' || e.key === ' ') && !e.ctrlKey && !e.altKey;
+    },
+
     onKeyDown: function(e) {
       HC.unlockAudio(e);
-      if (HC.state === 'ended') return;
+      if (HC.browserKey(e) || HC.controlKey(e)) return;
       if (HC.hostKey(e)) {
         e.preventDefault();
         return;
       }
+      if (HC.state === 'ended') return;
       var key = HC.translate(e);
       if (!key) return;
       e.preventDefault();
@@ -137,6 +132,7 @@ mergeInto(LibraryManager.library, {
     },
 
     push: function(key) {
+      if (HC.state === 'ended') return;
       if (HC.waiter) {
         var wake = HC.waiter;
         HC.waiter = null;
@@ -146,6 +142,135 @@ mergeInto(LibraryManager.library, {
         return;
       }
       HC.queue.push(key);
+    },
+
+    // Keys of a key script (as --keys writes them) into the queue; the error text, else ''.
+    pushScript: function(script) {
+      HC.scriptKeys = [];
+      HC.scriptError = '';
+      var size = lengthBytesUTF8(script) + 1;
+      var text = _malloc(size);
+      stringToUTF8(script, text, size);
+      _hc_parse_script(text, size - 1);
+      _free(text);
+      if (HC.scriptError) return HC.scriptError;
+      HC.scriptKeys.forEach(HC.push);
+      return '';
+    },
+
+    // The key pad: a press types its key at once, a held rotation key repeats as a PC's
+    // keyboard does (half a second, then about eleven a second).
+    padPress: function(button) {
+      HC.pushScript(button.dataset.key);
+    },
+
+    padStop: function() {
+      if (HC.repeat) clearTimeout(HC.repeat);
+      HC.repeat = null;
+    },
+
+    setupPad: function() {
+      var pad = HC.element('pad');
+      if (!pad) return;
+      pad.addEventListener('pointerdown', function(e) {
+        var button = e.target.closest('button[data-key]');
+        if (!button || e.button !== 0) return;
+        e.preventDefault();
+        HC.unlockAudio(e);
+        HC.padStop();
+        HC.padPress(button);
+        if (!button.hasAttribute('data-repeat')) return;
+        var again = function(delay) {
+          HC.repeat = setTimeout(function() {
+            HC.padPress(button);
+            again(92);
+          }, delay);
+        };
+        again(500);
+      });
+      ['pointerup', 'pointercancel'].forEach(function(type) {
+        pad.addEventListener(type, HC.padStop);
+      });
+      // A mouse that slides off the button lets go of it.
+      pad.addEventListener('pointerout', function(e) {
+        var button = e.target.closest('button[data-key]');
+        if (button && !button.contains(e.relatedTarget)) HC.padStop();
+      });
+      // A press from the keyboard (Enter or Space on a focused button) is a click of detail 0.
+      pad.addEventListener('click', function(e) {
+        var button = e.target.closest('button[data-key]');
+        if (button && e.detail === 0) HC.padPress(button);
+      });
+      pad.addEventListener('contextmenu', function(e) { e.preventDefault(); });
+      var toggle = HC.element('pad-toggle');
+      var stored = null;
+      try { stored = localStorage.getItem('hypercube.pad'); } catch (error) { /* private mode */ }
+      var coarse = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+      HC.showPad(stored === null ? coarse : stored === 'shown');
+      if (toggle) toggle.addEventListener('click', function() {
+        var shown = !HC.element('page').classList.contains('pad');
+        HC.showPad(shown);
+        try { localStorage.setItem('hypercube.pad', shown ? 'shown' : 'hidden'); } catch (error) { /* private mode */ }
+      });
+    },
+
+    showPad: function(shown) {
+      HC.element('page').classList.toggle('pad', shown);
+      var toggle = HC.element('pad-toggle');
+      if (toggle) toggle.setAttribute('aria-pressed', shown ? 'true' : 'false');
+    },
+
+    setupBar: function() {
+      var on = function(id, action) {
+        var button = HC.element(id);
+        if (button) button.addEventListener('click', action);
+      };
+      on('fullscreen', HC.toggleFullscreen);
+      on('screenshot', HC.downloadPicture);
+      on('again', HC.restart);
+      on('copy-link', HC.copyLink);
+    },
+
+    // A link to what the page shows: its choices and every key typed since the start.
+    link: function() {
+      var keys = HC.typed.concat(HC.queue);
+      var buffer = _malloc(4 * keys.length + 4);
+      HEAP32.set(keys, buffer >> 2);
+      var query = UTF8ToString(_hc_link_query(buffer, keys.length));
+      _free(buffer);
+      return window.location.origin + window.location.pathname + query;
+    },
+
+    copyLink: function() {
+      var link = HC.link();
+      var said = function(text) { HC.setStatus(text); };
+      if (navigator.clipboard && navigator.clipboard.writeText) {
+        navigator.clipboard.writeText(link).then(function() {
+          said('Link copied: it opens this view.');
+        }, function() {
+          said('Link: ' + link);
+        });
+      } else {
+        said('Link: ' + link);
+      }
+    },
+
+    // Boots the machine afresh with the choices of the query string, in place.
+    restart: function() {
+      HC.padStop();
+      if (HC.restartWaiter) {
+        var wake = HC.restartWaiter;
+        HC.restartWaiter = null;
+        setTimeout(wake, 0);
+        return;
+      }
+      HC.restartPending = true;
+      HC.queue.length = 0;
+      if (HC.waiter) {
+        var key = HC.waiter;
+        HC.waiter = null;
+        setTimeout(function() { key(-1); }, 0);
+      }
     },
 
     // Browsers let sound start only after a gesture of the user; until then a tone is silent.
@@ -170,6 +295,14 @@ mergeInto(LibraryManager.library, {
       }
     },
 
+    // hypercube-2026-12-22-063401.png: the local date and time, so shots sort and never clash.
+    pictureName: function(extension) {
+      var d = new Date();
+      var two = function(n) { return (n < 10 ? '0' : '') + n; };
+      return 'hypercube-' + d.getFullYear() + '-' + two(d.getMonth() + 1) + '-' + two(d.getDate()) +
+             '-' + two(d.getHours()) + two(d.getMinutes()) + two(d.getSeconds()) + '.' + extension;
+    },
+
     // The screen at its own size, white on black whatever the palette.
     downloadPicture: function() {
       if (!HC.bits || !HC.width) return;
@@ -178,12 +311,14 @@ mergeInto(LibraryManager.library, {
       out.height = HC.height;
       var context = out.getContext('2d');
       var image = context.createImageData(HC.width, HC.height);
-      HC.paint(image, HC.bits, [255, 255, 255]);
+      var lut = HC.makeLut([255, 255, 255]);
+      HC.paintRows(new Uint32Array(image.data.buffer), lut, 0, HC.height - 1);
       context.putImageData(image, 0, 0);
+      var name = HC.pictureName('png');
       out.toBlob(function(blob) {
         var link = document.createElement('a');
         link.href = URL.createObjectURL(blob);
-        link.download = 'hypercube.png';
+        link.download = name;
         document.body.appendChild(link);
         link.click();
         link.remove();
@@ -191,44 +326,147 @@ mergeInto(LibraryManager.library, {
       }, 'image/png');
     },
 
-    // Packed rows, leftmost pixel in bit 7, to RGBA.
-    paint: function(image, bits, colour) {
-      var data = image.data, w = HC.width, h = HC.height, stride = HC.stride;
-      var r = colour[0], g = colour[1], b = colour[2], o = 0;
-      for (var y = 0; y < h; ++y) {
-        var row = y * stride;
-        for (var x = 0; x < w; ++x) {
-          var on = (bits[row + (x >> 3)] >> (7 - (x & 7))) & 1;
-          data[o] = on ? r : 0;
-          data[o + 1] = on ? g : 0;
-          data[o + 2] = on ? b : 0;
-          data[o + 3] = 255;
-          o += 4;
+    // For each byte of a packed row, its eight pixels as 32-bit RGBA words.
+    makeLut: function(colour) {
+      var words = new Uint32Array(new Uint8Array([colour[0], colour[1], colour[2], 255]).buffer);
+      var on = words[0];
+      var off = new Uint32Array(new Uint8Array([0, 0, 0, 255]).buffer)[0];
+      var lut = new Uint32Array(256 * 8);
+      for (var b = 0; b < 256; ++b) {
+        for (var i = 0; i < 8; ++i) lut[b * 8 + i] = (b >> (7 - i)) & 1 ? on : off;
+      }
+      return lut;
+    },
+
+    // Packed rows top..bottom of HC.bits, leftmost pixel in bit 7, into 32-bit pixels.
+    paintRows: function(pixels, lut, top, bottom) {
+      var bits = HC.bits, w = HC.width, stride = HC.stride, whole = w >> 3, rest = w & 7;
+      for (var y = top; y <= bottom; ++y) {
+        var row = y * stride, o = y * w;
+        for (var x = 0; x < whole; ++x) {
+          var i = bits[row + x] << 3;
+          pixels[o] = lut[i];
+          pixels[o + 1] = lut[i + 1];
+          pixels[o + 2] = lut[i + 2];
+          pixels[o + 3] = lut[i + 3];
+          pixels[o + 4] = lut[i + 4];
+          pixels[o + 5] = lut[i + 5];
+          pixels[o + 6] = lut[i + 6];
+          pixels[o + 7] = lut[i + 7];
+          o += 8;
+        }
+        if (rest) {
+          var j = bits[row + whole] << 3;
+          for (var k = 0; k < rest; ++k) pixels[o + k] = lut[j + k];
         }
       }
     },
 
+    // Takes the rows of the screen (`size` bytes at `address` of the heap) from the first
+    // that differs from what was last taken to the last; they are painted now or with the
+    // next animation frame. Compared a 32-bit word at a time where the screen is aligned.
+    takeScreen: function(address, size) {
+      var bits = HC.bits, first = -1, last = -1, i;
+      if ((address & 3) === 0 && HC.words) {
+        var now = HEAPU32.subarray(address >> 2, (address >> 2) + (size >> 2)), was = HC.words;
+        var n = now.length;
+        for (i = 0; i < n && now[i] === was[i]; ++i) {}
+        if (i < n) {
+          first = i << 2;
+          for (i = n - 1; now[i] === was[i]; --i) {}
+          last = (i << 2) + 3;
+        }
+        for (i = n << 2; i < size; ++i) {
+          if (bits[i] === HEAPU8[address + i]) continue;
+          if (first < 0) first = i;
+          last = i;
+        }
+      } else {
+        for (i = 0; i < size && bits[i] === HEAPU8[address + i]; ++i) {}
+        if (i < size) {
+          first = i;
+          for (i = size - 1; bits[i] === HEAPU8[address + i]; --i) {}
+          last = i;
+        }
+      }
+      if (first < 0) return;
+      bits.set(HEAPU8.subarray(address + first, address + last + 1), first);
+      var top = Math.floor(first / HC.stride), bottom = Math.floor(last / HC.stride);
+      if (HC.dirtyTop < 0 || top < HC.dirtyTop) HC.dirtyTop = top;
+      if (bottom > HC.dirtyBottom) HC.dirtyBottom = bottom;
+    },
+
+    flush: function() {
+      if (HC.dirtyTop < 0) return;
+      var top = HC.dirtyTop, bottom = HC.dirtyBottom;
+      HC.dirtyTop = HC.dirtyBottom = -1;
+      HC.paintRows(HC.pixels, HC.lut, top, bottom);
+      HC.context.putImageData(HC.image, 0, 0, 0, top, HC.width, bottom - top + 1);
+    },
+
+    // Typed-ahead keys are drawn once per animation frame, not once per key.
+    schedulePaint: function() {
+      if (HC.paintScheduled) return;
+      HC.paintScheduled = true;
+      requestAnimationFrame(function() {
+        HC.paintScheduled = false;
+        HC.flush();
+      });
+    },
+
+    // The program is about to wait for the user: what it drew is on the canvas first.
+    settle: function() {
+      HC.flush();
+      if (HC.firstPicture === null && HC.width) HC.firstPicture = performance.now();
+      HC.playbackDue = null;
+    },
+
     idle: function() {
-      return (HC.state === 'key' || HC.state === 'poll') && HC.queue.length === 0;
+      return (HC.state === 'key' || HC.state === 'poll') && HC.queue.length === 0 && HC.dirtyTop < 0;
     }
   },
 
-  hc_start__deps: ['$HC'],
-  hc_start: function(palette) {
-    HC.colour = HC.palettes[UTF8ToString(palette)] || HC.palettes.white;
+  hc_start__deps: ['$HC', 'malloc', 'free'],
+  hc_start: function(red, green, blue) {
+    HC.colour = [red, green, blue];
     var c = HC.colour;
     document.documentElement.style.setProperty('--phosphor', 'rgb(' + c.join(',') + ')');
+    if (HC.canvas) return;  // a later run: the page is set up
     HC.canvas = HC.element('screen');
     window.addEventListener('keydown', HC.onKeyDown);
     window.addEventListener('pointerdown', HC.unlockAudio);
+    HC.setupPad();
+    HC.setupBar();
     window.hypercube = {
       get state() { return HC.state; },
       get exitCode() { return HC.exitCode; },
       get tones() { return HC.tones.slice(); },
       get audio() { return HC.audio ? HC.audio.state : 'none'; },
-      idle: HC.idle
+      get playbackTimes() { return HC.playbackTimes.slice(); },
+      get typed() { return HC.typed.slice(); },
+      get runs() { return HC.runs; },
+      get firstPicture() { return HC.firstPicture; },
+      idle: HC.idle,
+      link: HC.link
     };
-    HC.setStatus('Running. Alt+Enter: full screen, Ctrl+F5: save the screen as PNG.');
+  },
+
+  // A run begins: nothing typed yet, nothing ended.
+  hc_begin_run__deps: ['$HC', 'hc_tone_off'],
+  hc_begin_run: function() {
+    _hc_tone_off();
+    ++HC.runs;
+    HC.restartPending = false;
+    HC.queue.length = 0;
+    HC.tones = [];
+    HC.typed = [];
+    HC.exitCode = null;
+    HC.state = 'running';
+    HC.playbackDue = null;
+    HC.consoleText = '';
+    HC.renderConsole();
+    HC.element('page').classList.remove('ended');
+    HC.setStatus('Running.');
   },
 
   hc_open_screen__deps: ['$HC'],
@@ -241,9 +479,15 @@ mergeInto(LibraryManager.library, {
     HC.stride = (width + 7) >> 3;
     HC.context = canvas.getContext('2d');
     HC.image = HC.context.createImageData(width, height);
-    HC.bits = new Uint8Array(HC.stride * height);
-    HC.paint(HC.image, HC.bits, HC.colour);
-    HC.context.putImageData(HC.image, 0, 0);
+    HC.pixels = new Uint32Array(HC.image.data.buffer);
+    HC.lut = HC.makeLut(HC.colour);
+    // The last picture taken, seen also as 32-bit words for a quick comparison.
+    var buffer = new ArrayBuffer((HC.stride * height + 3) & ~3);
+    HC.bits = new Uint8Array(buffer, 0, HC.stride * height);
+    HC.words = new Uint32Array(buffer, 0, (HC.stride * height) >> 2);
+    HC.dirtyTop = 0;
+    HC.dirtyBottom = height - 1;
+    HC.flush();
     // A mode change clears the text screen.
     HC.consoleText = '';
     HC.renderConsole();
@@ -252,6 +496,8 @@ mergeInto(LibraryManager.library, {
 
   hc_close_screen__deps: ['$HC'],
   hc_close_screen: function() {
+    // The last picture stays on the canvas, whole, for a screenshot after the end.
+    HC.flush();
     HC.consoleText = '';
     HC.renderConsole();
     HC.element('monitor').classList.remove('graphics');
@@ -259,44 +505,66 @@ mergeInto(LibraryManager.library, {
 
   hc_show__deps: ['$HC'],
   hc_show: function(bits, width, height, stride, playback) {
+    HC.takeScreen(bits, stride * height);
+    if (!playback) {
+      HC.playbackDue = null;
+      if (HC.queue.length) HC.schedulePaint(); else HC.flush();
+      return HC.restartPending ? -1 : 0;
+    }
     return Asyncify.handleSleep(function(wakeUp) {
-      HC.bits = HEAPU8.slice(bits, bits + stride * height);
-      HC.paint(HC.image, HC.bits, HC.colour);
-      HC.context.putImageData(HC.image, 0, 0);
-      if (playback) {
-        HC.state = 'running';
-        // Play back runs at 30 frames a second: each frame is held for its time.
-        setTimeout(wakeUp, 1000 / 30);
-      } else {
-        wakeUp(0);
-      }
+      HC.flush();
+      HC.state = 'running';
+      // Each frame is held until its time, counted from the first frame of the play back
+      // so that late timers do not add up: 30 frames a second.
+      var now = performance.now();
+      if (HC.playbackDue === null) HC.playbackDue = now;
+      HC.playbackTimes.push(now);
+      HC.playbackDue += 1000 / 30;
+      setTimeout(function() { wakeUp(HC.restartPending ? -1 : 0); },
+                 Math.max(0, HC.playbackDue - now));
     });
   },
 
   hc_wait_key__deps: ['$HC'],
-  hc_wait_key: function() {
+  hc_wait_key: function(console) {
     return Asyncify.handleSleep(function(wakeUp) {
-      if (HC.queue.length) {
-        HC.state = 'running';
-        wakeUp(HC.queue.shift());
+      if (HC.restartPending) {
+        wakeUp(-1);
         return;
       }
+      // A key the console line ignores (no character) is left out of a link's keys, where
+      // it would come back as two.
+      var take = function(key) {
+        if (key >= 0 && (!console || (key & 0xff))) HC.typed.push(key);
+        wakeUp(key);
+      };
+      if (HC.queue.length) {
+        HC.state = 'running';
+        take(HC.queue.shift());
+        return;
+      }
+      HC.settle();
       HC.state = 'key';
-      HC.waiter = wakeUp;
+      HC.waiter = take;
     });
   },
 
   hc_key_ready__deps: ['$HC'],
   hc_key_ready: function() {
     return Asyncify.handleSleep(function(wakeUp) {
+      if (HC.restartPending) {
+        wakeUp(-1);
+        return;
+      }
       if (HC.queue.length) {
         HC.state = 'running';
         wakeUp(1);
         return;
       }
       // Nothing typed: rest a little, so a polling loop leaves the page its time.
+      HC.settle();
       HC.state = 'poll';
-      setTimeout(function() { wakeUp(HC.queue.length ? 1 : 0); }, 4);
+      setTimeout(function() { wakeUp(HC.restartPending ? -1 : HC.queue.length ? 1 : 0); }, 4);
     });
   },
 
@@ -326,8 +594,9 @@ mergeInto(LibraryManager.library, {
   hc_wait__deps: ['$HC'],
   hc_wait: function(ms) {
     return Asyncify.handleSleep(function(wakeUp) {
+      HC.settle();
       HC.state = 'running';
-      setTimeout(wakeUp, ms);
+      setTimeout(function() { wakeUp(HC.restartPending ? -1 : 0); }, ms);
     });
   },
 
@@ -352,21 +621,52 @@ mergeInto(LibraryManager.library, {
 
   hc_finish__deps: ['$HC', 'hc_tone_off'],
   hc_finish: function(code) {
+    HC.flush();
     _hc_tone_off();
+    HC.padStop();
     HC.state = 'ended';
     HC.exitCode = code;
     HC.queue.length = 0;
-    HC.setStatus('The program has ended with exit code ' + code + '. Reload the page to run it again.');
+    HC.setStatus('The program has ended with exit code ' + code + '.');
     var page = HC.element('page');
     if (page) page.classList.add('ended');
+    var again = HC.element('again');
+    if (again) again.focus();
   },
 
-  hc_query__deps: [],
-  hc_query: function(name, out, size) {
-    var value = new URLSearchParams(window.location.search).get(UTF8ToString(name));
-    if (value === null) return -1;
-    var bytes = lengthBytesUTF8(value);
-    stringToUTF8(value, out, size);
-    return bytes;
+  // Waits until the user asks for another run.
+  hc_wait_restart__deps: ['$HC'],
+  hc_wait_restart: function() {
+    return Asyncify.handleSleep(function(wakeUp) {
+      if (HC.restartPending) {
+        wakeUp();
+        return;
+      }
+      HC.restartWaiter = wakeUp;
+    });
+  },
+
+  hc_script_key__deps: ['$HC'],
+  hc_script_key: function(character, scan) {
+    HC.scriptKeys.push(character | (scan << 8));
+  },
+
+  hc_script_error__deps: ['$HC'],
+  hc_script_error: function(text, length) {
+    HC.scriptError = UTF8ToString(text, length);
+  },
+
+  hc_type__deps: ['$HC'],
+  hc_type: function(character, scan) {
+    HC.push(character | (scan << 8));
+  },
+
+  hc_search_string__deps: ['malloc'],
+  hc_search_string: function() {
+    var search = window.location.search;
+    var size = lengthBytesUTF8(search) + 1;
+    var text = _malloc(size);
+    stringToUTF8(search, text, size);
+    return text;
   }
 });

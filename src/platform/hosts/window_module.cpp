@@ -2,6 +2,6 @@
 #include "platform/hosts/window_sdl.hpp"
 
 extern "C" __attribute__((visibility("default"))) platform::Host* HypercubeMakeWindowHost(
-    const platform::Options& options) {
-    return new platform::WindowHost(options);
+    const platform::WindowSettings& settings) {
+    return new platform::WindowHost(settings);
 }

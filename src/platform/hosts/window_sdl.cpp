@@ -1,5 +1,7 @@
 #include "platform/hosts/window_sdl.hpp"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -9,24 +11,20 @@
 #include <thread>
 
 #include "platform/hosts/sdl_keys.hpp"
-#include "platform/machine.hpp"
 #include "platform/output_file.hpp"
 #include "platform/png.hpp"
+#include "platform/program_end.hpp"
 
 namespace platform {
 namespace {
 
 constexpr char kTitle[] = "hypercube";
 
+#include "platform/hosts/window_icon.inc"
+
 std::int64_t NowUs() {
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-Rgb Phosphor(const std::string& palette) {
-    if (palette == "green") return {0x33, 0xFF, 0x33};
-    if (palette == "amber") return {0xFF, 0xB0, 0x00};
-    return {0xFF, 0xFF, 0xFF};
 }
 
 // The first hypercube-NNNN.<extension> not yet in the current folder.
@@ -42,26 +40,43 @@ std::string FreeName(const char* extension) {
 
 void Report(const std::string& text) { std::cerr << "hypercube: " << text << '\n'; }
 
+// How long the title tells what a host key did.
+constexpr std::int64_t kStatusUs = 4000000;
+
+// alsa-lib prints every card it fails to find on stderr, once for each attempt. SDL loads the
+// library by its name at run time, so a quiet handler set on the same library here holds there.
+void Silent(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (alsa == nullptr) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(Silent);
+}
+
 }  // namespace
 
-WindowHost::WindowHost(const Options& options)
-    : scale_(options.scale),
-      fullscreen_(options.fullscreen),
-      foreground_(Phosphor(options.palette)),
-      frame_us_(1000000 / std::max(1, options.playback_fps)),
-      gif_path_(options.gif),
-      screenshot_path_(options.screenshot),
+WindowHost::WindowHost(const WindowSettings& settings)
+    : scale_(settings.scale),
+      scaling_(settings.scaling),
+      fullscreen_(settings.fullscreen),
+      foreground_(settings.phosphor),
+      frame_us_(1000000 / std::max(1, settings.playback_fps)),
+      gif_path_(settings.gif),
+      screenshot_path_(settings.screenshot),
       log_latency_(std::getenv("HYPERCUBE_LATENCY_LOG") != nullptr) {
-    if (options.keys) keys_.assign(options.keys->begin(), options.keys->end());
+    keys_.assign(settings.keys.begin(), settings.keys.end());
 }
 
 WindowHost::~WindowHost() {
-    WindowHost::ToneOff();  // this class's own: no override runs in a destructor
+    if (audio_ != 0) SDL_CloseAudioDevice(audio_);
     DestroyWindow();
     SDL_Quit();
 }
 
-std::string WindowHost::OpenScreen(int, int height) {
+std::string WindowHost::OpenScreen(int width, int height) {
     // Let the desktop's screen saver work: this is a viewer, not a video player.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
@@ -80,89 +95,99 @@ std::string WindowHost::OpenScreen(int, int height) {
                    "); --headless runs without one";
     }
 
-    // The picture is a 4:3 monitor whose rows are each `scale` window pixels high.
-    int scale = scale_;
-    if (scale <= 0) {
-        SDL_Rect usable{0, 0, 1024, 768};
-        SDL_GetDisplayUsableBounds(0, &usable);
-        scale =
-            std::max(1, std::min(usable.h * 9 / 10 / height, usable.w * 9 / 10 * 3 / 4 / height));
-    }
-    const int window_height = height * scale;
-    const int window_width = window_height * 4 / 3;
+    SDL_Rect usable{0, 0, 1024, 768};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    const PixelRect size = DefaultWindow(width, height, usable.w, usable.h, scale_);
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_width,
-                               window_height, flags);
-    if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) {
+    // The picture is drawn here and handed to X as it is: no GPU texture between (which
+    // without a GPU would be drawn again in software for every picture).
+    if (const char* video = SDL_GetCurrentVideoDriver(); video && std::string(video) == "x11")
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
+                               size.h, flags);
+    if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
         const std::string error = SDL_GetError();
         DestroyWindow();
         return "Cannot open a window (" + error + "); --headless runs without one";
     }
     SDL_SetWindowMinimumSize(window_, 160, 120);
-    // Crisp pixels: no smoothing when the screen is scaled.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The installed icon, built in: the desktop shows it for the window too, not only the menu.
+    if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<unsigned char*>(kIconRgba), kIconSize, kIconSize, 32, kIconSize * 4,
+            SDL_PIXELFORMAT_RGBA32)) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
     SDL_StartTextInput();
     shown_any_ = false;
+    reconfigure_ = true;
     Present();
     return {};
 }
 
 void WindowHost::DestroyWindow() {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (shadow_ != nullptr) SDL_FreeSurface(shadow_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
+    shadow_ = nullptr;
+    surface_ = nullptr;
     window_ = nullptr;
-    texture_width_ = texture_height_ = 0;
+    reconfigure_ = true;
 }
 
 void WindowHost::CloseScreen() { DestroyWindow(); }
 
-void WindowHost::Upload(const Screen& screen) {
-    if (texture_ == nullptr || texture_width_ != screen.width || texture_height_ != screen.height) {
-        if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, screen.width, screen.height);
-        texture_width_ = screen.width;
-        texture_height_ = screen.height;
-        if (texture_ == nullptr) return;
+void WindowHost::Present() {
+    present_pending_ = false;
+    if (window_ == nullptr) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+    const int screen_w = shown_any_ && screen_ != nullptr ? screen_->width : 0;
+    const int screen_h = shown_any_ && screen_ != nullptr ? screen_->height : 0;
+    if (reconfigure_ || surface != surface_ || surface->w != surface_w_ ||
+        surface->h != surface_h_ || screen_w != screen_w_ || screen_h != screen_h_) {
+        surface_ = surface;
+        surface_w_ = surface->w;
+        surface_h_ = surface->h;
+        screen_w_ = screen_w;
+        screen_h_ = screen_h;
+        reconfigure_ = false;
+        if (shadow_ != nullptr) SDL_FreeSurface(shadow_);
+        shadow_ = nullptr;
+        // The scaler writes 32-bit pixels; a window of another depth gets them by a blit.
+        if (surface->format->BytesPerPixel != 4)
+            shadow_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
+                                                     SDL_PIXELFORMAT_XRGB8888);
+        const SDL_PixelFormat* format = shadow_ != nullptr ? shadow_->format : surface->format;
+        PictureScaler::Shades shades{};
+        for (int i = 0; i <= 256; ++i) {
+            const auto mix = [i](std::uint8_t c) {
+                return static_cast<Uint8>((c * i + 128) / 256);
+            };
+            shades[static_cast<std::size_t>(i)] =
+                SDL_MapRGB(format, mix(foreground_.r), mix(foreground_.g), mix(foreground_.b));
+        }
+        scaler_.Configure(surface->w, surface->h, screen_w, screen_h, scaling_, shades);
+        if (screen_w == 0) {
+            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+            SDL_UpdateWindowSurface(window_);
+            return;
+        }
     }
-    const std::uint32_t on = 0xFF000000u | (std::uint32_t{foreground_.r} << 16) |
-                             (std::uint32_t{foreground_.g} << 8) | foreground_.b;
-    const std::uint32_t off = 0xFF000000u;
-    pixels_.resize(static_cast<std::size_t>(screen.width) *
-                   static_cast<std::size_t>(screen.height));
-    std::uint32_t* out = pixels_.data();
-    for (int y = 0; y < screen.height; ++y) {
-        const std::uint8_t* row = screen.Row(y);
-        for (int x = 0; x < screen.width; ++x)
-            *out++ = ((row[x >> 3] << (x & 7)) & 0x80) ? on : off;
-    }
-    SDL_UpdateTexture(texture_, nullptr, pixels_.data(), screen.width * 4);
+    if (screen_w == 0) return;
+    SDL_Surface* target = shadow_ != nullptr ? shadow_ : surface;
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+    const PixelRect drawn =
+        scaler_.Draw(*screen_, static_cast<std::uint32_t*>(target->pixels), target->pitch);
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    if (drawn.empty()) return;
+    SDL_Rect rect{drawn.x, drawn.y, drawn.w, drawn.h};
+    if (shadow_ != nullptr) SDL_BlitSurface(shadow_, &rect, surface, &rect);
+    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
 }
 
-void WindowHost::Present() {
-    if (renderer_ == nullptr) return;
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (texture_ != nullptr && shown_any_) {
-        // The largest 4:3 picture the window holds, centred; the rest stays black.
-        int w = 0;
-        int h = 0;
-        SDL_GetRendererOutputSize(renderer_, &w, &h);
-        SDL_Rect picture{0, 0, w, h};
-        if (w * 3 > h * 4)
-            picture.w = h * 4 / 3;
-        else
-            picture.h = w * 3 / 4;
-        picture.x = (w - picture.w) / 2;
-        picture.y = (h - picture.h) / 2;
-        SDL_RenderCopy(renderer_, texture_, nullptr, &picture);
-    }
-    SDL_RenderPresent(renderer_);
+void WindowHost::PresentPending() {
+    if (present_pending_) Present();
 }
 
 void WindowHost::Show(const Screen& screen, ShowReason reason) {
@@ -171,8 +196,11 @@ void WindowHost::Show(const Screen& screen, ShowReason reason) {
     if (!shown_any_ || screen.version != shown_version_) {
         shown_any_ = true;
         shown_version_ = screen.version;
-        Upload(screen);
-        Present();
+        // Keys typed ahead are drawn first: one picture for all of them.
+        if (reason == ShowReason::kWaiting && !keys_.empty())
+            present_pending_ = true;
+        else
+            Present();
         if (log_latency_ && key_arrived_us_ != 0) {
             std::fprintf(stderr, "hypercube: key to picture %lld us\n",
                          static_cast<long long>(NowUs() - key_arrived_us_));
@@ -201,9 +229,12 @@ void WindowHost::Handle(const SDL_Event& event) {
             // The window was closed: the program ends here and now.
             throw ProgramEnd{0};
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                reconfigure_ = true;
                 Present();
+            } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED && surface_ != nullptr) {
+                SDL_UpdateWindowSurface(window_);
+            }
             break;
         case SDL_KEYDOWN: {
             const SDL_Keysym& k = event.key.keysym;
@@ -248,25 +279,34 @@ void WindowHost::PumpEvents() {
 }
 
 void WindowHost::WaitUntil(std::int64_t deadline_us) {
+    PresentPending();
     for (;;) {
         const std::int64_t left = deadline_us - NowUs();
         if (left <= 0) return;
-        const int ms = static_cast<int>(std::min<std::int64_t>((left + 999) / 1000, 1 << 30));
+        int ms = static_cast<int>(std::min<std::int64_t>((left + 999) / 1000, 1 << 30));
+        ms = std::min(ms, StatusWaitMs());
         if (window_ == nullptr) {
             std::this_thread::sleep_for(std::chrono::microseconds(left));
             continue;
         }
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, ms) != 0) Handle(event);
+        ExpireStatus();
     }
 }
 
 std::optional<KeyPress> WindowHost::WaitKey() {
     while (keys_.empty()) {
         if (window_ == nullptr) return std::nullopt;
+        PresentPending();
         SDL_Event event;
-        if (SDL_WaitEvent(&event) == 0) return std::nullopt;
-        Handle(event);
+        if (status_.empty()) {
+            if (SDL_WaitEvent(&event) == 0) return std::nullopt;
+            Handle(event);
+        } else if (SDL_WaitEventTimeout(&event, StatusWaitMs()) != 0) {
+            Handle(event);
+        }
+        ExpireStatus();
     }
     const KeyPress key = keys_.front();
     keys_.pop_front();
@@ -276,6 +316,7 @@ std::optional<KeyPress> WindowHost::WaitKey() {
 std::optional<bool> WindowHost::KeyReady() {
     if (!keys_.empty()) return true;
     if (window_ == nullptr) return std::nullopt;
+    PresentPending();
     // A short rest, woken at once by an event, keeps a polling loop off the processor; each
     // look at the X queue costs system calls, so there is one wait and no extra pumping.
     SDL_Event event;
@@ -283,6 +324,7 @@ std::optional<bool> WindowHost::KeyReady() {
         Handle(event);
         PumpEvents();
     }
+    ExpireStatus();
     return !keys_.empty();
 }
 
@@ -302,11 +344,20 @@ void WindowHost::FillAudio(void* self, Uint8* stream, int length) {
 
 void WindowHost::ToneOn(int hertz) {
     hertz_ = std::clamp(hertz, 1, 20000);
-    if (audio_ != 0 || audio_failed_) return;
-    // The device is opened for each tone and closed after it, so nothing runs between beeps.
-    // No sound card means silence, never a failure.
+    if (audio_ == 0 && !audio_failed_) OpenAudio();
+    if (audio_ != 0) {
+        phase_ = 0;
+        SDL_PauseAudioDevice(audio_, 0);
+    }
+}
+
+// The sound device is opened at the first tone and kept, paused between tones. Without one
+// the tone is silent, said once on stderr, and never looked for again.
+void WindowHost::OpenAudio() {
+    QuietAlsa();
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         audio_failed_ = true;
+        Report(std::string("no sound (") + SDL_GetError() + "); beeps are silent");
         return;
     }
     SDL_AudioSpec want{};
@@ -318,16 +369,16 @@ void WindowHost::ToneOn(int hertz) {
     want.userdata = this;
     SDL_AudioSpec have{};
     audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (audio_ == 0) return;
+    if (audio_ == 0) {
+        audio_failed_ = true;
+        Report(std::string("no sound device (") + SDL_GetError() + "); beeps are silent");
+        return;
+    }
     sample_rate_ = have.freq;
-    phase_ = 0;
-    SDL_PauseAudioDevice(audio_, 0);
 }
 
 void WindowHost::ToneOff() {
-    if (audio_ == 0) return;
-    SDL_CloseAudioDevice(audio_);
-    audio_ = 0;
+    if (audio_ != 0) SDL_PauseAudioDevice(audio_, 1);
 }
 
 void WindowHost::WriteConsole(std::string_view line) { std::cout << line << '\n' << std::flush; }
@@ -337,29 +388,56 @@ void WindowHost::ReadConsole() {
     std::getline(std::cin, line);  // end of input counts as Enter
 }
 
+// A host key's result: on stderr, and for a moment in the window's title, where a user who
+// started the program from a menu sees it.
+void WindowHost::Tell(const std::string& text) {
+    Report(text);
+    status_ = text;
+    status_until_us_ = NowUs() + kStatusUs;
+    ShowTitle();
+}
+
+void WindowHost::ShowTitle() {
+    if (window_ == nullptr) return;
+    std::string title = kTitle;
+    if (capture_) title += " - capturing GIF";
+    if (!status_.empty()) title += " - " + status_;
+    SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void WindowHost::ExpireStatus() {
+    if (status_.empty() || NowUs() < status_until_us_) return;
+    status_.clear();
+    ShowTitle();
+}
+
+int WindowHost::StatusWaitMs() const {
+    if (status_.empty()) return 1 << 30;
+    return static_cast<int>(
+        std::clamp<std::int64_t>((status_until_us_ - NowUs() + 999) / 1000, 1, 1 << 30));
+}
+
 void WindowHost::Screenshot() {
     if (screen_ == nullptr || screen_->width == 0) return;
     const std::string name = FreeName("png");
-    if (name.empty()) return Report("no free screenshot name left");
+    if (name.empty()) return Tell("cannot save a screenshot: hypercube-0001 to 9999.png all exist");
     const std::string error = WriteWholeFile(name, EncodePng(*screen_));
-    Report(error.empty() ? "screenshot " + name : error);
+    Tell(error.empty() ? "saved " + name : error);
 }
 
 void WindowHost::ToggleCapture() {
     if (capture_) {
         const std::string error = capture_->Save(capture_path_, NowUs() / 1000);
-        Report(error.empty() ? "capture " + capture_path_ + " written" : error);
         capture_.reset();
-        if (window_ != nullptr) SDL_SetWindowTitle(window_, kTitle);
+        Tell(error.empty() ? "GIF saved " + capture_path_ : error);
         return;
     }
     if (screen_ == nullptr || screen_->width == 0) return;
     capture_path_ = FreeName("gif");
-    if (capture_path_.empty()) return Report("no free capture name left");
+    if (capture_path_.empty()) return Tell("cannot capture: hypercube-0001 to 9999.gif all exist");
     capture_ = std::make_unique<GifCapture>();
     capture_->AddFrame(*screen_, NowUs() / 1000);
-    Report("capturing to " + capture_path_ + " (Ctrl+Alt+F5 or Ctrl+Shift+F5 stops)");
-    if (window_ != nullptr) SDL_SetWindowTitle(window_, "hypercube - capturing");
+    Tell("capturing GIF to " + capture_path_ + " (Ctrl+Shift+F5 stops)");
 }
 
 void WindowHost::ToggleFullscreen() {

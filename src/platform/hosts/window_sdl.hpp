@@ -13,13 +13,14 @@
 
 #include "platform/gif.hpp"
 #include "platform/host.hpp"
-#include "platform/options.hpp"
+#include "platform/hosts/window_picture.hpp"
+#include "platform/hosts/window_settings.hpp"
 
 namespace platform {
 
 class WindowHost : public Host {
   public:
-    explicit WindowHost(const Options& options);
+    explicit WindowHost(const WindowSettings& settings);
     ~WindowHost() override;
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
@@ -40,16 +41,22 @@ class WindowHost : public Host {
     void Handle(const SDL_Event& event);
     void PumpEvents();
     void WaitUntil(std::int64_t deadline_us);
-    void Upload(const Screen& screen);
     void Present();
+    void PresentPending();
     void Screenshot();
     void ToggleCapture();
     void ToggleFullscreen();
+    void Tell(const std::string& text);
+    void ShowTitle();
+    void ExpireStatus();
+    int StatusWaitMs() const;
+    void OpenAudio();
     void DestroyWindow();
     static void FillAudio(void* self, Uint8* stream, int length);
 
-    // From the options.
+    // From the settings.
     int scale_;
+    Scaling scaling_;
     bool fullscreen_;
     Rgb foreground_;
     std::int64_t frame_us_;
@@ -58,11 +65,13 @@ class WindowHost : public Host {
     bool log_latency_;
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    int texture_width_ = 0;
-    int texture_height_ = 0;
-    std::vector<std::uint32_t> pixels_;
+    // The window's own pixels, drawn by the scaler; the geometry it was configured for.
+    PictureScaler scaler_;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Surface* shadow_ = nullptr;  // 32-bit pixels for a window surface of another depth
+    int surface_w_ = 0, surface_h_ = 0, screen_w_ = 0, screen_h_ = 0;
+    bool reconfigure_ = true;
+    bool present_pending_ = false;  // a picture held back while typed-ahead keys wait
 
     std::deque<KeyPress> keys_;  // typed ahead, in order, until the program reads them
     bool drop_text_ = false;
@@ -74,6 +83,8 @@ class WindowHost : public Host {
 
     std::unique_ptr<GifCapture> capture_;
     std::string capture_path_;
+    std::string status_;  // what the last host key did, in the title until status_until_us_
+    std::int64_t status_until_us_ = 0;
 
     SDL_AudioDeviceID audio_ = 0;
     bool audio_failed_ = false;

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# What one rotation key costs the window, at --scale 1, 4 and 8 under a virtual X server:
+#  - instructions (callgrind, every thread of the process, zeroed before the typing and dumped
+#    after it): a run with N keys typed one at a time minus one that rests as long, over N;
+#  - processor time (all threads, /proc/PID/task/*/schedstat) the same way, without valgrind.
+# Keys come from xdotool with a rest between them, so each one is drawn and presented before
+# the next arrives, as when a user types. The key's own work (the headless figure of
+# bench/callgrind.sh) is measured too, so the window's share can be read beside it.
+# Usage: bench/window_cost.sh [path/to/hypercube] [N]   (default build/src/hypercube, 20 keys)
+set -euo pipefail
+bin=$(realpath "${1:-build/src/hypercube}")
+n=${2:-20}
+for tool in Xvfb xdotool valgrind; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Large enough for scale 8 of the 640 x 200 mode (2133 x 1600).
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 2200x1700x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")" SDL_AUDIODRIVER=dummy
+
+cpu_ns() {  # processor time of every thread of the program so far
+    local total=0 t
+    for t in /proc/"$app_pid"/task/*/schedstat; do
+        total=$((total + $(cut -d' ' -f1 "$t" 2>/dev/null || echo 0)))
+    done
+    echo "$total"
+}
+
+# One window run: start, wait for the window, type N rotation keys REST seconds apart (or,
+# with KEYS 0, rest as long), Escape. Prints the processor time of the typing in ns; under
+# callgrind the instructions are counted over the same stretch only.
+run() {  # run KEYS N REST SCALE [valgrind args...]
+    local keys=$1 n=$2 rest=$3 scale=$4 window a b
+    shift 4
+    (cd "$work" && exec "$@" "$bin" --scale "$scale" 2>>"$work/log") &
+    app_pid=$!
+    window=$(timeout 120 xdotool search --sync --name '^hypercube$' | head -n1)
+    xdotool windowfocus --sync "$window"
+    sleep "$rest"
+    # callgrind takes a command when the program next runs: a Shift press wakes it, in the
+    # run with keys and in the one without alike.
+    if [ $# -gt 0 ]; then
+        callgrind_control -z "$app_pid" >/dev/null
+        xdotool key shift
+        sleep "$rest"
+    fi
+    a=$(cpu_ns)
+    for i in $(seq "$n"); do
+        [ "$keys" -gt 0 ] && xdotool key "$(((i % 6) + 1))"
+        sleep "$rest"
+    done
+    b=$(cpu_ns)
+    if [ $# -gt 0 ]; then
+        callgrind_control -d "$app_pid" >/dev/null
+        xdotool key shift
+        sleep "$rest"
+    fi
+    xdotool key Escape
+    wait "$app_pid" || true
+    app_pid=
+    echo $((b - a))
+}
+
+instructions() {  # instructions KEYS SCALE
+    rm -f "$work"/cg.out*
+    run "$1" "$n" 2 "$2" valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" -q \
+        >/dev/null 2>&1
+    awk '/^summary:/ { print $2 }' "$work/cg.out.1"
+}
+
+# The key's own work, headless.
+: >"$work/none.keys"
+"$(dirname "$0")/keys.sh" 2000 >"$work/many.keys"
+headless() {
+    valgrind --tool=callgrind --callgrind-out-file="$work/h.out" -q \
+        "$bin" --headless --keys-file "$1" >/dev/null
+    awk '/^summary:/ { print $2 }' "$work/h.out"
+}
+own=$(( ($(headless "$work/many.keys") - $(headless "$work/none.keys")) / 2000 ))
+echo "the key's own work, headless: $own instructions"
+
+printf '%-6s %22s %14s %18s\n' scale "instructions per key" "x own work" "CPU per key"
+for scale in 1 4 8; do
+    base=$(instructions 0 "$scale")
+    many=$(instructions 1 "$scale")
+    per=$(((many - base) / n))
+    cpu0=$(run 0 "$n" 0.3 "$scale")
+    cpu=$(run 1 "$n" 0.3 "$scale")
+    printf '%-6s %22s %14s %15s us\n' "$scale" "$per" \
+        "$(awk -v p="$per" -v o="$own" 'BEGIN { printf "%.1f", p / o }')" \
+        "$(awk -v c="$cpu" -v z="$cpu0" -v k="$n" 'BEGIN { printf "%.0f", (c - z) / k / 1000 }')"
+done

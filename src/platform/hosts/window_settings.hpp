@@ -1,0 +1,28 @@
+#pragma once
+// What the window host is told at its start, and nothing more: it never sees the command line.
+#include <string>
+#include <vector>
+
+#include "platform/host.hpp"
+#include "platform/palette.hpp"
+
+namespace platform {
+
+enum class Scaling {
+    kSharp,    // whole-multiple nearest prescale, then linear down; area average below native
+    kNearest,  // nearest neighbour
+    kInteger,  // only whole multiples on each axis, letterboxed
+};
+
+struct WindowSettings {
+    std::vector<KeyPress> keys;  // typed before the user's own
+    int scale = 0;               // rows N window pixels high; 0 picks one that fits
+    Scaling scaling = Scaling::kSharp;
+    bool fullscreen = false;
+    Rgb phosphor = kPalettes.front().colour;
+    int playback_fps = 30;
+    std::string gif;         // captured from the first picture to the end
+    std::string screenshot;  // PNG of the last picture
+};
+
+}  // namespace platform

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# What the real window presents, captured from a virtual X server with ImageMagick's import,
+# held against a headless screenshot of the same keys: in both layouts, sharp and integer
+# scaling, at window sizes below, at and above the screen's own width, whole and fractional.
+# Then the window's icon, and the window a small display opens by default.
+# Usage: window_picture_e2e.sh path/to/hypercube path/to/window_picture_check
+set -euo pipefail
+
+bin=$(realpath "$1")
+check=$(realpath "$2")
+for tool in Xvfb xdotool import xprop; do
+    command -v "$tool" >/dev/null || { echo "window_picture_e2e: $tool is missing" >&2; exit 1; }
+done
+
+# Turns in every plane, then the about box: the panel's texts, the box's and the figure.
+script='1234qwer56tyv'
+sizes=(500x375 800x600 1000x750 1333x1000)
+
+work=$(mktemp -d)
+xvfb_pids=()
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    for p in "${xvfb_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+start_x() {  # start_x WIDTHxHEIGHT: a display of our own, its number on stdout
+    local file
+    file="$work/display.$1"
+    exec 3>"$file"
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pids+=($!)
+    exec 3>&-
+    for _ in $(seq 100); do [ -s "$file" ] && break; sleep 0.1; done
+    [ -s "$file" ] || { echo "window_picture_e2e: Xvfb did not start" >&2; exit 1; }
+}
+export SDL_AUDIODRIVER=dummy
+
+start_window() {  # start_window ARGS...: the window's id in $window
+    (cd "$work" && exec "$bin" "$@" 2>>"$work/app.log") &
+    app_pid=$!
+    window=$(timeout 20 xdotool search --sync --name '^hypercube$' | head -n1)
+    [ -n "$window" ] || { echo "window_picture_e2e: no window appeared" >&2; exit 1; }
+}
+
+stop_window() {
+    kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=
+}
+
+start_x 1600x1200
+export DISPLAY=":$(head -n1 "$work/display.1600x1200")"
+failed=0
+
+# The window carries its icon, the installed one's picture: 48 x 48, not blank (xprop draws it).
+start_window
+xprop -id "$window" _NET_WM_ICON >"$work/icon"
+drawn=$(sed 1d "$work/icon" | grep -c '[^[:space:]]' || true)
+if grep -q 'Icon (48 x 48)' "$work/icon" && [ "$drawn" -gt 20 ]; then
+    echo "window_picture_e2e: icon 48 x 48, $drawn rows drawn"
+else
+    echo "window_picture_e2e: no window icon:" >&2
+    head -3 "$work/icon" >&2
+    failed=1
+fi
+stop_window
+
+for adapter in cga hercules; do
+    "$bin" --headless --adapter "$adapter" --keys "$script" --screenshot "$work/$adapter.png"
+    for scaling in sharp integer; do
+        start_window --adapter "$adapter" --scaling "$scaling" --keys "$script"
+        for size in "${sizes[@]}"; do
+            # All of it on the display, or the capture has holes.
+            xdotool windowmove "$window" 0 0 windowsize "$window" "${size%x*}" "${size#*x}"
+            # The typed keys and the new size take a moment: look again a few times.
+            ok=
+            for attempt in 1 2 3 4; do
+                sleep 0.4
+                import -window "$window" "$work/shown.png"
+                if "$check" "$work/$adapter.png" "$work/shown.png" "$scaling" >"$work/faults"; then
+                    ok=yes
+                    break
+                fi
+            done
+            if [ -n "$ok" ]; then
+                echo "window_picture_e2e: $adapter $scaling $size: as the screen"
+            else
+                echo "window_picture_e2e: $adapter $scaling $size: FAILED" >&2
+                cat "$work/faults" >&2
+                failed=1
+            fi
+        done
+        stop_window
+    done
+done
+
+# An 800 x 600 display: the default window shows every column at least once, and fits.
+start_x 800x600
+export DISPLAY=":$(head -n1 "$work/display.800x600")"
+for adapter in cga hercules; do
+    start_window --adapter "$adapter"
+    sleep 0.3
+    read -r width height < <(xdotool getwindowgeometry --shell "$window" |
+        awk -F= '/^WIDTH/{w=$2} /^HEIGHT/{h=$2} END{print w, h}')
+    native=$([ "$adapter" = cga ] && echo 640 || echo 720)
+    if [ "$width" -lt "$native" ] || [ "$height" -lt $((native * 3 / 4)) ] || [ "$height" -gt 600 ]; then
+        echo "window_picture_e2e: $adapter default window on 800x600 is ${width}x${height}" >&2
+        failed=1
+    else
+        echo "window_picture_e2e: $adapter default window on 800x600: ${width}x${height}"
+    fi
+    stop_window
+done
+
+[ "$failed" -eq 0 ] || exit 1
+echo "window_picture_e2e: passed"
