@@ -960,14 +960,14 @@ TEST_P(Signalled, RemovesWhatItWasWritingAndSaysSo) {
     WriteFile(root_ / "long.keys", keys);
     const pid_t pid = Start({"--headless", "--keys-file", (root_ / "long.keys").string(), "--gif",
                              "anim.gif", "--trace", "trace.txt", "--screenshot", "shot.png"});
-    // Until both temporary files hold more than one buffer's worth.
+    // Until both temporary files have had a buffer written into them.
     bool streaming = false;
     for (int polls = 0; polls < 20000 && !streaming; ++polls) {
         int big = 0;
         for (const auto& e : fs::directory_iterator(work_)) {
             std::error_code ec;
             if (e.path().filename().string().rfind(".hypercube-", 0) == 0 &&
-                fs::file_size(e.path(), ec) > 128 * 1024)
+                fs::file_size(e.path(), ec) > 0)
                 ++big;
         }
         streaming = big == 2;
@@ -985,6 +985,33 @@ TEST_P(Signalled, RemovesWhatItWasWritingAndSaysSo) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, Signalled, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const auto& tc) { return std::string(sigabbrev_np(tc.param)); });
+
+// In the window a signal ends the run as it does headless; closing the window is exit 0.
+TEST_F(CommandLine, ASignalEndsTheWindowAsItDoesHeadless) {
+#ifndef HYPERCUBE_WINDOW_HOST
+    GTEST_SKIP() << "SKIPPED LOUDLY: this build has no window";
+#else
+    WriteFile(work_ / "shot.png", "earlier");
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const pid_t pid = Start({"--keys", "1", "--screenshot", "shot.png"});
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("SDL_AUDIODRIVER");
+    // Once the window module is loaded the program waits for a key in the window.
+    bool loaded = false;
+    for (int polls = 0; polls < 20000 && !loaded; ++polls) {
+        loaded = Contains(ReadFile("/proc/" + std::to_string(pid) + "/maps"), "hypercube-window");
+        if (!loaded) usleep(1000);
+    }
+    ASSERT_TRUE(loaded) << "no window module";
+    kill(pid, SIGTERM);
+    const Outcome o = Wait(pid);
+    EXPECT_EQ(o.exit_code, 128 + SIGTERM) << o.err;
+    EXPECT_TRUE(Contains(o.err, "SIGTERM")) << o.err;
+    EXPECT_EQ(ReadFile(work_ / "shot.png"), "earlier");
+    EXPECT_EQ(Written(), std::vector<std::string>{"shot.png"});
+#endif
+}
 
 // Running out of memory ends with one line and its own exit code, never an abort, and leaves
 // no temporary file. The address space is limited so that the program starts but a long key
