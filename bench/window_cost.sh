@@ -30,7 +30,7 @@ Xvfb -displayfd 3 -screen 0 2200x1700x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")" SDL_AUDIODRIVER=dummy
+export DISPLAY=":$(head -n1 "$work/display")" SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config"
 
 cpu_ns() {  # processor time of every thread of the program so far
     local total=0 t

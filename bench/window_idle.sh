@@ -24,7 +24,7 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")" SDL_AUDIODRIVER=dummy HYPERCUBE_LATENCY_LOG=1
+export DISPLAY=":$(head -n1 "$work/display")" SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config" HYPERCUBE_LATENCY_LOG=1
 
 (cd "$work" && exec "$bin" 2>"$work/log") &
 app_pid=$!

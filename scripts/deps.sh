@@ -10,9 +10,9 @@ build=(cmake g++ make libpng-dev libcli11-dev libsdl2-dev libgif-dev)
 # the window's properties (xprop, in x11-utils).
 test=("${build[@]}" googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick
       x11-utils)
-# The web page: Emscripten (its tools run on Node.js) and CLI11's headers; python3 serves it,
-# brotli compresses it as gzip does.
-web=(cmake make libcli11-dev emscripten binaryen nodejs python3 brotli)
+# The web page: Emscripten (its tools run on Node.js; no CLI11, the page has no command
+# line); python3 serves it, brotli compresses it as gzip does.
+web=(cmake make emscripten binaryen nodejs python3 brotli)
 # Its browser test: the native program to compare with, npm for the test's packages, Chromium.
 webtest=("${build[@]}" "${web[@]}" npm chromium)
 # Static analysis: the compile commands of a clang build, clang-tidy and cppcheck.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <variant>
 #include <vector>
@@ -196,9 +197,20 @@ TEST(PageQuery, ALinkGivesTheSameChoicesAndKeys) {
     EXPECT_EQ(back.machine.pool_bytes, 20000);
     EXPECT_EQ(back.palette, "green");
     EXPECT_EQ(back.keys, keys);
-    // No keys typed: the choices alone; no choices given: the keys alone.
+    // No keys typed: the choices alone. None given: the defaults, written out, so that the
+    // page that opens the link does not pick its own.
     EXPECT_EQ(Choices(platform::PageQueryWithKeys(choices, {})).keys, std::vector<KeyPress>{});
-    EXPECT_EQ(platform::PageQueryWithKeys(Choices(""), Script("1")), "?keys=1");
+    const PageChoices standard = Choices(platform::PageQueryWithKeys(Choices(""), Script("1")));
+    EXPECT_EQ(standard.keys, Script("1"));
+    const PageChoices none;
+    EXPECT_EQ(standard.machine.adapter_driver, none.machine.adapter_driver);
+    EXPECT_EQ(standard.machine.pool_bytes, none.machine.pool_bytes);
+    EXPECT_EQ(standard.palette, none.palette);
+    for (const char* name : {"adapter", "memory", "palette"}) {
+        EXPECT_TRUE(std::any_of(standard.given.begin(), standard.given.end(), [&](const auto& g) {
+            return g.first == name;
+        })) << name;
+    }
 }
 
 }  // namespace

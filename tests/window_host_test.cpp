@@ -3,6 +3,7 @@
 #ifdef HYPERCUBE_WINDOW_HOST
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -166,6 +167,56 @@ TEST_F(WindowHostTest, HostKeysWriteNumberedScreenshotsAndCaptures) {
     ASSERT_GT(gif.size(), 6u);
     EXPECT_EQ(std::string(gif.begin(), gif.begin() + 6), "GIF89a");
     EXPECT_EQ(host.Finish(0, screen), "");
+}
+
+// What a screenshot and a GIF hold: raw is the emulated screen white on black, one pixel per
+// pixel; shown is the window's phosphor colour at 4:3, each row the screen row under it.
+TEST_F(WindowHostTest, CaptureRawOrAsShown) {
+    const platform::Rgb amber = platform::PaletteByName("amber")->colour;
+    for (const bool shown : {false, true}) {
+        InTempDir dir;
+        WindowSettings settings;
+        settings.phosphor = amber;
+        settings.capture_shown = shown;
+        WindowHost host(settings);
+        ASSERT_EQ(host.OpenScreen(640, 200), "");
+        const auto screen = Picture();
+        host.Show(screen, platform::ShowReason::kWaiting);
+        PushKey(SDLK_F5, SDL_SCANCODE_F5, KMOD_LCTRL);
+        PushKey(SDLK_F5, SDL_SCANCODE_F5, KMOD_LCTRL | KMOD_LSHIFT);
+        PushKey(SDLK_F5, SDL_SCANCODE_F5, KMOD_LCTRL | KMOD_LSHIFT);
+        EXPECT_EQ(host.KeyReady(), std::optional<bool>(false));
+        const platform::Rgb on = shown ? amber : platform::Rgb{255, 255, 255};
+        const int height = shown ? 480 : 200;
+
+        png_image png{};
+        png.version = PNG_IMAGE_VERSION;
+        ASSERT_NE(png_image_begin_read_from_file(&png, "hypercube-0001.png"), 0);
+        png.format = PNG_FORMAT_RGB;
+        std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(png));
+        ASSERT_NE(png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr), 0);
+        ASSERT_EQ(png.width, 640u);
+        ASSERT_EQ(png.height, static_cast<unsigned>(height));
+        int wrong = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const bool lit = screen.At(x, (2 * y + 1) * 200 / (2 * height)) != 0;
+                const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * 640 + x) * 3];
+                const platform::Rgb want = lit ? on : platform::Rgb{0, 0, 0};
+                wrong += p[0] != want.r || p[1] != want.g || p[2] != want.b;
+            }
+        EXPECT_EQ(wrong, 0) << (shown ? "shown" : "raw");
+
+        const auto gif = ReadFile("hypercube-0001.gif");
+        ASSERT_GT(gif.size(), 13u + 6u);
+        EXPECT_EQ(gif[6] | (gif[7] << 8), 640);
+        EXPECT_EQ(gif[8] | (gif[9] << 8), height);
+        const std::vector<std::uint8_t> colour{on.r, on.g, on.b};
+        EXPECT_NE(std::search(gif.begin() + 13, gif.begin() + 13 + 6, colour.begin(), colour.end()),
+                  gif.begin() + 13 + 6)
+            << "the GIF's colours hold the phosphor";
+        EXPECT_EQ(host.Finish(0, screen), "");
+    }
 }
 
 TEST_F(WindowHostTest, PlayBackFramesStayOneFrameTimeEach) {

@@ -25,6 +25,7 @@ struct Options {
     bool fullscreen = false;
     std::string palette{kPalettes.front().name};
     std::string scaling = "sharp";  // sharp, nearest or integer
+    std::string capture = "raw";    // raw or shown: what the window's screenshots record
     int playback_fps = 30;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "platform/keyscript.hpp"
 #include "platform/machine_choice.hpp"
@@ -244,8 +245,15 @@ std::string PageQueryWithKeys(const PageChoices& choices, const std::vector<KeyP
         query += '=';
         query += encode(value);
     };
-    for (const auto& [name, value] : choices.given)
-        if (name != "keys") add(name, value);
+    // Every choice written out, defaults too: the link must not depend on what the page that
+    // opens it would pick by itself.
+    const std::string defaults[] = {"vga", std::to_string(kDefaultPoolBytes),
+                                    std::string(kPalettes[0].name)};
+    for (std::size_t i = 0; i + 1 < kChoices.size(); ++i) {
+        const auto found = std::find_if(choices.given.begin(), choices.given.end(),
+                                        [&](const auto& g) { return g.first == kChoices[i]; });
+        add(kChoices[i], found != choices.given.end() ? found->second : defaults[i]);
+    }
     if (!keys.empty()) add("keys", KeyScriptOf(keys));
     return query;
 }

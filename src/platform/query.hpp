@@ -29,7 +29,8 @@ struct PageChoices {
 // printable text as %XX, at most 60 characters.
 std::variant<PageChoices, std::string> ParsePageQuery(std::string_view query);
 
-// A query string that gives the same choices and types `keys` first: "?adapter=ega&keys=12".
+// A query string that gives the same choices, every one written out, and types `keys` first:
+// "?adapter=ega&memory=548864&palette=white&keys=12".
 std::string PageQueryWithKeys(const PageChoices& choices, const std::vector<KeyPress>& keys);
 
 // The key script that types `keys` with the same effect on the program: characters as

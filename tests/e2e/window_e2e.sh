@@ -34,6 +34,8 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "window_e2e: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
 export SDL_AUDIODRIVER=dummy
+# No settings file of the user's: the window starts with its defaults.
+export XDG_CONFIG_HOME="$work/config"
 
 "$bin" --headless --keys "$script" --screenshot "$work/expected.png"
 

@@ -37,6 +37,8 @@ start_x() {  # start_x WIDTHxHEIGHT: a display of our own, its number on stdout
     [ -s "$file" ] || { echo "window_picture_e2e: Xvfb did not start" >&2; exit 1; }
 }
 export SDL_AUDIODRIVER=dummy
+# No settings file of the user's: the window starts with its defaults.
+export XDG_CONFIG_HOME="$work/config"
 
 start_window() {  # start_window ARGS...: the window's id in $window
     (cd "$work" && exec "$bin" "$@" 2>>"$work/app.log") &

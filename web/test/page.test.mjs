@@ -74,9 +74,9 @@ describe('the page shows what the native program shows for the same keys', () =>
     // Each extended key gives 0, then its code, which the program takes as that character:
     // Shift+F1 84 "T", Shift+F4 87 "W", Alt+2 121 "y", Alt+N the scan code 49 "1",
     // Ctrl+Home 119 "w", Ctrl+Right 116 "t". Ctrl+Q (17), Alt+F1 (104 "h"), Ctrl+F1 (94 "^")
-    // and Shift+Tab (15) change nothing.
+    // and Ctrl+B (2) change nothing. (Shift+Tab moves the focus: the browser keeps it.)
     const presses = ['Shift+F1', 'Control+KeyQ', 'Shift+F4', 'Alt+F1', 'Alt+Digit2', 'Control+F1',
-                     'Alt+KeyN', 'Shift+Tab', 'Control+Home', 'Control+ArrowRight'];
+                     'Alt+KeyN', 'Control+KeyB', 'Control+Home', 'Control+ArrowRight'];
     const native = runNative('TWy1wt');
     await withPage('', '', async (page) => {
       for (const key of presses) await page.keyboard.press(key);
@@ -317,6 +317,85 @@ describe('links', () => {
         });
       });
     }
+  });
+});
+
+describe('the guide', () => {
+  const look = (page) => page.evaluate(() => {
+    const guide = document.getElementById('guide');
+    const box = guide.getBoundingClientRect();
+    const screen = document.getElementById('monitor').getBoundingClientRect();
+    return {
+      open: guide.open, beside: box.left >= screen.right - 1, below: box.top >= screen.bottom - 1,
+      text: guide.textContent, summary: guide.querySelector('summary').getBoundingClientRect().height,
+    };
+  });
+
+  test('stands open beside the picture on a desktop', async () => {
+    await withPage('', '', async (page) => {
+      const guide = await look(page);
+      assert.equal(guide.open, true);
+      assert.equal(guide.beside, true);
+      for (const words of ['16 corners', '32 edges', 'x-t plane', 'Copy link']) assert.ok(guide.text.includes(words), words);
+    });
+  });
+
+  test('is folded below the picture on a phone, and opens when tapped', async () => {
+    await withPage('', '', async (page) => {
+      const guide = await look(page);
+      assert.equal(guide.open, false);
+      assert.equal(guide.below, true);
+      assert.ok(guide.summary > 0);
+      await page.tap('#guide summary');
+      assert.equal((await look(page)).open, true);
+    }, phone);
+  });
+});
+
+describe('the control bar', () => {
+  const query = (page, name) => page.evaluate((n) => new URLSearchParams(window.location.search).get(n), name);
+
+  test('a colour applies in place; a machine choice restarts after asking; both are kept', async () => {
+    const turned = runNative('12');
+    const hercules = runNative('', ['--adapter', 'hercules']);
+    const small = runNative('x12345678', ['--adapter', 'hercules', '--memory', '20000']);
+    await withPage('', '12', async (page) => {
+      await waitIdle(page);
+      await page.selectOption('#choice-palette', 'amber');
+      assert.equal(differences(await readCanvas(page, [0xff, 0xb0, 0x00]), turned.screen), '');
+      assert.equal(await query(page, 'palette'), 'amber');
+      assert.equal(await page.evaluate(() => window.hypercube.runs), 1, 'a colour restarted the program');
+
+      // Declined: nothing changes, the control shows the choice in force.
+      page.once('dialog', (dialog) => dialog.dismiss());
+      await page.selectOption('#choice-adapter', 'hercules');
+      assert.equal(await page.inputValue('#choice-adapter'), 'vga');
+      assert.equal(await query(page, 'adapter'), null);
+      assert.equal(await page.evaluate(() => window.hypercube.runs), 1);
+
+      page.once('dialog', (dialog) => dialog.accept());
+      await page.selectOption('#choice-adapter', 'hercules');
+      await page.waitForFunction(() => window.hypercube.runs === 2);
+      await waitIdle(page);
+      assert.equal(await query(page, 'adapter'), 'hercules');
+      assert.equal(differences(await readCanvas(page, [0xff, 0xb0, 0x00]), hercules.screen), '');
+
+      page.once('dialog', (dialog) => dialog.accept());
+      await page.fill('#choice-memory', '20000');
+      await page.press('#choice-memory', 'Enter');
+      await page.waitForFunction(() => window.hypercube.runs === 3);
+      // The choice made, the keys are the program's again.
+      await typeScript(page, 'x12345678');
+      await waitIdle(page);
+      assert.equal(differences(await readCanvas(page, [0xff, 0xb0, 0x00]), small.screen), '');
+
+      // The next visit with no choices of its own takes these.
+      await page.goto(`${server.origin}/`);
+      await page.waitForFunction(() => window.hypercube?.idle());
+      assert.equal(await page.evaluate(() => window.location.search), '?adapter=hercules&memory=20000&palette=amber');
+      assert.equal(await page.inputValue('#choice-adapter'), 'hercules');
+      assert.equal(differences(await readCanvas(page, [0xff, 0xb0, 0x00]), hercules.screen), '');
+    });
   });
 });
 

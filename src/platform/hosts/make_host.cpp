@@ -59,6 +59,7 @@ WindowSettings WindowSettingsOf(const Options& options) {
     settings.scale = options.scale;
     if (options.scaling == "nearest") settings.scaling = Scaling::kNearest;
     if (options.scaling == "integer") settings.scaling = Scaling::kInteger;
+    settings.capture_shown = options.capture == "shown";
     settings.fullscreen = options.fullscreen;
     // The options have checked the name.
     if (const Palette* palette = PaletteByName(options.palette))

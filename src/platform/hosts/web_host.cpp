@@ -9,6 +9,7 @@
 
 #include "platform/hosts/pc_keys.hpp"
 #include "platform/keyscript.hpp"
+#include "platform/palette.hpp"
 
 // The page's side, in web_host.js. The calls that wait unwind to the browser's event loop;
 // they answer -1 when the page has asked for a fresh start.
@@ -65,6 +66,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE int hc_translate_key(int mods) {
             break;
     }
     return -1;
+}
+
+// A palette's colour as 0xRRGGBB, -1 when no palette has that name: the page changes its
+// phosphor in place.
+extern "C" EMSCRIPTEN_KEEPALIVE int hc_palette_colour(const char* name) {
+    const platform::Palette* palette = platform::PaletteByName(name);
+    if (palette == nullptr) return -1;
+    return (palette->colour.r << 16) | (palette->colour.g << 8) | palette->colour.b;
 }
 
 // The page types key scripts (its key pad, a link's keys) through the command line's parser.

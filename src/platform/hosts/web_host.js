@@ -229,6 +229,80 @@ mergeInto(LibraryManager.library, {
       on('screenshot', HC.downloadPicture);
       on('again', HC.restart);
       on('copy-link', HC.copyLink);
+      var palette = HC.element('choice-palette');
+      if (palette) palette.addEventListener('change', function() { HC.choose('palette', palette.value); });
+      var adapter = HC.element('choice-adapter');
+      if (adapter) adapter.addEventListener('change', function() { HC.choose('adapter', adapter.value); });
+      var memory = HC.element('choice-memory');
+      if (memory) memory.addEventListener('change', function() { HC.choose('memory', memory.value); });
+    },
+
+    // The choices live in the query string, so the address bar describes what is shown, and
+    // in localStorage as the next visit's defaults.
+    storedChoices: function() {
+      try {
+        return JSON.parse(localStorage.getItem('hypercube.choices') || '{}') || {};
+      } catch (error) {
+        return {};
+      }
+    },
+
+    choose: function(name, value) {
+      // The keys go back to the program once a choice is made.
+      if (document.activeElement && document.activeElement.blur) document.activeElement.blur();
+      var query = new URLSearchParams(window.location.search);
+      var was = query.get(name);
+      if (value === '' || value === null) query.delete(name); else query.set(name, value);
+      if (query.get(name) === was) return;
+      // A changed machine restarts the program: asked first while it runs.
+      var machine = name !== 'palette';
+      if (machine && HC.state !== 'ended' &&
+          !window.confirm('Restart the program with the new ' + name + '? What it shows now is lost.')) {
+        HC.showChoices();
+        return;
+      }
+      var search = query.toString();
+      history.replaceState(null, '', window.location.pathname + (search ? '?' + search : ''));
+      var stored = HC.storedChoices();
+      if (value === '' || value === null) delete stored[name]; else stored[name] = value;
+      try { localStorage.setItem('hypercube.choices', JSON.stringify(stored)); } catch (error) { /* private mode */ }
+      if (machine) {
+        HC.restart();
+      } else {
+        var name8 = _malloc(16);
+        stringToUTF8(value, name8, 16);
+        var rgb = _hc_palette_colour(name8);
+        _free(name8);
+        if (rgb >= 0) HC.setPhosphor([rgb >> 16, (rgb >> 8) & 255, rgb & 255]);
+      }
+    },
+
+    // A new phosphor colour for what is shown, no restart.
+    setPhosphor: function(colour) {
+      HC.colour = colour;
+      document.documentElement.style.setProperty('--phosphor', 'rgb(' + colour.join(',') + ')');
+      if (!HC.width) return;
+      HC.lut = HC.makeLut(colour);
+      HC.dirtyTop = 0;
+      HC.dirtyBottom = HC.height - 1;
+      HC.flush();
+    },
+
+    // The controls show the choices of the query string.
+    showChoices: function() {
+      var query = new URLSearchParams(window.location.search);
+      var set = function(id, value) {
+        var control = HC.element(id);
+        if (!control) return;
+        if (control.tagName === 'SELECT' && value &&
+            ![].some.call(control.options, function(o) { return o.value === value; })) {
+          control.add(new Option(value, value));
+        }
+        control.value = value;
+      };
+      set('choice-palette', query.get('palette') || 'white');
+      set('choice-adapter', query.get('adapter') || 'vga');
+      set('choice-memory', query.get('memory') || '');
     },
 
     // A link to what the page shows: its choices and every key typed since the start.
@@ -661,8 +735,18 @@ mergeInto(LibraryManager.library, {
     HC.push(character | (scan << 8));
   },
 
-  hc_search_string__deps: ['malloc'],
+  hc_search_string__deps: ['$HC', 'malloc'],
   hc_search_string: function() {
+    // A visit with no choices of its own takes those made last time.
+    if (!window.location.search) {
+      var stored = HC.storedChoices(), query = new URLSearchParams();
+      ['adapter', 'memory', 'palette'].forEach(function(name) {
+        if (typeof stored[name] === 'string' && stored[name]) query.set(name, stored[name]);
+      });
+      var given = query.toString();
+      if (given) history.replaceState(null, '', window.location.pathname + '?' + given);
+    }
+    HC.showChoices();
     var search = window.location.search;
     var size = lengthBytesUTF8(search) + 1;
     var text = _malloc(size);

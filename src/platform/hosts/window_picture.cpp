@@ -63,6 +63,20 @@ PixelRect DefaultWindow(int screen_w, int screen_h, int usable_w, int usable_h, 
     return {0, 0, std::max(w, 1), std::max(h, 1)};
 }
 
+Screen ShownPicture(const Screen& screen) {
+    Screen shown;
+    shown.Reset(screen.width, (screen.width * 3 + 2) / 4);
+    for (int y = 0; y < shown.height; ++y) {
+        const int from =
+            std::min(screen.height - 1,
+                     static_cast<int>((2LL * y + 1) * screen.height / (2LL * shown.height)));
+        if (from < 0) break;
+        std::memcpy(shown.Row(y), screen.Row(from), static_cast<std::size_t>(screen.stride));
+    }
+    shown.version = screen.version;
+    return shown;
+}
+
 void PictureScaler::Axis::Build(int window_size, int screen_size, Scaling scaling) {
     const int p = window_size;
     const int n = screen_size;
@@ -171,7 +185,8 @@ PixelRect PictureScaler::Draw(const Screen& screen, std::uint32_t* pixels, int p
         if (!full) {
             while (now[lo] == was[lo]) ++lo;
             while (now[hi] == was[hi]) --hi;
-            std::memcpy(was + lo, now + lo, static_cast<std::size_t>(hi - lo + 1));
+            const int changed = hi - lo + 1;
+            std::memcpy(was + lo, now + lo, static_cast<std::size_t>(changed));
         }
         sy0 = std::min(sy0, y);
         sy1 = y;
@@ -220,7 +235,8 @@ PixelRect PictureScaler::Draw(const Screen& screen, std::uint32_t* pixels, int p
     }
 
     // Down: window rows from the filtered rows, through the shades.
-    const auto width = static_cast<std::size_t>(ox1 - ox0 + 1);
+    const int columns = ox1 - ox0 + 1;
+    const auto width = static_cast<std::size_t>(columns);
     for (int oy = oy0; oy <= oy1; ++oy) {
         const auto o = static_cast<std::size_t>(oy);
         std::uint32_t* out = row_of(picture_.y + oy) + picture_.x + ox0;

@@ -61,6 +61,7 @@ void QuietAlsa() {
 WindowHost::WindowHost(const WindowSettings& settings)
     : scale_(settings.scale),
       scaling_(settings.scaling),
+      capture_shown_(settings.capture_shown),
       fullscreen_(settings.fullscreen),
       foreground_(settings.phosphor),
       frame_us_(1000000 / std::max(1, settings.playback_fps)),
@@ -207,11 +208,11 @@ void WindowHost::Show(const Screen& screen, ShowReason reason) {
             key_arrived_us_ = 0;
         }
         if (!gif_path_.empty() && !capture_) {
-            capture_ = std::make_unique<GifCapture>();
+            capture_ = NewCapture();
             capture_path_ = gif_path_;
             gif_path_.clear();
         }
-        if (capture_) capture_->AddFrame(screen, NowUs() / 1000);
+        if (capture_) capture_->AddFrame(Captured(screen), NowUs() / 1000);
     }
     if (reason == ShowReason::kPlayback) {
         // Each frame of a play back stays one frame time; a new play back (or one that fell
@@ -388,6 +389,22 @@ void WindowHost::ReadConsole() {
     std::getline(std::cin, line);  // end of input counts as Enter
 }
 
+// What screenshots and GIFs record: the emulated screen as it is, or as the window shows it
+// (the phosphor colour, 4:3).
+Screen WindowHost::Captured(const Screen& screen) const {
+    return capture_shown_ ? ShownPicture(screen) : screen;
+}
+
+std::vector<std::uint8_t> WindowHost::EncodeCaptured(const Screen& screen) const {
+    if (capture_shown_) return EncodePng(ShownPicture(screen), foreground_);
+    return EncodePng(screen);
+}
+
+std::unique_ptr<GifCapture> WindowHost::NewCapture() const {
+    if (capture_shown_) return std::make_unique<GifCapture>(foreground_);
+    return std::make_unique<GifCapture>();
+}
+
 // A host key's result: on stderr, and for a moment in the window's title, where a user who
 // started the program from a menu sees it.
 void WindowHost::Tell(const std::string& text) {
@@ -421,7 +438,7 @@ void WindowHost::Screenshot() {
     if (screen_ == nullptr || screen_->width == 0) return;
     const std::string name = FreeName("png");
     if (name.empty()) return Tell("cannot save a screenshot: hypercube-0001 to 9999.png all exist");
-    const std::string error = WriteWholeFile(name, EncodePng(*screen_));
+    const std::string error = WriteWholeFile(name, EncodeCaptured(*screen_));
     Tell(error.empty() ? "saved " + name : error);
 }
 
@@ -435,8 +452,8 @@ void WindowHost::ToggleCapture() {
     if (screen_ == nullptr || screen_->width == 0) return;
     capture_path_ = FreeName("gif");
     if (capture_path_.empty()) return Tell("cannot capture: hypercube-0001 to 9999.gif all exist");
-    capture_ = std::make_unique<GifCapture>();
-    capture_->AddFrame(*screen_, NowUs() / 1000);
+    capture_ = NewCapture();
+    capture_->AddFrame(Captured(*screen_), NowUs() / 1000);
     Tell("capturing GIF to " + capture_path_ + " (Ctrl+Shift+F5 stops)");
 }
 
@@ -459,7 +476,7 @@ std::string WindowHost::Finish(int, const Screen& screen) {
         if (screen.width == 0)
             error = "graphics never started, so there is no picture for " + screenshot_path_;
         else
-            error = WriteWholeFile(screenshot_path_, EncodePng(screen));
+            error = WriteWholeFile(screenshot_path_, EncodeCaptured(screen));
     }
     DestroyWindow();
     return error;

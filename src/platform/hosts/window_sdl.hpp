@@ -51,12 +51,16 @@ class WindowHost : public Host {
     void ExpireStatus();
     int StatusWaitMs() const;
     void OpenAudio();
+    Screen Captured(const Screen& screen) const;
+    std::vector<std::uint8_t> EncodeCaptured(const Screen& screen) const;
+    std::unique_ptr<GifCapture> NewCapture() const;
     void DestroyWindow();
     static void FillAudio(void* self, Uint8* stream, int length);
 
     // From the settings.
     int scale_;
     Scaling scaling_;
+    bool capture_shown_;
     bool fullscreen_;
     Rgb foreground_;
     std::int64_t frame_us_;

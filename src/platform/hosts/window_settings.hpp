@@ -18,6 +18,7 @@ struct WindowSettings {
     std::vector<KeyPress> keys;  // typed before the user's own
     int scale = 0;               // rows N window pixels high; 0 picks one that fits
     Scaling scaling = Scaling::kSharp;
+    bool capture_shown = false;  // screenshots and GIFs in the phosphor colour at 4:3
     bool fullscreen = false;
     Rgb phosphor = kPalettes.front().colour;
     int playback_fps = 30;

@@ -1,0 +1,171 @@
+// The settings file: every window option by its command-line name, the command line winning,
+// and a bad entry refused with its file, line and reason.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/options.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Options;
+using platform::OptionsExit;
+
+// A folder of its own as $XDG_CONFIG_HOME, for one test; the old value comes back after.
+class SettingsTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_ = old;
+        had_ = std::getenv("XDG_CONFIG_HOME") != nullptr;
+        home_ = fs::path(testing::TempDir()) / ("hypercube_settings_" + std::to_string(getpid()));
+        fs::remove_all(home_);
+        fs::create_directories(home_ / "hypercube");
+        setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
+    }
+    void TearDown() override {
+        if (had_)
+            setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        fs::remove_all(home_);
+    }
+    std::string Write(const std::string& text,
+                      const std::string& name = "hypercube/hypercube.ini") {
+        const fs::path path = home_ / name;
+        std::ofstream(path) << text;
+        return path.string();
+    }
+    std::string UserFile() const { return (home_ / "hypercube" / "hypercube.ini").string(); }
+
+    struct Parsed {
+        std::variant<Options, OptionsExit> result;
+        std::string err;
+    };
+    static Parsed Parse(std::vector<std::string> args) {
+        args.insert(args.begin(), "hypercube");
+        std::vector<const char*> argv;
+        for (const auto& a : args) argv.push_back(a.c_str());
+        testing::internal::CaptureStderr();
+        auto result = platform::ParseOptions(static_cast<int>(argv.size()), argv.data());
+        return {std::move(result), testing::internal::GetCapturedStderr()};
+    }
+
+    fs::path home_;
+    std::string old_;
+    bool had_ = false;
+};
+
+TEST_F(SettingsTest, EveryWindowOptionByItsNameAndTheCommandLineWins) {
+    struct Good {
+        const char* file;
+        std::vector<std::string> args;
+        std::function<bool(const Options&)> holds;
+        const char* what;
+    };
+    const Good rows[] = {
+        {"scale = 3\n", {}, [](const Options& o) { return o.scale == 3; }, "scale"},
+        {"scaling = integer\n",
+         {},
+         [](const Options& o) { return o.scaling == "integer"; },
+         "scaling"},
+        {"fullscreen = true\n", {}, [](const Options& o) { return o.fullscreen; }, "fullscreen"},
+        {"palette = amber\n", {}, [](const Options& o) { return o.palette == "amber"; }, "palette"},
+        {"playback-fps = 60\n",
+         {},
+         [](const Options& o) { return o.playback_fps == 60; },
+         "playback-fps"},
+        {"capture = shown\n", {}, [](const Options& o) { return o.capture == "shown"; }, "capture"},
+        {"; kept for the big screen\n# and this\n\n  scale=2  \npalette = \"green\"\n",
+         {},
+         [](const Options& o) { return o.scale == 2 && o.palette == "green"; },
+         "comments, blanks, quotes"},
+        {"scale = 2\n",
+         {"--scale", "5"},
+         [](const Options& o) { return o.scale == 5; },
+         "--scale on the command line"},
+        {"palette = green\nscale = 2\n",
+         {"--palette", "amber"},
+         [](const Options& o) { return o.palette == "amber" && o.scale == 2; },
+         "--palette on the command line"},
+        {"fullscreen = false\n",
+         {"--fullscreen"},
+         [](const Options& o) { return o.fullscreen; },
+         "--fullscreen on the command line"},
+        // A headless run leaves the user's own file alone: its pictures are the same anywhere.
+        {"capture = shown\nplayback-fps = 5\n",
+         {"--headless"},
+         [](const Options& o) { return o.capture == "raw" && o.playback_fps == 30; },
+         "headless"},
+    };
+    for (const Good& row : rows) {
+        Write(row.file);
+        const Parsed p = Parse(row.args);
+        ASSERT_TRUE(std::holds_alternative<Options>(p.result)) << row.what << ": " << p.err;
+        EXPECT_TRUE(row.holds(std::get<Options>(p.result))) << row.what;
+        EXPECT_EQ(p.err, "") << row.what;
+    }
+}
+
+TEST_F(SettingsTest, ConfigNamesAnotherFileHeadlessToo) {
+    Write("scale = 9\n");
+    const std::string other = Write("scale = 4\ncapture = shown\n", "other.ini");
+    for (const auto& args : {std::vector<std::string>{"--config", other},
+                             std::vector<std::string>{"--config=" + other, "--headless"}}) {
+        const Parsed p = Parse(args);
+        ASSERT_TRUE(std::holds_alternative<Options>(p.result)) << p.err;
+        EXPECT_EQ(std::get<Options>(p.result).scale, 4);
+        EXPECT_EQ(std::get<Options>(p.result).capture, "shown");
+    }
+}
+
+TEST_F(SettingsTest, BadEntryIsRefusedWithFileLineAndReason) {
+    struct Bad {
+        const char* file;
+        int line;
+        const char* reason;
+    };
+    const Bad rows[] = {
+        {"scale = 99\n", 1, "out of range: 1 to 16"},
+        {"palette = green\nscale = 0\n", 2, "out of range"},
+        {"palette = blue\n", 1, "blue not in"},
+        {"scale = 2\nscaling = soft\n", 2, "soft not in"},
+        {"\n; a comment\nbogus = 1\n", 3, "no window option is called \"bogus\""},
+        {"headless = true\n", 1, "window options only"},
+        {"adapter = hercules\n", 1, "window options only"},
+        {"keys = 123\n", 1, "window options only"},
+        {"[window]\nscale = 2\n", 1, "sections are not read"},
+        {"scale = 2\n= 3\n", 2, "no setting name"},
+        {"fullscreen = maybe\n", 1, "maybe"},
+        {"playback-fps = fast\n", 1, "fast"},
+        {"capture = all\n", 1, "all not in"},
+    };
+    for (const Bad& row : rows) {
+        Write(row.file);
+        // A good command line does not mend a bad file.
+        const Parsed p = Parse({"--scale", "2"});
+        ASSERT_TRUE(std::holds_alternative<OptionsExit>(p.result)) << row.file;
+        EXPECT_EQ(std::get<OptionsExit>(p.result).code, 2) << row.file;
+        const std::string place = UserFile() + ":" + std::to_string(row.line) + ": ";
+        EXPECT_NE(p.err.find(place), std::string::npos) << row.file << "\n" << p.err;
+        EXPECT_NE(p.err.find(row.reason), std::string::npos) << row.file << "\n" << p.err;
+    }
+}
+
+TEST_F(SettingsTest, NamedFileThatCannotBeReadIsRefused) {
+    for (const std::string& missing :
+         {(home_ / "none.ini").string(), (home_ / "hypercube").string()}) {
+        const Parsed p = Parse({"--config", missing});
+        ASSERT_TRUE(std::holds_alternative<OptionsExit>(p.result)) << missing;
+        EXPECT_EQ(std::get<OptionsExit>(p.result).code, 2);
+        EXPECT_NE(p.err.find(missing), std::string::npos) << p.err;
+    }
+}
+
+}  // namespace
