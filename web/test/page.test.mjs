@@ -320,6 +320,38 @@ describe('links', () => {
   });
 });
 
+describe('the guide', () => {
+  const look = (page) => page.evaluate(() => {
+    const guide = document.getElementById('guide');
+    const box = guide.getBoundingClientRect();
+    const screen = document.getElementById('monitor').getBoundingClientRect();
+    return {
+      open: guide.open, beside: box.left >= screen.right - 1, below: box.top >= screen.bottom - 1,
+      text: guide.textContent, summary: guide.querySelector('summary').getBoundingClientRect().height,
+    };
+  });
+
+  test('stands open beside the picture on a desktop', async () => {
+    await withPage('', '', async (page) => {
+      const guide = await look(page);
+      assert.equal(guide.open, true);
+      assert.equal(guide.beside, true);
+      for (const words of ['16 corners', '32 edges', 'x-t plane', 'Copy link']) assert.ok(guide.text.includes(words), words);
+    });
+  });
+
+  test('is folded below the picture on a phone, and opens when tapped', async () => {
+    await withPage('', '', async (page) => {
+      const guide = await look(page);
+      assert.equal(guide.open, false);
+      assert.equal(guide.below, true);
+      assert.ok(guide.summary > 0);
+      await page.tap('#guide summary');
+      assert.equal((await look(page)).open, true);
+    }, phone);
+  });
+});
+
 describe('the control bar', () => {
   const query = (page, name) => page.evaluate((n) => new URLSearchParams(window.location.search).get(n), name);
 
