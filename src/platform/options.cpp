@@ -181,8 +181,8 @@ std::string CheckSettings(const std::string& path) {
     AddWindowOptions(check, scratch);
     check.set_config("--config");
     check.allow_config_extras(CLI::config_extras_mode::error);
-    const char* args[] = {"hypercube", "--config", path.c_str()};
     try {
+        const char* args[] = {"hypercube", "--config", path.c_str()};
         check.parse(3, args);
     } catch (const CLI::ConfigError& e) {
         // An entry no window option takes: say which may be kept.
