@@ -1,9 +1,13 @@
 // The real program from the command line: help, bad input, output faults, and what a
 // headless run writes.
 #include <fcntl.h>
+#include <gif_lib.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,11 +17,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "harness.hpp"
+#include "platform/options.hpp"
 
 #ifdef HYPERCUBE_BINARY
 
@@ -48,13 +54,26 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-enum class Input { kDevNull, kClosed };
+enum class Input { kDevNull, kClosed, kZero };
 
 struct Outcome {
     int exit_code = -1;  // -1 when killed by a signal
     std::string out;
     std::string err;
 };
+
+// How the program is started, beyond its arguments.
+struct Launch {
+    Input input = Input::kDevNull;
+    std::string stdin_file{};   // when set, standard input reads this file
+    std::string stdout_file{};  // when set, standard output goes there (e.g. /dev/full)
+    rlim_t max_file_bytes = RLIM_INFINITY;
+    bool file_limit_signals = false;  // leave SIGXFSZ as the shell does: the program must cope
+    rlim_t max_address_space = RLIM_INFINITY;
+    bool unprivileged = false;  // as nobody, for the cases root is not refused
+};
+
+constexpr uid_t kNobody = 65534;
 
 // Each test gets a folder of its own: `work` is the program's current folder and holds only
 // what it writes; standard output and error and any input files live beside it.
@@ -74,7 +93,19 @@ class CommandLine : public ::testing::Test {
 
     Outcome Run(const std::vector<std::string>& args, Input input = Input::kDevNull,
                 rlim_t max_file_bytes = RLIM_INFINITY) {
-        const std::string out_path = (root_ / "stdout").string();
+        Launch launch;
+        launch.input = input;
+        launch.max_file_bytes = max_file_bytes;
+        return Run(args, launch);
+    }
+
+    Outcome Run(const std::vector<std::string>& args, const Launch& launch) {
+        return Wait(Start(args, launch));
+    }
+
+    pid_t Start(const std::vector<std::string>& args, const Launch& launch = {}) {
+        const std::string out_path =
+            launch.stdout_file.empty() ? (root_ / "stdout").string() : launch.stdout_file;
         const std::string err_path = (root_ / "stderr").string();
         const std::string work = work_.string();
         std::vector<std::string> all{HYPERCUBE_BINARY};
@@ -86,10 +117,12 @@ class CommandLine : public ::testing::Test {
         if (pid == 0) {
             // In the child: only calls that are safe between fork and exec.
             if (chdir(work.c_str()) != 0) _exit(126);
-            if (input == Input::kClosed) {
+            if (launch.input == Input::kClosed) {
                 close(0);
             } else {
-                const int in = open("/dev/null", O_RDONLY);
+                const char* from = launch.input == Input::kZero ? "/dev/zero" : "/dev/null";
+                if (!launch.stdin_file.empty()) from = launch.stdin_file.c_str();
+                const int in = open(from, O_RDONLY);
                 dup2(in, 0);
             }
             const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -97,24 +130,48 @@ class CommandLine : public ::testing::Test {
             if (out < 0 || err < 0) _exit(126);
             dup2(out, 1);
             dup2(err, 2);
-            if (max_file_bytes != RLIM_INFINITY) {
+            if (launch.max_file_bytes != RLIM_INFINITY) {
                 // A disk that fills up: writes past the limit fail instead of killing.
-                signal(SIGXFSZ, SIG_IGN);
-                const rlimit limit{max_file_bytes, max_file_bytes};
+                if (!launch.file_limit_signals) signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{launch.max_file_bytes, launch.max_file_bytes};
                 setrlimit(RLIMIT_FSIZE, &limit);
             }
+            if (launch.max_address_space != RLIM_INFINITY) {
+                const rlimit limit{launch.max_address_space, launch.max_address_space};
+                setrlimit(RLIMIT_AS, &limit);
+            }
+            if (launch.unprivileged &&
+                (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+                _exit(125);
             execv(argv[0], argv.data());
             _exit(127);
         }
+        return pid;
+    }
+
+    Outcome Wait(pid_t pid) {
         Outcome o;
         int status = 0;
-        if (pid < 0 || waitpid(pid, &status, 0) != pid) {
+        // A guard against a hang, not a measure of speed: a run that waits for ever fails.
+        pid_t done = 0;
+        for (int polls = 0; pid > 0 && polls < 30000; ++polls) {
+            done = waitpid(pid, &status, WNOHANG);
+            if (done != 0) break;
+            usleep(10000);
+        }
+        if (pid > 0 && done == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the program never ended";
+            return o;
+        }
+        if (pid < 0 || done != pid) {
             ADD_FAILURE() << "could not run " << HYPERCUBE_BINARY;
             return o;
         }
         if (WIFEXITED(status)) o.exit_code = WEXITSTATUS(status);
-        o.out = ReadFile(out_path);
-        o.err = ReadFile(err_path);
+        o.out = ReadFile(root_ / "stdout");
+        o.err = ReadFile(root_ / "stderr");
         return o;
     }
 
@@ -148,6 +205,15 @@ TEST_F(CommandLine, HelpNamesEveryOption) {
 
 // ---- Bad input: a clear message, exit code 2, nothing written -----------------------------
 
+// before<name>, built in steps (a long concatenation confuses a compiler's overlap check).
+std::string Bracketed(const std::string& before, const std::string& name) {
+    std::string out = before;
+    out += '<';
+    out += name;
+    out += '>';
+    return out;
+}
+
 struct BadInput {
     const char* name;
     std::vector<std::string> args;
@@ -175,6 +241,10 @@ TEST_P(BadCommandLine, ClearMessageExitTwoNothingWritten) {
     }
     fs::create_directory(root_ / "input");
     WriteFile(root_ / "input" / "bad.keys", "11<Foo>22\n");
+    WriteFile(root_ / "input" / "lines.keys", "1111\nX22X\nccc<Bad>\n");
+    if (b.name == std::string("KeysFileOverTheLimit"))
+        WriteFile(root_ / "input" / "huge.keys",
+                  std::string(platform::kMaxKeyScriptBytes + 1, '1'));
     for (std::string a : b.args) {
         // @input/ stands for the folder of the case's input files.
         if (a.rfind("@input/", 0) == 0) a = (root_ / "input" / a.substr(7)).string();
@@ -186,6 +256,10 @@ TEST_P(BadCommandLine, ClearMessageExitTwoNothingWritten) {
     EXPECT_TRUE(Contains(o.err, "hypercube: ")) << o.err;
     for (const std::string& part : b.says)
         EXPECT_TRUE(Contains(o.err, part)) << "no \"" << part << "\" in: " << o.err;
+    EXPECT_FALSE(Contains(o.err, "At Most")) << "the library's words: " << o.err;
+    // Our own words, and short whatever the input: the message and the hint to --help.
+    EXPECT_LE(Lines(o.err).size(), 2u) << o.err;
+    EXPECT_LT(o.err.size(), 400u) << o.err;
     EXPECT_EQ(Written(), std::vector<std::string>{});
 }
 
@@ -215,16 +289,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"MemoryHex", {"--memory", "0x100"}, {"--memory", "0x100"}},
         BadInput{"MemoryFraction", {"--memory", "1000.5"}, {"--memory", "1000.5"}},
         BadInput{"MemoryEmpty", {"--memory", ""}, {"--memory"}},
-        BadInput{"KeysUnknownName", {"--keys", "11<Foo>"}, {"--keys", "character 3", "<Foo>"}},
-        BadInput{"KeysUnclosed", {"--keys", "ab<Esc"}, {"--keys", "character 3", "not closed"}},
-        BadInput{"KeysEmptyName", {"--keys", "x<>"}, {"--keys", "character 2", "empty"}},
+        BadInput{"KeysUnknownName", {"--keys", "11<Foo>"}, {"--keys", "line 1, column 3", "<Foo>"}},
+        BadInput{
+            "KeysUnclosed", {"--keys", "ab<Esc"}, {"--keys", "line 1, column 3", "not closed"}},
+        BadInput{"KeysEmptyName", {"--keys", "x<>"}, {"--keys", "line 1, column 2", "empty"}},
         BadInput{"KeysFileMissing",
                  {"--keys-file", "@input/missing.keys"},
                  {"--keys-file", "missing.keys"}},
         BadInput{"KeysFileIsAFolder", {"--keys-file", "@input/"}, {"--keys-file"}},
         BadInput{"KeysFileWithABadName",
                  {"--keys-file", "@input/bad.keys"},
-                 {"--keys-file", "character 3", "<Foo>"}},
+                 {"--keys-file", "line 1, column 3", "<Foo>"}},
         BadInput{"KeysAndKeysFile", {"--keys", "1", "--keys-file", "@input/bad.keys"}, {"--keys"}},
         BadInput{"ScreenshotFolderMissing",
                  {"--screenshot", "nowhere/shot.png"},
@@ -235,17 +310,63 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"ScreenshotEmptyName", {"--screenshot", ""}, {"--screenshot"}},
         BadInput{"ScaleZero", {"--scale", "0"}, {"--scale"}},
         BadInput{"PaletteUnknown", {"--palette", "purple"}, {"--palette", "purple"}},
-        BadInput{"PlaybackFpsZero", {"--playback-fps", "0"}, {"--playback-fps"}}),
+        BadInput{"PlaybackFpsZero", {"--playback-fps", "0"}, {"--playback-fps"}},
+        BadInput{"ScaleNotANumber", {"--scale", "abc"}, {"--scale", "\"abc\" is not a number"}},
+        BadInput{"ScaleOutOfRange", {"--scale", "17"}, {"--scale", "\"17\" is out of range", "16"}},
+        BadInput{"ScaleHex", {"--scale", "0x0a"}, {"--scale", "\"0x0a\" is not a number"}},
+        BadInput{"ScaleWithAPlus", {"--scale", "+3"}, {"--scale", "not a number"}},
+        BadInput{"PlaybackFpsLeadingBlank",
+                 {"--playback-fps", " 10"},
+                 {"--playback-fps", "\" 10\" is not a number"}},
+        BadInput{"PlaybackFpsTrailingBlank",
+                 {"--playback-fps", "10 "},
+                 {"--playback-fps", "\"10 \" is not a number"}},
+        BadInput{"PlaybackFpsOutOfRange",
+                 {"--playback-fps", "1001"},
+                 {"--playback-fps", "out of range", "1000"}},
+        BadInput{"PlaybackFpsHuge",
+                 {"--playback-fps", "99999999999999999999"},
+                 {"--playback-fps", "out of range"}},
+        BadInput{"MemoryLeadingBlank", {"--memory", " 1000"}, {"--memory", "not a whole number"}},
+        BadInput{"MemoryTrailingBlank", {"--memory", "1000 "}, {"--memory", "not a whole number"}},
+        BadInput{
+            "ScaleTwice", {"--scale", "2", "--scale", "3"}, {"--scale is given more than once"}},
+        BadInput{"HeadlessTwice", {"--headless"}, {"--headless is given more than once"}},
+        BadInput{"ScreenshotTwice",
+                 {"--screenshot", "a.png", "--screenshot", "b.png"},
+                 {"--screenshot is given more than once"}},
+        BadInput{"KeysFileMissingSaysWhy",
+                 {"--keys-file", "@input/missing.keys"},
+                 {"--keys-file", "missing.keys", "No such file or directory"}},
+        BadInput{"KeysFileIsAFolderSaysSo", {"--keys-file", "@input/"}, {"is a folder"}},
+        BadInput{"KeysFileEndless", {"--keys-file", "/dev/zero"}, {"--keys-file", "longer", "MiB"}},
+        BadInput{"KeysFileOverTheLimit",
+                 {"--keys-file", "@input/huge.keys"},
+                 {"--keys-file", "huge.keys", "longer", "MiB"}},
+        BadInput{"KeysFileBadNameOnItsLine",
+                 {"--keys-file", "@input/lines.keys"},
+                 {"--keys-file", "line 3, column 4", "<Bad>"}},
+        BadInput{"KeysVeryLongName",
+                 {"--keys", Bracketed("11", std::string(100000, 'x'))},
+                 {"--keys", "line 1, column 3", "unknown key name"}},
+        BadInput{"KeysLowerCaseEsc", {"--keys", "1<esc>"}, {"--keys", "did you mean <Esc>?"}},
+        BadInput{"ScreenshotThroughAFile",
+                 {"--screenshot", "@input/bad.keys/a.png"},
+                 {"--screenshot", "bad.keys is a file, not a folder"}}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 // ---- Output faults ------------------------------------------------------------------------
 
 TEST_F(CommandLine, FullDeviceEndsWithAMessageAndAFailingCode) {
+    // A full device of the test's own where it can make one: a fault then replaces that
+    // one, never the system's.
+    std::string full = (root_ / "full").string();
+    if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) full = "/dev/full";
     for (const char* option : {"--screenshot", "--trace", "--gif"}) {
-        const Outcome o = Run({"--headless", "--keys", "1111", option, "/dev/full"});
+        const Outcome o = Run({"--headless", "--keys", "1111", option, full});
         EXPECT_NE(o.exit_code, 0) << option;
         EXPECT_NE(o.exit_code, -1) << option << " was killed";
-        EXPECT_TRUE(Contains(o.err, "/dev/full")) << option << ": " << o.err;
+        EXPECT_TRUE(Contains(o.err, full)) << option << ": " << o.err;
         EXPECT_TRUE(Contains(o.err, "cannot write")) << option << ": " << o.err;
     }
 }
@@ -427,6 +548,532 @@ TEST_F(CommandLine, EscapeAndUsedUpScriptsEndWithZero) {
         EXPECT_EQ(o.exit_code, 0) << keys << ": " << o.err;
         EXPECT_TRUE(o.err.empty()) << keys << ": " << o.err;
     }
+}
+
+// ---- Outputs that replace a file whole or leave it alone, and touch nothing else ----------
+
+// A whole PNG: it decodes, and nothing follows its end chunk.
+::testing::AssertionResult IsWholePng(const fs::path& path) {
+    const std::string bytes = ReadFile(path);
+    static const std::string kEnd("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+    if (bytes.size() < kEnd.size() || bytes.compare(bytes.size() - kEnd.size(), kEnd.size(), kEnd))
+        return ::testing::AssertionFailure() << path << " does not end with IEND";
+    if (bytes.find("IEND") + 8 != bytes.size())
+        return ::testing::AssertionFailure() << path << " has a second IEND";
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+        return ::testing::AssertionFailure() << path << ": " << image.message;
+    image.format = PNG_FORMAT_GRAY;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        return ::testing::AssertionFailure() << path << ": " << image.message;
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult IsWholeGif(const fs::path& path) {
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (gif == nullptr) return ::testing::AssertionFailure() << path << " is no GIF";
+    const bool read = DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0;
+    DGifCloseFile(gif, &error);
+    if (!read) return ::testing::AssertionFailure() << path << " does not decode";
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<int> GifDelays(const fs::path& path) {
+    std::vector<int> delays;
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (gif == nullptr || DGifSlurp(gif) != GIF_OK) {
+        ADD_FAILURE() << path << " does not decode";
+        if (gif != nullptr) DGifCloseFile(gif, &error);
+        return delays;
+    }
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        GraphicsControlBlock gcb{};
+        DGifSavedExtensionToGCB(gif, i, &gcb);
+        delays.push_back(gcb.DelayTime);
+    }
+    DGifCloseFile(gif, &error);
+    return delays;
+}
+
+bool IsTrace(const std::string& text) {
+    const auto lines = Lines(text);
+    return !lines.empty() && lines.front() == "0 screen 640x200" &&
+           lines.back().find(" end 0") != std::string::npos;
+}
+
+struct OutputCase {
+    const char* name;
+    std::function<void(const fs::path& work)> prepare;
+    std::vector<std::string> args;
+    int exit_code;
+    std::vector<std::string> says;  // parts standard error must hold
+    std::function<void(const fs::path& work, const Outcome& o)> check;
+    Launch launch{};
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+
+class Outputs : public CommandLine, public ::testing::WithParamInterface<OutputCase> {};
+
+TEST_P(Outputs, AsTheUserExpects) {
+    const OutputCase& c = GetParam();
+    if (c.prepare) c.prepare(work_);
+    // Devices of the test's own, so that a fault replaces them and never the system's.
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) {
+        if (a != "@full" && a != "@null") {
+            args.push_back(a);
+            continue;
+        }
+        const fs::path node = root_ / a.substr(1);
+        if (!fs::exists(node) &&
+            mknod(node.c_str(), S_IFCHR | 0666, makedev(1, a == "@full" ? 7 : 3)) != 0)
+            GTEST_SKIP() << "SKIPPED LOUDLY: cannot make a device node (needs root)";
+        args.push_back(node.string());
+    }
+    Launch launch = c.launch;
+    if (launch.stdout_file == "@full") {
+        launch.stdout_file = (root_ / "full").string();
+        if (mknod(launch.stdout_file.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+            GTEST_SKIP() << "SKIPPED LOUDLY: cannot make a device node (needs root)";
+    }
+    const Outcome o = Run(args, launch);
+    EXPECT_EQ(o.exit_code, c.exit_code) << o.err;
+    for (const std::string& part : c.says)
+        EXPECT_TRUE(Contains(o.err, part)) << "no \"" << part << "\" in: " << o.err;
+    if (c.exit_code == 0) {
+        EXPECT_TRUE(o.err.empty()) << o.err;
+    }
+    // No temporary file is ever left behind.
+    for (const auto& e : fs::directory_iterator(work_))
+        EXPECT_EQ(e.path().filename().string().rfind(".hypercube-", 0), std::string::npos)
+            << e.path();
+    if (c.check) c.check(work_, o);
+}
+
+const std::vector<std::string> kAllThree{"--headless",   "--keys",  "X11XC",
+                                         "--screenshot", "out.png", "--trace",
+                                         "trace.txt",    "--gif",   "out.gif"};
+
+std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Outputs,
+    ::testing::Values(
+        OutputCase{"OldTemporaryNamesAreLeftAlone",
+                   [](const fs::path& w) {
+                       WriteFile(w / "victim.txt", "victim");
+                       fs::create_symlink("victim.txt", w / "out.png.part");
+                       fs::create_directory(w / "out.gif.part");
+                       WriteFile(w / "trace.txt.part", "keep");
+                   },
+                   kAllThree,
+                   0,
+                   {},
+                   [](const fs::path& w, const Outcome&) {
+                       EXPECT_EQ(ReadFile(w / "victim.txt"), "victim");
+                       EXPECT_TRUE(fs::is_symlink(w / "out.png.part"));
+                       EXPECT_TRUE(fs::is_directory(w / "out.gif.part"));
+                       EXPECT_EQ(ReadFile(w / "trace.txt.part"), "keep");
+                       EXPECT_TRUE(IsWholePng(w / "out.png"));
+                       EXPECT_TRUE(IsWholeGif(w / "out.gif"));
+                       EXPECT_TRUE(IsTrace(ReadFile(w / "trace.txt")));
+                   }},
+        OutputCase{"ALinkIsWrittenThrough",
+                   [](const fs::path& w) {
+                       fs::create_directory(w / "real");
+                       fs::create_symlink("real/shot.png", w / "out.png");
+                       WriteFile(w / "real" / "shot.png", "earlier");
+                       fs::create_symlink("real/new.txt", w / "trace.txt");
+                   },
+                   {"--headless", "--keys", "1", "--screenshot", "out.png", "--trace", "trace.txt"},
+                   0,
+                   {},
+                   [](const fs::path& w, const Outcome&) {
+                       EXPECT_TRUE(fs::is_symlink(w / "out.png"));
+                       EXPECT_TRUE(fs::is_symlink(w / "trace.txt"));
+                       EXPECT_TRUE(IsWholePng(w / "real" / "shot.png"));
+                       EXPECT_TRUE(IsTrace(ReadFile(w / "real" / "new.txt")));
+                   }},
+        // /dev/stdout is such a link too; it is not named here, as a fault would replace
+        // the system's own.
+        OutputCase{"ALinkToTheProgramsOwnOutput",
+                   [](const fs::path& w) { fs::create_symlink("/proc/self/fd/1", w / "mine"); },
+                   {"--headless", "--keys", "X11XC", "--trace", "mine"},
+                   0,
+                   {},
+                   [](const fs::path& w, const Outcome& o) {
+                       EXPECT_TRUE(fs::is_symlink(w / "mine"));
+                       EXPECT_TRUE(IsTrace(o.out)) << o.out;
+                   }},
+        OutputCase{"ACharacterDeviceIsWrittenInto",
+                   nullptr,
+                   {"--headless", "--keys", "1", "--screenshot", "@null", "--gif", "@null"},
+                   0,
+                   {},
+                   [](const fs::path& w, const Outcome&) {
+                       EXPECT_TRUE(fs::is_character_file(w.parent_path() / "null"));
+                   }},
+        OutputCase{"SameFileTwice",
+                   nullptr,
+                   {"--headless", "--keys", "1", "--screenshot", "same.out", "--trace", "same.out"},
+                   2,
+                   {"--screenshot", "--trace", "same file"},
+                   [](const fs::path& w, const Outcome&) { EXPECT_TRUE(fs::is_empty(w)); }},
+        OutputCase{"SameFileByAnotherPath",
+                   nullptr,
+                   {"--headless", "--keys", "1", "--trace", "./a.txt", "--gif", "../work/a.txt"},
+                   2,
+                   {"same file"},
+                   [](const fs::path& w, const Outcome&) { EXPECT_TRUE(fs::is_empty(w)); }},
+        OutputCase{
+            "SameFileThroughALink",
+            [](const fs::path& w) { fs::create_symlink("a.png", w / "b.png"); },
+            {"--headless", "--keys", "1", "--screenshot", "a.png", "--gif", "b.png"},
+            2,
+            {"same file"},
+            [](const fs::path& w, const Outcome&) { EXPECT_FALSE(fs::exists(w / "a.png")); }},
+        OutputCase{
+            "SameFileThroughAHardLink",
+            [](const fs::path& w) {
+                WriteFile(w / "a.txt", "earlier");
+                fs::create_hard_link(w / "a.txt", w / "b.txt");
+            },
+            {"--headless", "--keys", "1", "--trace", "a.txt", "--gif", "b.txt"},
+            2,
+            {"same file"},
+            [](const fs::path& w, const Outcome&) { EXPECT_EQ(ReadFile(w / "a.txt"), "earlier"); }},
+        OutputCase{"AnExistingFileKeepsItsPermissionBits",
+                   [](const fs::path& w) {
+                       WriteFile(w / "trace.txt", "earlier");
+                       fs::permissions(w / "trace.txt",
+                                       fs::perms::owner_read | fs::perms::owner_write);
+                       WriteFile(w / "out.png", "earlier");
+                       fs::permissions(w / "out.png", fs::perms::owner_all | fs::perms::group_read);
+                   },
+                   {"--headless", "--keys", "1", "--trace", "trace.txt", "--screenshot", "out.png"},
+                   0,
+                   {},
+                   [](const fs::path& w, const Outcome&) {
+                       EXPECT_EQ(fs::status(w / "trace.txt").permissions(),
+                                 fs::perms::owner_read | fs::perms::owner_write);
+                       EXPECT_EQ(fs::status(w / "out.png").permissions(),
+                                 fs::perms::owner_all | fs::perms::group_read);
+                       EXPECT_TRUE(IsTrace(ReadFile(w / "trace.txt")));
+                       EXPECT_TRUE(IsWholePng(w / "out.png"));
+                   }},
+        OutputCase{"AHardLinkStaysOneFile",
+                   [](const fs::path& w) {
+                       WriteFile(w / "trace.txt", "earlier");
+                       fs::create_hard_link(w / "trace.txt", w / "other-name.txt");
+                   },
+                   {"--headless", "--keys", "1", "--trace", "trace.txt"},
+                   0,
+                   {},
+                   [](const fs::path& w, const Outcome&) {
+                       EXPECT_EQ(fs::hard_link_count(w / "trace.txt"), 2u);
+                       EXPECT_TRUE(fs::equivalent(w / "trace.txt", w / "other-name.txt"));
+                       EXPECT_TRUE(IsTrace(ReadFile(w / "other-name.txt")));
+                   }},
+        OutputCase{"OneFailureDoesNotCostTheOthers",
+                   nullptr,
+                   {"--headless", "--keys", "X11XC", "--trace", "@full", "--screenshot", "out.png",
+                    "--gif", "out.gif"},
+                   3,
+                   {"cannot write ", "No space left on device"},
+                   [](const fs::path& w, const Outcome&) {
+                       EXPECT_TRUE(IsWholePng(w / "out.png"));
+                       EXPECT_TRUE(IsWholeGif(w / "out.gif"));
+                   }},
+        OutputCase{"EveryFailureIsReported",
+                   nullptr,
+                   {"--headless", "--keys", "1", "--trace", "@full", "--screenshot", "@full",
+                    "--gif", "@full"},
+                   3,
+                   {"No space left on device"},
+                   [](const fs::path& w, const Outcome& o) {
+                       const auto lines = Lines(o.err);
+                       const std::string full = (w.parent_path() / "full").string();
+                       EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                               [&](const std::string& l) {
+                                                   return Contains(l, "cannot write " + full);
+                                               }),
+                                 3)
+                           << o.err;
+                   }},
+        OutputCase{"TheLongestNameTheFileSystemTakes",
+                   nullptr,
+                   {"--headless", "--keys", "1", "--screenshot", std::string(251, 'a') + ".png",
+                    "--trace", std::string(255, 't')},
+                   0,
+                   {},
+                   [](const fs::path& w, const Outcome&) {
+                       EXPECT_TRUE(IsWholePng(w / (std::string(251, 'a') + ".png")));
+                       EXPECT_TRUE(IsTrace(ReadFile(w / std::string(255, 't'))));
+                   }},
+        OutputCase{"ANameTooLongIsRefusedBeforeTheRun",
+                   nullptr,
+                   {"--headless", "--keys", "1", "--screenshot", std::string(256, 'a'), "--trace",
+                    "trace.txt"},
+                   2,
+                   {"--screenshot", "too long"},
+                   [](const fs::path& w, const Outcome&) { EXPECT_TRUE(fs::is_empty(w)); }},
+        OutputCase{"APathLongerThanAnyIsRefusedBeforeTheRun",
+                   nullptr,
+                   {"--headless", "--keys", "1", "--gif", std::string(120000, 'a')},
+                   2,
+                   {"--gif", "too long"},
+                   [](const fs::path& w, const Outcome& o) {
+                       EXPECT_TRUE(fs::is_empty(w));
+                       EXPECT_LT(o.err.size(), 130000u);
+                   }},
+        OutputCase{"APathThroughAFileSaysSo",
+                   [](const fs::path& w) { WriteFile(w / "afile", "x"); },
+                   {"--headless", "--keys", "1", "--screenshot", "afile/a.png"},
+                   2,
+                   {"--screenshot", "afile is a file, not a folder"},
+                   nullptr},
+        OutputCase{"AReadOnlyPlaceIsRefusedBeforeTheRun",
+                   nullptr,
+                   {"--headless", "--keys", "1", "--screenshot", "/proc/hypercube.png"},
+                   2,
+                   {"--screenshot", "cannot write /proc/hypercube.png"},
+                   nullptr},
+        OutputCase{
+            "AFileSizeLimitIsAWriteFailure",
+            [](const fs::path& w) { WriteFile(w / "trace.txt", "earlier"); },
+            {"--headless", "--keys", std::string(1, 'X') + std::string(100, '1') + "XCCCCCCCC",
+             "--trace", "trace.txt"},
+            3,
+            {"cannot write trace.txt", "File too large"},
+            [](const fs::path& w, const Outcome&) {
+                EXPECT_EQ(ReadFile(w / "trace.txt"), "earlier");
+            },
+            Launch{.max_file_bytes = 4096, .file_limit_signals = true}},
+        OutputCase{"TheTraceIsRefusedInTheWindow",
+                   nullptr,
+                   {"--keys", "1", "--trace", "trace.txt"},
+                   2,
+                   {"--trace", "--headless"},
+                   [](const fs::path& w, const Outcome&) { EXPECT_TRUE(fs::is_empty(w)); }},
+        OutputCase{"PlaybackFpsIsDecimal",
+                   nullptr,
+                   {"--headless", "--keys", "X1111XC", "--playback-fps", "010", "--gif", "a.gif"},
+                   0,
+                   {},
+                   [](const fs::path& w, const Outcome&) {
+                       const auto delays = GifDelays(w / "a.gif");
+                       ASSERT_GT(delays.size(), 5u);
+                       // Ten a second: every frame but the last, which stays a second, is 10.
+                       for (std::size_t i = 0; i + 1 < delays.size(); ++i)
+                           EXPECT_EQ(delays[i], 10) << "frame " << i;
+                   }},
+        OutputCase{
+            "TheWaitForEnterTakesItsEnterFromTheScript",
+            nullptr,
+            {"--headless", "--adapter", "none", "--keys", "<Enter>"},
+            1,
+            {},
+            [](const fs::path&, const Outcome& o) { EXPECT_EQ(Lines(o.out).size(), 2u) << o.out; },
+            Launch{.input = Input::kZero}},
+        OutputCase{"HelpThatCannotBeWritten",
+                   nullptr,
+                   {"--help"},
+                   3,
+                   {"cannot write the help", "No space left"},
+                   nullptr,
+                   Launch{.stdout_file = "@full"}},
+        OutputCase{"VersionThatCannotBeWritten",
+                   nullptr,
+                   {"--version"},
+                   3,
+                   {"cannot write the version"},
+                   nullptr,
+                   Launch{.stdout_file = "@full"}},
+        OutputCase{"VersionAndLicence",
+                   nullptr,
+                   {"--version"},
+                   0,
+                   {},
+                   [](const fs::path&, const Outcome& o) {
+                       const auto lines = Lines(o.out);
+                       ASSERT_EQ(lines.size(), 2u) << o.out;
+                       EXPECT_EQ(lines[0].rfind("hypercube ", 0), 0u) << lines[0];
+                       EXPECT_GT(lines[0].size(), std::string("hypercube ").size());
+                       EXPECT_EQ(lines[1], "Licence: MIT");
+                   }}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+// A FIFO is written straight into, never replaced by a file.
+TEST_F(CommandLine, AFifoIsWrittenInto) {
+    const fs::path fifo = work_ / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Held open for reading, so the program's open does not wait; the pipe's buffer holds
+    // the short trace until it is read after the run.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const Outcome o = Run({"--headless", "--keys", "X11XC", "--trace", "pipe"});
+    std::string read;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(reader, chunk, sizeof chunk)) > 0;)
+        read.append(chunk, static_cast<std::size_t>(n));
+    close(reader);
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_TRUE(IsTrace(read)) << read;
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// Twenty runs at once writing the same file, ten times over: every run succeeds and the file
+// is always one whole picture.
+TEST_F(CommandLine, ParallelWritersEachReplaceTheFileWhole) {
+    for (int round = 0; round < 10; ++round) {
+        std::vector<pid_t> runs;
+        for (int i = 0; i < 20; ++i)
+            runs.push_back(Start({"--headless", "--keys", "1111", "--screenshot", "shot.png"}));
+        for (pid_t pid : runs) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
+        ASSERT_TRUE(IsWholePng(work_ / "shot.png")) << "round " << round;
+        EXPECT_EQ(Written(), std::vector<std::string>{"shot.png"}) << "round " << round;
+    }
+}
+
+// A signal in the middle of a run: what was being written is removed, the earlier file stays,
+// and the run ends with 128 + the signal and a line naming it. The signal comes once the
+// trace and the GIF are on their way into their files (they are written as they are made).
+class Signalled : public CommandLine, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Signalled, RemovesWhatItWasWritingAndSaysSo) {
+    const int signal_number = GetParam();
+    WriteFile(work_ / "anim.gif", "earlier");
+    const std::string keys =
+        std::string(1, 'X') + std::string(150, '1') + "X" + std::string(2000, 'C');
+    WriteFile(root_ / "long.keys", keys);
+    const pid_t pid = Start({"--headless", "--keys-file", (root_ / "long.keys").string(), "--gif",
+                             "anim.gif", "--trace", "trace.txt", "--screenshot", "shot.png"});
+    // Until both temporary files have had a buffer written into them.
+    bool streaming = false;
+    for (int polls = 0; polls < 20000 && !streaming; ++polls) {
+        int big = 0;
+        for (const auto& e : fs::directory_iterator(work_)) {
+            std::error_code ec;
+            if (e.path().filename().string().rfind(".hypercube-", 0) == 0 &&
+                fs::file_size(e.path(), ec) > 0)
+                ++big;
+        }
+        streaming = big == 2;
+        if (!streaming) usleep(1000);
+    }
+    EXPECT_TRUE(streaming) << "the trace and the GIF were not written as they were made";
+    kill(pid, signal_number);
+    const Outcome o = Wait(pid);
+    EXPECT_EQ(o.exit_code, 128 + signal_number) << o.err;
+    EXPECT_TRUE(Contains(o.err, std::string("SIG") + sigabbrev_np(signal_number))) << o.err;
+    EXPECT_EQ(Lines(o.err).size(), 1u) << o.err;
+    EXPECT_EQ(Written(), std::vector<std::string>{"anim.gif"});
+    EXPECT_EQ(ReadFile(work_ / "anim.gif"), "earlier");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Signalled, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& tc) { return std::string(sigabbrev_np(tc.param)); });
+
+// In the window a signal ends the run as it does headless; closing the window is exit 0.
+TEST_F(CommandLine, ASignalEndsTheWindowAsItDoesHeadless) {
+#ifndef HYPERCUBE_WINDOW_HOST
+    GTEST_SKIP() << "SKIPPED LOUDLY: this build has no window";
+#else
+    WriteFile(work_ / "shot.png", "earlier");
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const pid_t pid = Start({"--keys", "1", "--screenshot", "shot.png"});
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("SDL_AUDIODRIVER");
+    // Once the window module is loaded the program waits for a key in the window.
+    bool loaded = false;
+    for (int polls = 0; polls < 20000 && !loaded; ++polls) {
+        loaded = Contains(ReadFile("/proc/" + std::to_string(pid) + "/maps"), "hypercube-window");
+        if (!loaded) usleep(1000);
+    }
+    ASSERT_TRUE(loaded) << "no window module";
+    kill(pid, SIGTERM);
+    const Outcome o = Wait(pid);
+    EXPECT_EQ(o.exit_code, 128 + SIGTERM) << o.err;
+    EXPECT_TRUE(Contains(o.err, "SIGTERM")) << o.err;
+    EXPECT_EQ(ReadFile(work_ / "shot.png"), "earlier");
+    EXPECT_EQ(Written(), std::vector<std::string>{"shot.png"});
+#endif
+}
+
+// Running out of memory ends with one line and its own exit code, never an abort, and leaves
+// no temporary file. The address space is limited so that the program starts but a long key
+// script's keys no longer fit.
+TEST_F(CommandLine, OutOfMemoryEndsWithOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+    WriteFile(root_ / "long.keys", std::string(8 * 1024 * 1024, '1'));
+    Launch launch;
+    launch.max_address_space = 24 * 1024 * 1024;
+    const Outcome o = Run({"--headless", "--keys-file", (root_ / "long.keys").string(),
+                           "--screenshot", "a.png", "--trace", "a.txt", "--gif", "a.gif"},
+                          launch);
+    EXPECT_EQ(o.exit_code, 4) << o.err;
+    EXPECT_EQ(o.err, "hypercube: out of memory; unfinished outputs removed\n");
+    EXPECT_EQ(Written(), std::vector<std::string>{});
+#endif
+}
+
+// What only an unprivileged user is refused; root may write anything, so these run as
+// nobody. CI runs as root, where this works; a user who cannot switch is told loudly.
+TEST_F(CommandLine, WhatAnUnprivilegedUserMayNotWrite) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "SKIPPED LOUDLY: these cases need root to run the program as nobody";
+    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(work_, fs::perms::all | fs::perms::sticky_bit);
+    WriteFile(work_ / "theirs.png", "theirs");
+    fs::permissions(work_ / "theirs.png",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_directory(work_ / "closed");
+    fs::permissions(work_ / "closed",
+                    fs::perms::owner_all | fs::perms::others_exec | fs::perms::others_read);
+    WriteFile(root_ / "secret.keys", "1111");
+    fs::permissions(root_ / "secret.keys", fs::perms::owner_read | fs::perms::owner_write);
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> says;
+    };
+    const Case cases[] = {
+        {{"--screenshot", "theirs.png"}, {"--screenshot", "theirs.png", "Permission denied"}},
+        {{"--gif", "closed/anim.gif"}, {"--gif", "closed/anim.gif", "Permission denied"}},
+        {{"--keys-file", (root_ / "secret.keys").string()},
+         {"--keys-file", "secret.keys", "Permission denied"}},
+    };
+    for (const Case& c : cases) {
+        Launch launch;
+        launch.unprivileged = true;
+        const Outcome o = Run(With({"--headless", "--trace", "trace.txt"}, c.args), launch);
+        EXPECT_EQ(o.exit_code, 2) << o.err;
+        for (const std::string& part : c.says)
+            EXPECT_TRUE(Contains(o.err, part)) << "no \"" << part << "\" in: " << o.err;
+        EXPECT_EQ(ReadFile(work_ / "theirs.png"), "theirs");
+        EXPECT_TRUE(fs::is_empty(work_ / "closed"));
+        EXPECT_FALSE(fs::exists(work_ / "trace.txt"));
+    }
+    // The same user writes where it may: so the refusals above were the permissions'.
+    Launch launch;
+    launch.unprivileged = true;
+    const Outcome o = Run({"--headless", "--keys", "1", "--screenshot", "mine.png"}, launch);
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_TRUE(IsWholePng(work_ / "mine.png"));
 }
 
 }  // namespace

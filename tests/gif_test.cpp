@@ -3,6 +3,8 @@
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -118,14 +120,108 @@ TEST(GifCapture, PicturesTooCloseToSeeAndLongPauses) {
 
 TEST(GifCapture, SaveReportsAFailedWriteAndAnEmptyCapture) {
     {
+        // A full device of the test's own where one can be made, so a fault replaces that one.
+        std::string full = testing::TempDir() + "hypercube_gif_full_" + std::to_string(getpid());
+        if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) full = "/dev/full";
         platform::GifCapture gif;
         gif.AddFrame(Picture(1), 0);
-        EXPECT_NE(gif.Save("/dev/full", 100), "");
+        EXPECT_NE(gif.Save(full, 100), "");
+        EXPECT_TRUE(std::filesystem::is_character_file(full));
+        if (full != "/dev/full") std::filesystem::remove(full);
     }
     platform::GifCapture empty;
     EXPECT_NE(empty.Save("never.gif", 100), "");
     EXPECT_FALSE(std::filesystem::exists("never.gif"));
 }
+
+// Pictures that come faster than a viewer shows them (under 2 hundredths) are merged into the
+// latest one; the delays still add up to the time captured, and the last picture is kept.
+struct Pace {
+    const char* name;
+    std::vector<int> gaps_ms;  // between one picture and the next
+    int end_after_ms;          // from the last picture to the end of the capture
+};
+
+void PrintTo(const Pace& p, std::ostream* os) { *os << p.name; }
+
+class GifPace : public ::testing::TestWithParam<Pace> {};
+
+TEST_P(GifPace, NoDelayUnderTwoAndTheTotalKept) {
+    const Pace& pace = GetParam();
+    platform::GifCapture gif;
+    std::int64_t at = 1000;
+    int seed = 0;
+    gif.AddFrame(Picture(seed), at);
+    for (int gap : pace.gaps_ms) {
+        at += gap;
+        gif.AddFrame(Picture(++seed), at);
+    }
+    const std::int64_t end = at + pace.end_after_ms;
+    const auto frames = Decode(gif.Finish(end));
+    ASSERT_FALSE(frames.empty());
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        EXPECT_GE(frames[i].delay_cs, platform::GifCapture::kMinDelayCs) << "frame " << i;
+    const double captured_cs = static_cast<double>(end - 1000) / 10;
+    EXPECT_NEAR(TotalCs(frames), captured_cs, 1.0);
+    EXPECT_EQ(frames.back().picture.bits, Picture(seed).bits) << "the last picture is lost";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GifPace,
+    ::testing::Values(Pace{"EveryMillisecond", std::vector<int>(300, 1), 500},
+                      Pace{"EverySevenMilliseconds", std::vector<int>(200, 7), 500},
+                      Pace{"SixtyASecond", std::vector<int>(120, 17), 500},
+                      Pace{"FastThenSlow", {1, 1, 1, 1, 40, 3, 3, 3, 3, 3, 3, 100}, 500},
+                      Pace{"EndsRightAfterTheLastPicture", {30, 30, 30}, 4},
+                      Pace{"EndsRightAfterAShortPicture", {30, 30, 21}, 9},
+                      Pace{"OnePictureOnly", {}, 25}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+// A play back shown at 60 or 1000 frames a second, as the headless host times it: every
+// delay at least 2 hundredths, the whole within 1 % of the frames' own time, and at 60 a
+// second (slower than the GIF's limit) every recorded view there.
+class GifPlayBack : public ::testing::TestWithParam<int> {};
+
+TEST_P(GifPlayBack, PlaysAtItsSpeed) {
+    const int fps = GetParam();
+    const std::string path = testing::TempDir() + "hypercube_gif_fps_" + std::to_string(getpid()) +
+                             "_" + std::to_string(fps) + ".gif";
+    const std::string script = "x" + std::string(40, '1') + "xcc";
+    auto keys = std::get<std::vector<platform::KeyPress>>(platform::ParseKeyScript(script));
+    std::istringstream in;
+    std::ostringstream out;
+    platform::HeadlessHost host(keys, in, out, {"", "", path, fps});
+    std::vector<Screen> played;
+    host.on_show = [&](const Screen& s, platform::ShowReason reason, std::int64_t) {
+        if (reason == platform::ShowReason::kPlayback) played.push_back(s);
+    };
+    platform::Boot(platform::MachineConfig{}, host);
+    ASSERT_EQ(platform::Run(RunHypercube), 0);
+    const std::int64_t waits_ms = host.clock_ms();
+    ASSERT_EQ(host.Finish(0, platform::TheMachine().screen), "");
+    platform::TheMachine().host = nullptr;
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
+    std::filesystem::remove(path);
+    const auto frames = Decode(bytes);
+    ASSERT_FALSE(frames.empty());
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        EXPECT_GE(frames[i].delay_cs, platform::GifCapture::kMinDelayCs) << "frame " << i;
+    // Each key read and each play back frame lasts one frame time; the last picture a second.
+    const double frames_ms = static_cast<double>(script.size() + played.size()) * 1000.0 / fps +
+                             static_cast<double>(waits_ms) + 1000.0;
+    EXPECT_NEAR(TotalCs(frames) * 10.0, frames_ms, frames_ms / 100);
+    ASSERT_EQ(played.size(), 80u);
+    if (fps * platform::GifCapture::kMinDelayCs <= 100) {
+        // Every view played back is a frame of its own, in order.
+        std::size_t found = 0;
+        for (const Frame& f : frames)
+            if (found < played.size() && f.picture.bits == played[found].bits) ++found;
+        EXPECT_EQ(found, played.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fps, GifPlayBack, ::testing::Values(30, 60, 1000));
 
 // The whole program with --gif: "X", eight rotations, "X", "C" is the rotation and its play
 // back, frame by frame, with one frame time each.

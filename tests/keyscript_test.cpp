@@ -23,6 +23,14 @@ std::vector<KeyPress> Keys(const std::string& script) {
     return std::get<std::vector<KeyPress>>(parsed);
 }
 
+// <name>, built in steps (a concatenation of temporaries confuses a compiler's overlap check).
+std::string InBrackets(std::string_view name) {
+    std::string out = "<";
+    out += name;
+    out += '>';
+    return out;
+}
+
 struct Named {
     const char* name;
     KeyPress key;  // character, or 0 and the PC scan code
@@ -39,9 +47,21 @@ const Named kNamed[] = {
     {"Ins", {0, 82}},  {"Del", {0, 83}},    {"lt", {'<', 0}},
 };
 
+// The program's one table, entry by entry against the PC keyboard's codes above: a key left
+// out, added or given another code shows here.
+TEST(KeyScript, TheNamedKeyTableIsThePCs) {
+    const auto table = platform::KeyScriptNamedKeys();
+    ASSERT_EQ(table.size(), std::size(kNamed));
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(table[i].name, kNamed[i].name) << "entry " << i;
+        EXPECT_EQ(table[i].key.character, kNamed[i].key.character) << kNamed[i].name;
+        EXPECT_EQ(table[i].key.scan, kNamed[i].key.scan) << kNamed[i].name;
+    }
+}
+
 TEST(KeyScript, EveryNamedKey) {
-    for (const Named& n : kNamed) {
-        const std::string script = std::string("<") + n.name + ">";
+    for (const platform::NamedKey& n : platform::KeyScriptNamedKeys()) {
+        const std::string script = InBrackets(n.name);
         const auto keys = Keys(script);
         ASSERT_EQ(keys.size(), 1u) << script;
         EXPECT_EQ(keys[0].character, n.key.character) << script;
@@ -53,8 +73,8 @@ TEST(KeyScript, EveryNamedKey) {
 
 TEST(KeyScript, EveryNamedKeyIsListedForTheHelp) {
     const std::string names = platform::KeyScriptNames();
-    for (const Named& n : kNamed)
-        EXPECT_NE(names.find(std::string("<") + n.name + ">"), std::string::npos) << n.name;
+    for (const platform::NamedKey& n : platform::KeyScriptNamedKeys())
+        EXPECT_NE(names.find(InBrackets(n.name)), std::string::npos) << n.name;
 }
 
 TEST(KeyScript, CharactersAsTyped) {
@@ -76,13 +96,15 @@ TEST(KeyScript, CharactersAndNamedKeysMixed) {
     EXPECT_EQ(keys[7].scan, 59);
 }
 
+std::string LongName() { return InBrackets(std::string(100000, 'a')); }
+
 struct Bad {
-    const char* script;
-    const char* position;  // "character N", 1-based
-    const char* says;      // what the message must name
+    std::string script;
+    const char* position;  // "line L, column C", 1-based, columns in characters
+    std::string says;      // what the message must name
 };
 
-void PrintTo(const Bad& b, std::ostream* os) { *os << '"' << b.script << '"'; }
+void PrintTo(const Bad& b, std::ostream* os) { *os << '"' << b.script.substr(0, 40) << '"'; }
 
 class KeyScriptErrors : public ::testing::TestWithParam<Bad> {};
 
@@ -93,19 +115,26 @@ TEST_P(KeyScriptErrors, NameThePlaceAndTheFault) {
     ASSERT_NE(error, nullptr) << "\"" << b.script << "\" was accepted";
     EXPECT_NE(error->message.find(b.position), std::string::npos) << error->message;
     EXPECT_NE(error->message.find(b.says), std::string::npos) << error->message;
+    // However long the bad name, the message stays a line's worth.
+    EXPECT_LT(error->message.size(), 160u) << error->message;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, KeyScriptErrors,
-                         ::testing::Values(Bad{"<Foo>", "character 1:", "<Foo>"},
-                                           Bad{"12<F13>3", "character 3:", "<F13>"},
-                                           Bad{"x<Escape>", "character 2:", "<Escape>"},
-                                           Bad{"<Esc><PageDown>", "character 6:", "<PageDown>"},
-                                           Bad{"ab<Esc", "character 3:", "not closed"},
-                                           Bad{"<", "character 1:", "not closed"},
-                                           Bad{"1111<", "character 5:", "not closed"},
-                                           Bad{"x<>", "character 2:", "empty"},
-                                           Bad{"<>", "character 1:", "empty"},
-                                           Bad{"<Esc><>", "character 6:", "empty"},
-                                           Bad{"<<Esc>", "character 1:", "<<Esc>"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyScriptErrors,
+    ::testing::Values(
+        Bad{"<Foo>", "line 1, column 1:", "<Foo>"}, Bad{"12<F13>3", "line 1, column 3:", "<F13>"},
+        Bad{"x<Escape>", "line 1, column 2:", "<Escape>"},
+        Bad{"<Esc><PageDown>", "line 1, column 6:", "<PageDown>"},
+        Bad{"ab<Esc", "line 1, column 3:", "not closed"},
+        Bad{"<", "line 1, column 1:", "not closed"},
+        Bad{"1111<", "line 1, column 5:", "not closed"}, Bad{"x<>", "line 1, column 2:", "empty"},
+        Bad{"<>", "line 1, column 1:", "empty"}, Bad{"<Esc><>", "line 1, column 6:", "empty"},
+        Bad{"<<Esc>", "line 1, column 1:", "<<Esc>"},
+        Bad{"11\n22<Foo>", "line 2, column 3:", "<Foo>"},
+        Bad{"1\n2\n\xc3\xa9\xc3\xa9<x>", "line 3, column 3:", "<x>"},
+        Bad{"<Esc\n>", "line 1, column 1:", "not closed"},
+        Bad{"<esc>", "line 1, column 1:", "did you mean <Esc>?"},
+        Bad{"a<PGDN>", "line 1, column 2:", "did you mean <PgDn>?"},
+        Bad{LongName(), "line 1, column 1:", "<aaaaaaaaaaaaaaaaaaaa...>"}));
 
 }  // namespace

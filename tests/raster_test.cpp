@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/screen.hpp"
@@ -181,6 +182,30 @@ TEST(RasterFill, FillSetsTheReferencesPixels) {
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x)
             ASSERT_EQ(s.At(x, y), x <= 9 && y >= 190 ? 1 : before.At(x, y)) << x << ", " << y;
+}
+
+// ---- Text ---------------------------------------------------------------------------------
+
+TEST(RasterText, TextSetsTheReferencesPixels) {
+    Random r(7);
+    for (const Size size : kSizes) {
+        for (int i = 0; i < 3000; ++i) {
+            // Any characters, at every bit offset, often across an edge of the screen.
+            std::string text(static_cast<std::size_t>(r.Between(0, 30)), ' ');
+            for (char& c : text) c = static_cast<char>(r.OneIn(2) ? r.Between(32, 126) : r.Next());
+            const int x = r.OneIn(3) ? r.Between(-40, 40) : r.Between(-10, size.width + 2);
+            const int y = r.OneIn(3) ? r.Between(-9, 9) : r.Between(-9, size.height + 1);
+            const auto ink = static_cast<std::uint8_t>(i & 1);
+            const Screen before = Scrambled(size, r);
+            Screen fast = before;
+            Screen reference = before;
+            raster::Text(fast, x, y, text, ink);
+            raster::ReferenceText(reference, x, y, text, ink);
+            ASSERT_TRUE(SameScreen(fast, reference))
+                << size.width << " x " << size.height << " screen, " << text.size()
+                << " characters at (" << x << ", " << y << ") in ink " << int(ink);
+        }
+    }
 }
 
 // ---- Images -------------------------------------------------------------------------------

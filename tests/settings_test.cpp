@@ -132,8 +132,8 @@ TEST_F(SettingsTest, BadEntryIsRefusedWithFileLineAndReason) {
         const char* reason;
     };
     const Bad rows[] = {
-        {"scale = 99\n", 1, "not in range 1 to 16"},
-        {"palette = green\nscale = 0\n", 2, "not in range"},
+        {"scale = 99\n", 1, "out of range: 1 to 16"},
+        {"palette = green\nscale = 0\n", 2, "out of range"},
         {"palette = blue\n", 1, "blue not in"},
         {"scale = 2\nscaling = soft\n", 2, "soft not in"},
         {"\n; a comment\nbogus = 1\n", 3, "no window option is called \"bogus\""},

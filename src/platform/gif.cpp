@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/output_file.hpp"
 
@@ -17,11 +18,23 @@ struct GifCapture::Encoder {
     }
 };
 
+struct GifCapture::Sink {
+    OutputFile* file;
+    std::vector<std::uint8_t>* bytes;
+};
+
 namespace {
 
-int Append(GifFileType* gif, const GifByteType* data, int length) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
-    out->insert(out->end(), data, data + length);
+// giflib's writer: a short count tells it the write failed.
+int Output(GifFileType* gif, const GifByteType* data, int length) {
+    auto* sink = static_cast<GifCapture::Sink*>(gif->UserData);
+    if (sink->file != nullptr)
+        return sink->file->Write(data, static_cast<std::size_t>(length)) ? length : 0;
+    try {
+        sink->bytes->insert(sink->bytes->end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
     return length;
 }
 
@@ -63,68 +76,81 @@ GifCapture::GifCapture(Rgb foreground, Rgb background)
 
 GifCapture::~GifCapture() = default;
 
-int GifCapture::Centiseconds(std::int64_t ms) const {
-    return static_cast<int>((ms - start_ms_ + 5) / 10);
+void GifCapture::StreamTo(const std::string& path) { file_ = std::make_unique<OutputFile>(path); }
+
+std::int64_t GifCapture::Centiseconds(std::int64_t ms) const { return (ms - start_ms_ + 5) / 10; }
+
+bool GifCapture::Start(const Screen& screen) {
+    encoder_ = std::make_unique<Encoder>();
+    sink_ = std::make_unique<Sink>(Sink{file_.get(), &bytes_});
+    int error = 0;
+    encoder_->gif = EGifOpen(sink_.get(), Output, &error);
+    if (encoder_->gif == nullptr) return false;
+    EGifSetGifVersion(encoder_->gif, true);
+    GifColorType colours[2] = {{background_.r, background_.g, background_.b},
+                               {foreground_.r, foreground_.g, foreground_.b}};
+    ColorMapObject* map = GifMakeMapObject(2, colours);
+    const bool ok = map != nullptr && EGifPutScreenDesc(encoder_->gif, screen.width, screen.height,
+                                                        1, 0, map) == GIF_OK;
+    GifFreeMapObject(map);
+    // Loop for ever, as viewers expect of an animation.
+    static const GifByteType kLoop[3] = {1, 0, 0};
+    return ok && EGifPutExtensionLeader(encoder_->gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+           EGifPutExtensionBlock(encoder_->gif, 11, "NETSCAPE2.0") == GIF_OK &&
+           EGifPutExtensionBlock(encoder_->gif, 3, kLoop) == GIF_OK &&
+           EGifPutExtensionTrailer(encoder_->gif) == GIF_OK;
 }
 
 void GifCapture::AddFrame(const Screen& screen, std::int64_t ms) {
     if (screen.width <= 0 || screen.height <= 0) return;
     if (!encoder_) {
-        encoder_ = std::make_unique<Encoder>();
-        int error = 0;
-        encoder_->gif = EGifOpen(&bytes_, Append, &error);
-        if (encoder_->gif == nullptr) {
-            encoder_->failed = true;
-            return;
-        }
-        EGifSetGifVersion(encoder_->gif, true);
-        GifColorType colours[2] = {{background_.r, background_.g, background_.b},
-                                   {foreground_.r, foreground_.g, foreground_.b}};
-        ColorMapObject* map = GifMakeMapObject(2, colours);
-        bool ok = map != nullptr && EGifPutScreenDesc(encoder_->gif, screen.width, screen.height, 1,
-                                                      0, map) == GIF_OK;
-        GifFreeMapObject(map);
-        // Loop for ever, as viewers expect of an animation.
-        static const GifByteType kLoop[3] = {1, 0, 0};
-        ok = ok && EGifPutExtensionLeader(encoder_->gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-             EGifPutExtensionBlock(encoder_->gif, 11, "NETSCAPE2.0") == GIF_OK &&
-             EGifPutExtensionBlock(encoder_->gif, 3, kLoop) == GIF_OK &&
-             EGifPutExtensionTrailer(encoder_->gif) == GIF_OK;
-        encoder_->failed = !ok;
+        const bool started = Start(screen);
+        encoder_->failed = !started;
         start_ms_ = ms;
         pending_picture_ = screen;
-        pending_ms_ = ms;
+        pending_cs_ = 0;
         pending_ = true;
         return;
     }
     if (!pending_ || screen.width != pending_picture_.width ||
         screen.height != pending_picture_.height || SamePicture(screen, pending_picture_))
         return;
-    const int delay = Centiseconds(ms) - Centiseconds(pending_ms_);
-    // Two pictures within one hundredth of a second: a GIF cannot show the first.
-    if (delay > 0) {
-        Emit(delay);
-        pending_ms_ = ms;
+    const std::int64_t now = Centiseconds(ms);
+    // A picture replaced sooner than a viewer can show it is merged into the one that
+    // replaces it: that one takes over its time.
+    if (now - pending_cs_ >= kMinDelayCs) {
+        Hold(pending_picture_, now - pending_cs_);
+        pending_cs_ = now;
     }
     pending_picture_ = screen;
 }
 
-void GifCapture::Emit(int delay_cs) {
+void GifCapture::Hold(const Screen& picture, std::int64_t delay_cs) {
+    if (holding_) Write(held_, held_cs_);
+    held_ = picture;
+    held_cs_ = delay_cs;
+    holding_ = true;
+}
+
+void GifCapture::Write(const Screen& picture, std::int64_t delay_cs) {
     if (encoder_->failed) return;
     GifFileType* gif = encoder_->gif;
-    Box box{0, 0, pending_picture_.width - 1, pending_picture_.height - 1};
+    Box box{0, 0, picture.width - 1, picture.height - 1};
     if (emitted_any_) {
-        box = Difference(emitted_, pending_picture_);
+        box = Difference(emitted_, picture);
         // Nothing changed since the last frame written: one pixel carries the time.
         if (box.x2 < box.x1) box = {0, 0, 0, 0};
     }
+    std::vector<GifPixelType> line;
     while (delay_cs > 0 && !encoder_->failed) {
-        const int part = std::min(delay_cs, 65535);
+        std::int64_t part = std::min<std::int64_t>(delay_cs, 65535);
+        // A very long pause is split so that no part is too short to show.
+        if (delay_cs - part > 0 && delay_cs - part < kMinDelayCs) part = delay_cs - kMinDelayCs;
         delay_cs -= part;
         GraphicsControlBlock gcb{};
         gcb.DisposalMode = DISPOSE_DO_NOT;
         gcb.UserInputFlag = false;
-        gcb.DelayTime = part;
+        gcb.DelayTime = static_cast<int>(part);
         gcb.TransparentColor = NO_TRANSPARENT_COLOR;
         GifByteType extension[4];
         EGifGCBToExtension(&gcb, extension);
@@ -132,42 +158,71 @@ void GifCapture::Emit(int delay_cs) {
         const int h = box.y2 - box.y1 + 1;
         bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
                   EGifPutImageDesc(gif, box.x1, box.y1, w, h, false, nullptr) == GIF_OK;
-        std::vector<GifPixelType> line(static_cast<std::size_t>(w));
+        line.resize(static_cast<std::size_t>(w));
         for (int y = box.y1; ok && y <= box.y2; ++y) {
             for (int x = 0; x < w; ++x)
-                line[static_cast<std::size_t>(x)] = pending_picture_.At(box.x1 + x, y);
+                line[static_cast<std::size_t>(x)] = picture.At(box.x1 + x, y);
             ok = EGifPutLine(gif, line.data(), w) == GIF_OK;
         }
         encoder_->failed = !ok;
         // The rest of a very long pause: frames that change nothing.
         box = {0, 0, 0, 0};
     }
-    emitted_ = pending_picture_;
+    emitted_ = picture;
     emitted_any_ = true;
 }
 
-std::vector<std::uint8_t> GifCapture::Finish(std::int64_t end_ms) {
-    if (!pending_ || !encoder_ || encoder_->failed) {
-        encoder_.reset();
-        pending_ = false;
-        return {};
+bool GifCapture::End(std::int64_t end_ms) {
+    if (!pending_ || !encoder_) return false;
+    const std::int64_t left = Centiseconds(end_ms) - pending_cs_;
+    if (left >= kMinDelayCs) {
+        Hold(pending_picture_, left);
+        Write(held_, held_cs_);
+    } else if (holding_) {
+        // Too short a last picture: it shares the time of the one before, or replaces it.
+        const std::int64_t both = held_cs_ + left;
+        if (both >= 2 * kMinDelayCs) {
+            Write(held_, both - kMinDelayCs);
+            Write(pending_picture_, kMinDelayCs);
+        } else {
+            Write(pending_picture_, both);
+        }
+    } else {
+        Write(pending_picture_, kMinDelayCs);
     }
-    Emit(std::max(1, Centiseconds(end_ms) - Centiseconds(pending_ms_)));
+    holding_ = false;
     pending_ = false;
     int error = 0;
     const bool closed = EGifCloseFile(encoder_->gif, &error) == GIF_OK;
     encoder_->gif = nullptr;  // freed either way
     const bool ok = closed && !encoder_->failed;
     encoder_.reset();
-    if (!ok) return {};
+    return ok;
+}
+
+std::vector<std::uint8_t> GifCapture::Finish(std::int64_t end_ms) {
+    const bool ok = End(end_ms);
+    encoder_.reset();
+    pending_ = false;
+    if (!ok || file_) return {};
     return std::move(bytes_);
 }
 
 std::string GifCapture::Save(const std::string& path, std::int64_t end_ms) {
-    if (!pending_) return "nothing was shown, so there is no picture for " + path;
-    const std::vector<std::uint8_t> bytes = Finish(end_ms);
-    if (bytes.empty()) return "cannot encode the GIF for " + path;
-    return WriteWholeFile(path, bytes);
+    if (!pending_) {
+        if (file_) file_->Abandon();
+        return "nothing was shown, so there is no picture for " + path;
+    }
+    const bool ok = End(end_ms);
+    if (file_) {
+        if (!ok && file_->ok()) {
+            file_->Abandon();
+            return "cannot encode the GIF for " + path;
+        }
+        return file_->Commit();
+    }
+    if (!ok) return "cannot encode the GIF for " + path;
+    return WriteWholeFile(path, bytes_);
 }
 
 }  // namespace platform

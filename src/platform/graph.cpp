@@ -1,12 +1,11 @@
 // The graphics calls over the card's state (GraphState) and its screen. What they draw is
-// worked out in raster_lines.cpp and raster_images.cpp; every drawing call bumps
+// worked out in the raster files (raster.hpp); every drawing call bumps
 // Screen::version, by which a host knows there is something new to show.
 #include "platform/graph.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/font.hpp"
 #include "platform/machine.hpp"
 #include "platform/raster.hpp"
 
@@ -30,21 +29,6 @@ platform::Screen& S() { return M().screen; }
 std::uint8_t Ink(int color) { return color != 0 ? 1 : 0; }
 
 void Touch() { ++S().version; }
-
-void Text(int x, int y, const std::string& text) {
-    auto& s = S();
-    const std::uint8_t ink = Ink(G().color);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const int cx = x + 8 * static_cast<int>(i);
-        if (cx >= s.width || cx + 8 <= 0) continue;
-        for (int r = 0; r < 8; ++r) {
-            const std::uint8_t row = platform::GlyphRow(static_cast<unsigned char>(text[i]), r);
-            if (row == 0) continue;
-            for (int c = 0; c < 8; ++c)
-                if (row & (0x80 >> c)) s.Put(cx + c, y + r, ink);
-        }
-    }
-}
 
 }  // namespace
 
@@ -199,14 +183,14 @@ int gety() { return G().cp_y; }
 
 void outtextxy(int x, int y, const std::string& text) {
     if (!G().active) return;
-    Text(x, y, text);
+    platform::raster::Text(S(), x, y, text, Ink(G().color));
     Touch();
 }
 
 void outtext(const std::string& text) {
     auto& g = G();
     if (g.active) {
-        Text(g.cp_x, g.cp_y, text);
+        platform::raster::Text(S(), g.cp_x, g.cp_y, text, Ink(g.color));
         Touch();
     }
     g.cp_x += static_cast<int>(textwidth(text));

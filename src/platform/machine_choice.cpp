@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/decimal.hpp"
+
 namespace platform {
 
 std::optional<MachineConfig> AdapterByName(const std::string& name, MachineConfig base) {
@@ -31,14 +33,13 @@ std::optional<MachineConfig> AdapterByName(const std::string& name, MachineConfi
 }
 
 std::variant<std::int32_t, std::string> PoolSizeFromText(const std::string& text) {
-    long long bytes = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, bytes);
-    if (text.empty() || ec == std::errc::invalid_argument || ptr != end)
+    // The same decimal rule as every number of the command line.
+    const auto bytes = ParseDecimal(text, 1, Pool::kMaxSize);
+    if (const auto* value = std::get_if<long long>(&bytes))
+        return static_cast<std::int32_t>(*value);
+    if (std::get<DecimalError>(bytes) == DecimalError::kNotANumber)
         return "\"" + text + "\" is not a whole number of bytes";
-    if (ec == std::errc::result_out_of_range || bytes < 1 || bytes > Pool::kMaxSize)
-        return "\"" + text + "\" is out of range: the pool holds 1 to 655360 bytes";
-    return static_cast<std::int32_t>(bytes);
+    return "\"" + text + "\" is out of range: the pool holds 1 to 655360 bytes";
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 // The host's options: which machine is emulated and how it is shown. Parsed once, before
 // the program starts; the program itself never sees them.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <variant>
@@ -29,8 +30,13 @@ struct Options {
 };
 
 struct OptionsExit {
-    int code;  // 0 after --help, 2 after bad input
+    int code;  // 0 after --help or --version, 2 after bad input, 3 when they cannot be written
 };
+
+// A key file may hold this many bytes; a longer one (or an endless stream) is refused.
+constexpr std::size_t kMaxKeyScriptBytes = 8 * 1024 * 1024;
+// Help or version text that could not be written.
+constexpr int kWriteFailed = 3;
 
 // Reads the command line; prints help or the error itself.
 std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* argv);

@@ -1,9 +1,10 @@
 #pragma once
-// The pixel work behind the graphics calls, on the packed screen: lines, filled rectangles and
-// images. Each job has one plain reference path, which defines what it does, and the fast path
+// The pixel work behind the graphics calls, on the packed screen: lines, filled rectangles, text
+// and images. Each job has one plain reference path, which defines what it does, and the fast path
 // the calls take, with its preconditions; tests/raster_test.cpp holds each fast path to its
 // reference. Nothing here bumps Screen::version: the calls in graph.cpp do.
 #include <cstdint>
+#include <string_view>
 
 #include "platform/screen.hpp"
 
@@ -30,6 +31,14 @@ inline void Line(Screen& s, int x0, int y0, int x1, int y1, std::uint8_t ink) {
 void Fill(Screen& s, int left, int upper, int right, int lower, std::uint8_t ink);
 // The definition: pixel by pixel through Screen::Put.
 void ReferenceFill(Screen& s, int left, int upper, int right, int lower, std::uint8_t ink);
+
+// ---- Text (raster_text.cpp) ---------------------------------------------------------------
+// Each character's glyph of the 8 x 8 font in a cell whose top-left corner is (x + 8i, y): the
+// glyph's pixels set to ink 0 or 1 where they fall on the screen, the cell's others left as
+// they are. Cells wholly on the screen go a glyph row at a time.
+void Text(Screen& s, int x, int y, std::string_view text, std::uint8_t ink);
+// The definition: pixel by pixel through Screen::Put.
+void ReferenceText(Screen& s, int x, int y, std::string_view text, std::uint8_t ink);
 
 // ---- Images (raster_images.cpp) -----------------------------------------------------------
 // An image is a header of two little-endian 16-bit numbers, width - 1 and height - 1, then

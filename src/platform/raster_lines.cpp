@@ -22,10 +22,11 @@ constexpr unsigned Bit(int i) {
     return kRight ? 0x80u >> i : 0x01u << i;
 }
 
-// A flat line, drawn a byte at a time with constant masks, kRight when x grows.
-// Requires: every pixel of the line on the screen; |dx| >= |dy|; p the byte of the first
-// pixel; err = dx + dy as ReferenceLine starts it (dy <= 0); down one row's step in y's
-// direction.
+// A flat line, drawn a byte at a time with constant masks, kRight when x grows. dx and dy are
+// ReferenceLine's, |x1 - x0| and -|y1 - y0|, and err = dx + dy as it starts.
+// Requires: every pixel of the line on the screen; dx >= -dy; p the byte of the first pixel;
+// down one row's step in y's direction; Draw given the first pixel's place in its byte,
+// counted in the line's direction, and dx + 1 pixels.
 template <bool kSet, bool kRight>
 class FlatLine {
   public:
@@ -143,10 +144,10 @@ class FlatLine {
     const std::ptrdiff_t down_;
 };
 
-// A steep line, one row a step, four steps a loop, kRight when x grows.
-// Requires: every pixel of the line on the screen; |dy| > |dx|; p and mask the first pixel;
-// `pixels` = |dy| + 1; err = dx + dy as ReferenceLine starts it (dy < 0); down one row's step
-// in y's direction.
+// A steep line, one row a step, four steps a loop, kRight when x grows. dx, dy and err as for
+// FlatLine.
+// Requires: every pixel of the line on the screen; -dy > dx; p and mask the first pixel;
+// pixels = 1 - dy; down one row's step in y's direction.
 template <bool kSet, bool kRight>
 void SteepLine(std::uint8_t* p, unsigned mask, int pixels, int err, int dx, int dy,
                std::ptrdiff_t down) {

@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  decodePng, desktop, differences, launchBrowser, openPage, pageFaults, phone, readCanvas,
+  decodeGif, decodePng, desktop, differences, launchBrowser, openPage, pageFaults, phone, readCanvas,
   runNative, startServer, typeScript, waitEnded, waitIdle,
 } from './support.mjs';
 
@@ -317,6 +317,93 @@ describe('links', () => {
         });
       });
     }
+  });
+});
+
+// A run of equal pictures counted once: a long frame may be written as several.
+const distinct = (pictures) => pictures.filter((p, i) => i === 0 || differences(p, pictures[i - 1]) !== '');
+
+test('a GIF capture shows the pictures of the native --gif, in order', async () => {
+  const keys = 'x12Xc3v<Esc>4';
+  const native = runNative(keys, [], { gif: true });
+  assert.ok(native.gif.length > 5);
+  await withPage('', '', async (page) => {
+    await waitIdle(page);
+    await page.getByRole('button', { name: 'Record GIF' }).click();
+    assert.equal(await page.getAttribute('#capture', 'aria-pressed'), 'true');
+    // One key at a time, each picture on show long enough for a GIF to keep it.
+    for (const part of keys.match(/<[^>]+>|./g)) {
+      await typeScript(page, part);
+      await waitIdle(page);
+      await page.waitForTimeout(60);
+    }
+    const [download] = await Promise.all([page.waitForEvent('download'),
+      page.getByRole('button', { name: 'Stop GIF' }).click()]);
+    assert.match(download.suggestedFilename(), /^hypercube-\d{4}-\d\d-\d\d-\d{6}\.gif$/);
+    const bytes = fs.readFileSync(await download.path());
+    const web = distinct(decodeGif(bytes));
+    const expected = distinct(native.gif);
+    assert.equal(web.length, expected.length, 'pictures in the GIF');
+    web.forEach((picture, i) => assert.equal(differences(picture, expected[i]), '', `picture ${i + 1}`));
+    // Chromium's own decoder takes it as an animation.
+    const frames = await page.evaluate(async (data) => {
+      const decoder = new ImageDecoder({ data: new Uint8Array(data), type: 'image/gif' });
+      await decoder.tracks.ready;
+      return decoder.tracks.selectedTrack.frameCount;
+    }, [...bytes]);
+    assert.ok(frames >= web.length, `${frames} frames`);
+  });
+});
+
+test('a GIF keeps no frame shorter than two hundredths: quicker pictures are merged', async () => {
+  await withPage('', '', async (page) => {
+    await waitIdle(page);
+    await page.keyboard.press('Control+Alt+F5');
+    await typeScript(page, '1111111111');
+    await waitIdle(page);
+    await page.waitForTimeout(100);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Control+Shift+F5')]);
+    const bytes = fs.readFileSync(await download.path());
+    // The delays of the graphic control blocks, in hundredths.
+    const delays = [];
+    for (let i = 0; i + 5 < bytes.length; ++i) {
+      if (bytes[i] === 0x21 && bytes[i + 1] === 0xf9 && bytes[i + 2] === 4) delays.push(bytes[i + 4] | (bytes[i + 5] << 8));
+    }
+    assert.ok(delays.length >= 1);
+    assert.deepEqual(delays.filter((d) => d < 2), []);
+    assert.equal(differences(decodeGif(bytes).at(-1), runNative('1111111111').screen), '');
+  });
+});
+
+describe('the guide', () => {
+  const look = (page) => page.evaluate(() => {
+    const guide = document.getElementById('guide');
+    const box = guide.getBoundingClientRect();
+    const screen = document.getElementById('monitor').getBoundingClientRect();
+    return {
+      open: guide.open, beside: box.left >= screen.right - 1, below: box.top >= screen.bottom - 1,
+      text: guide.textContent, summary: guide.querySelector('summary').getBoundingClientRect().height,
+    };
+  });
+
+  test('stands open beside the picture on a desktop', async () => {
+    await withPage('', '', async (page) => {
+      const guide = await look(page);
+      assert.equal(guide.open, true);
+      assert.equal(guide.beside, true);
+      for (const words of ['16 corners', '32 edges', 'x-t plane', 'Copy link']) assert.ok(guide.text.includes(words), words);
+    });
+  });
+
+  test('is folded below the picture on a phone, and opens when tapped', async () => {
+    await withPage('', '', async (page) => {
+      const guide = await look(page);
+      assert.equal(guide.open, false);
+      assert.equal(guide.below, true);
+      assert.ok(guide.summary > 0);
+      await page.tap('#guide summary');
+      assert.equal((await look(page)).open, true);
+    }, phone);
   });
 });
 

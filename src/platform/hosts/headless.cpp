@@ -2,20 +2,28 @@
 
 #include <algorithm>
 #include <iostream>
+#include <limits>
 
 #include "platform/output_file.hpp"
 #include "platform/png.hpp"
 
 namespace platform {
 
-HeadlessHost::HeadlessHost(const std::vector<KeyPress>& keys, std::istream& console_in,
+HeadlessHost::HeadlessHost(std::vector<KeyPress> keys, std::istream& console_in,
                            std::ostream& console_out, HeadlessOutputs outputs)
-    : keys_(keys.begin(), keys.end()),
+    : keys_(std::move(keys)),
+      console_from_keys_(!keys_.empty()),
       in_(console_in),
       out_(console_out),
       outputs_(std::move(outputs)) {
-    if (!outputs_.gif.empty()) gif_ = std::make_unique<GifCapture>();
+    if (!outputs_.trace.empty()) trace_file_ = std::make_unique<OutputFile>(outputs_.trace);
+    if (!outputs_.gif.empty()) {
+        gif_ = std::make_unique<GifCapture>();
+        gif_->StreamTo(outputs_.gif);
+    }
 }
+
+HeadlessHost::~HeadlessHost() = default;
 
 // Virtual time as the GIF sees it: the waits, and one frame time for every play back frame
 // and every key read, so that rotations and play backs both animate.
@@ -25,8 +33,14 @@ std::int64_t HeadlessHost::GifTime() const {
 }
 
 void HeadlessHost::Trace(const std::string& event) {
-    if (outputs_.trace.empty() && !record_trace) return;
-    trace_.push_back(std::to_string(clock_ms_) + " " + event);
+    if (!trace_file_ && !record_trace) return;
+    std::string line = std::to_string(clock_ms_) + " " + event;
+    if (trace_file_) {
+        line += '\n';
+        trace_file_->Write(line.data(), line.size());
+        line.pop_back();
+    }
+    if (record_trace) trace_.push_back(std::move(line));
 }
 
 std::string HeadlessHost::OpenScreen(int width, int height) {
@@ -49,16 +63,14 @@ void HeadlessHost::Show(const Screen& screen, ShowReason reason) {
 }
 
 std::optional<KeyPress> HeadlessHost::WaitKey() {
-    if (keys_.empty()) return std::nullopt;
-    const KeyPress k = keys_.front();
-    keys_.pop_front();
+    if (next_key_ == keys_.size()) return std::nullopt;
     ++gif_steps_;
-    return k;
+    return keys_[next_key_++];
 }
 
 std::optional<bool> HeadlessHost::KeyReady() {
     // With virtual time nothing can arrive later: no key now means none ever.
-    if (keys_.empty()) return std::nullopt;
+    if (next_key_ == keys_.size()) return std::nullopt;
     return true;
 }
 
@@ -78,33 +90,43 @@ void HeadlessHost::WriteConsole(std::string_view line) {
 }
 
 void HeadlessHost::ReadConsole() {
-    std::string line;
-    std::getline(in_, line);  // end of input counts as Enter
+    // Typed characters are dropped, so none is kept; end of input counts as Enter.
+    if (console_from_keys_) {
+        while (next_key_ < keys_.size() && keys_[next_key_++].character != '\r') {
+        }
+    } else {
+        in_.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
     Trace("console read");
 }
 
 std::string HeadlessHost::Finish(int exit_code, const Screen& screen) {
     Trace("end " + std::to_string(exit_code));
-    if (!outputs_.trace.empty()) {
-        std::string text;
-        for (const auto& line : trace_) text += line + '\n';
-        std::string error = WriteWholeFile(outputs_.trace, {text.begin(), text.end()});
-        if (!error.empty()) return error;
+    // Every output is tried, whatever became of the others; each failure is a line.
+    std::string errors;
+    const auto report = [&errors](const std::string& error) {
+        if (error.empty()) return;
+        if (!errors.empty()) errors += '\n';
+        errors += error;
+    };
+    if (trace_file_) {
+        report(trace_file_->Commit());
+        trace_file_.reset();
     }
     if (!outputs_.screenshot.empty()) {
         if (screen.width == 0)
-            return "graphics never started, so there is no picture for " + outputs_.screenshot;
-        std::string error = WriteWholeFile(outputs_.screenshot, EncodePng(screen));
-        if (!error.empty()) return error;
+            report("graphics never started, so there is no picture for " + outputs_.screenshot);
+        else
+            report(SavePng(outputs_.screenshot, screen));
     }
     if (gif_) {
         if (gif_->empty())
-            return "graphics never started, so there is no picture for " + outputs_.gif;
-        // The last picture stays a second before the GIF starts again.
-        std::string error = gif_->Save(outputs_.gif, GifTime() + 1000);
-        if (!error.empty()) return error;
+            report("graphics never started, so there is no picture for " + outputs_.gif);
+        else  // the last picture stays a second before the GIF starts again
+            report(gif_->Save(outputs_.gif, GifTime() + 1000));
+        gif_.reset();
     }
-    return {};
+    return errors;
 }
 
 }  // namespace platform

@@ -1,9 +1,9 @@
 #pragma once
 // The host with no window: keys come from a script, time is virtual (a wait advances a clock
 // and returns at once), and what the program shows can be saved as a PNG, a trace of events
-// and an animated GIF.
+// and an animated GIF. The trace and the GIF go into their files as they are made, so a long
+// run costs no memory for them.
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -12,6 +12,7 @@
 
 #include "platform/gif.hpp"
 #include "platform/host.hpp"
+#include "platform/output_file.hpp"
 #include "platform/screen.hpp"
 
 namespace platform {
@@ -25,8 +26,11 @@ struct HeadlessOutputs {
 
 class HeadlessHost : public Host {
   public:
-    HeadlessHost(const std::vector<KeyPress>& keys, std::istream& console_in,
-                 std::ostream& console_out, HeadlessOutputs outputs = {});
+    HeadlessHost(std::vector<KeyPress> keys, std::istream& console_in, std::ostream& console_out,
+                 HeadlessOutputs outputs = {});
+    ~HeadlessHost() override;
+    HeadlessHost(const HeadlessHost&) = delete;
+    HeadlessHost& operator=(const HeadlessHost&) = delete;
 
     std::string OpenScreen(int width, int height) override;
     void CloseScreen() override;
@@ -44,7 +48,7 @@ class HeadlessHost : public Host {
     const std::vector<std::string>& trace() const { return trace_; }
     const std::vector<std::string>& console() const { return console_; }
     std::int64_t clock_ms() const { return clock_ms_; }
-    std::size_t keys_left() const { return keys_.size(); }
+    std::size_t keys_left() const { return keys_.size() - next_key_; }
     int playback_frames() const { return playback_frames_; }
     // Keep the trace in memory even when no trace file is asked for.
     bool record_trace = false;
@@ -57,11 +61,14 @@ class HeadlessHost : public Host {
     void Trace(const std::string& event);
     std::int64_t GifTime() const;
 
-    std::deque<KeyPress> keys_;
+    std::vector<KeyPress> keys_;
+    std::size_t next_key_ = 0;
+    bool console_from_keys_;  // the wait for Enter takes its Enter from the script
     std::istream& in_;
     std::ostream& out_;
     HeadlessOutputs outputs_;
     std::vector<std::string> trace_;
+    std::unique_ptr<OutputFile> trace_file_;
     std::vector<std::string> console_;
     std::int64_t clock_ms_ = 0;
     int playback_frames_ = 0;

@@ -1,0 +1,99 @@
+// libFuzzer target for what the user types: the key-script parser and the command line.
+//
+// Input format:
+//   byte 0 even  the rest is a key script
+//   byte 0 odd   the rest is a command line, its arguments separated by NUL bytes; options
+//                that read or write files (--keys-file, --screenshot, --trace, --gif) are
+//                dropped with their values, so a run touches no file
+// Whatever is accepted must hold what the help promises: numbers in their ranges, keys that
+// a script of that length can give.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/keyscript.hpp"
+#include "platform/options.hpp"
+
+namespace {
+
+void Check(bool holds) {
+    if (!holds) std::abort();
+}
+
+void KeyScript(std::string_view script) {
+    const auto parsed = platform::ParseKeyScript(script);
+    if (const auto* error = std::get_if<platform::KeyScriptError>(&parsed)) {
+        Check(error->message.rfind("key script, line ", 0) == 0);
+        Check(error->message.size() < 200);  // a bad name is cut short
+        return;
+    }
+    const auto& keys = std::get<std::vector<platform::KeyPress>>(parsed);
+    Check(keys.size() <= script.size());
+    // A script without "<" is its characters, one key each.
+    if (script.find('<') == std::string_view::npos) {
+        Check(keys.size() == script.size());
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            Check(keys[i].character == static_cast<std::uint8_t>(script[i]) && keys[i].scan == 0);
+    }
+}
+
+bool TouchesFiles(std::string_view arg) {
+    for (std::string_view option : {"--keys-file", "--screenshot", "--trace", "--gif"})
+        if (arg.substr(0, option.size()) == option) return true;
+    return false;
+}
+
+void CommandLine(std::string_view text) {
+    std::vector<std::string> args{"hypercube"};
+    bool drop_next = false;
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t end = text.find('\0', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view arg = text.substr(start, end - start);
+        start = end + 1;
+        if (drop_next) {
+            drop_next = false;
+            continue;
+        }
+        if (TouchesFiles(arg)) {
+            drop_next = arg.find('=') == std::string_view::npos;
+            continue;
+        }
+        args.emplace_back(arg);
+    }
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    const auto parsed = platform::ParseOptions(static_cast<int>(argv.size()), argv.data());
+    if (const auto* exit = std::get_if<platform::OptionsExit>(&parsed)) {
+        Check(exit->code == 0 || exit->code == 2 || exit->code == platform::kWriteFailed);
+        return;
+    }
+    const auto& o = std::get<platform::Options>(parsed);
+    Check(o.scale == 0 || (o.scale >= 1 && o.scale <= 16));
+    Check(o.playback_fps >= 1 && o.playback_fps <= 1000);
+    Check(o.machine.pool_bytes >= 1 && o.machine.pool_bytes <= 655360);
+    Check(o.screenshot.empty() && o.trace.empty() && o.gif.empty());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The messages of refused command lines would drown the fuzzer's own report.
+    static const bool quiet = [] {
+        std::cout.rdbuf(nullptr);
+        std::cerr.rdbuf(nullptr);
+        return true;
+    }();
+    if (!quiet || size == 0) return 0;
+    const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+    if (data[0] % 2 == 0)
+        KeyScript(rest);
+    else
+        CommandLine(rest);
+    return 0;
+}
