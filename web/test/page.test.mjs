@@ -454,6 +454,58 @@ describe('the control bar', () => {
   });
 });
 
+// The PC keyboard as its manuals give it, from its rows and code ranges (as the native key
+// tests have it), not from the program's table.
+const pcRows = [['1234567890-=', 2], ['qwertyuiop[]', 16], ['asdfghjkl;\'`', 30], ['\\zxcvbnm,./', 43]];
+const scanOf = (c) => {
+  for (const [keys, first] of pcRows) if (keys.includes(c)) return first + keys.indexOf(c);
+  return 0;
+};
+const extendedKeys = [
+  ...Array.from({ length: 12 }, (_, i) => {
+    const n = i + 1;
+    return n <= 10 ? [`F${n}`, 58 + n, 83 + n, 93 + n, 103 + n] : [`F${n}`, 122 + n, 124 + n, 126 + n, 128 + n];
+  }),
+  ['Home', 71, 71, 119, 151], ['ArrowUp', 72, 72, 141, 152], ['PageUp', 73, 73, 132, 153],
+  ['ArrowLeft', 75, 75, 115, 155], ['ArrowRight', 77, 77, 116, 157], ['End', 79, 79, 117, 159],
+  ['ArrowDown', 80, 80, 145, 160], ['PageDown', 81, 81, 118, 161], ['Insert', 82, 82, 146, 162],
+  ['Delete', 83, 83, 147, 163],
+];
+
+test('every letter, digit and extended key gives the PC\'s codes on the page', async () => {
+  const pc = (character, scan) => character | (scan << 8);
+  // [the key pressed, what the PC gives]; the browser's own shortcuts are left out (tested above).
+  const table = [];
+  for (const c of 'abcdefghijklmnopqrstuvwxyz') {
+    const code = `Key${c.toUpperCase()}`;
+    const scan = scanOf(c);
+    table.push([code, pc(c.charCodeAt(0), scan)], [`Shift+${code}`, pc(c.toUpperCase().charCodeAt(0), scan)]);
+    if (!'rlfpw'.includes(c)) table.push([`Control+${code}`, pc(c.charCodeAt(0) - 96, scan)]);
+    if (c !== 'd') table.push([`Alt+${code}`, pc(0, scan)]);
+  }
+  '1234567890'.split('').forEach((c, i) => {
+    const code = `Digit${c}`;
+    table.push([code, pc(c.charCodeAt(0), scanOf(c))], [`Shift+${code}`, pc('!@#$%^&*()'.charCodeAt(i), scanOf(c))],
+               [`Alt+${code}`, pc(0, 120 + i)]);
+  });
+  for (const [name, plain, shift, ctrl, alt] of extendedKeys) {
+    if (!['F5', 'F11', 'F12'].includes(name)) table.push([name, pc(0, plain)]);
+    table.push([`Shift+${name}`, pc(0, shift)]);
+    if (name !== 'F5') table.push([`Control+${name}`, pc(0, ctrl)]);
+    if (name !== 'ArrowLeft' && name !== 'ArrowRight') table.push([`Alt+${name}`, pc(0, alt)]);
+  }
+  await withPage('?memory=20000', '', async (page) => {
+    for (const [press] of table) await page.keyboard.press(press);
+    await waitIdle(page);
+    const typed = await page.evaluate(() => window.hypercube.typed);
+    const got = new Map(table.map(([press], i) => [press, typed[i]]));
+    const wrong = table.filter(([press, want]) => got.get(press) !== want)
+      .map(([press, want]) => `${press}: ${got.get(press)} for ${want}`);
+    assert.deepEqual(wrong, []);
+    assert.equal(typed.length, table.length);
+  });
+});
+
 describe('the browser keeps its own keys', () => {
   const ctrl = { ctrlKey: true };
   const reserved = [
