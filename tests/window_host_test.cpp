@@ -98,6 +98,13 @@ platform::Screen Picture() {
     return s;
 }
 
+// The one window the host opened on the dummy driver.
+SDL_Window* HostWindow() {
+    for (Uint32 id = 1; id < 64; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
+    return nullptr;
+}
+
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -219,6 +226,58 @@ TEST_F(WindowHostTest, CaptureRawOrAsShown) {
     }
 }
 
+// The window's own pixels at the centre of a screen pixel, on the dummy driver's surface.
+bool LitInWindow(int x, int y) {
+    SDL_Window* window = HostWindow();
+    SDL_Surface* surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
+    if (surface == nullptr || surface->format->BytesPerPixel != 4) return false;
+    // The default window (no display bounds on the dummy driver) is a whole multiple of 200
+    // rows, 4:3, so the picture fills it.
+    const int wx = (2 * x + 1) * surface->w / 1280;
+    const int wy = (2 * y + 1) * surface->h / 400;
+    const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + wy * surface->pitch;
+    Uint8 r = 0, g = 0, b = 0;
+    SDL_GetRGB(reinterpret_cast<const Uint32*>(row)[wx], surface->format, &r, &g, &b);
+    return r + g + b > 3 * 128;
+}
+
+// Keys typed ahead get one picture for all of them, but a picture held back is on the window
+// before every wait: for a key, for time, or the poll.
+TEST_F(WindowHostTest, PictureHeldBackForTypedAheadKeysIsShownBeforeTheNextWait) {
+    enum class Then { kWaitKey, kKeyReady, kWait };
+    for (const Then then : {Then::kWaitKey, Then::kKeyReady, Then::kWait}) {
+        WindowHost host{WindowSettings{}};
+        ASSERT_EQ(host.OpenScreen(640, 200), "");
+        platform::Screen screen;
+        screen.Reset(640, 200);
+        host.Show(screen, platform::ShowReason::kWaiting);
+        ASSERT_FALSE(LitInWindow(320, 100));
+        PushText("12");
+        ASSERT_EQ(host.KeyReady(), std::optional<bool>(true));
+        ASSERT_TRUE(host.WaitKey().has_value());  // "1"; "2" still waits
+        for (int x = 300; x < 340; ++x) screen.Put(x, 100, 1);
+        ++screen.version;
+        host.Show(screen, platform::ShowReason::kWaiting);
+        EXPECT_FALSE(LitInWindow(320, 100)) << "drawn while a key was waiting";
+        ASSERT_TRUE(host.WaitKey().has_value());  // "2": the queue is empty now
+        switch (then) {
+            case Then::kWaitKey:
+                PushText("3");
+                ASSERT_TRUE(host.WaitKey().has_value());
+                break;
+            case Then::kKeyReady:
+                EXPECT_EQ(host.KeyReady(), std::optional<bool>(false));
+                break;
+            case Then::kWait:
+                host.Wait(1);
+                break;
+        }
+        EXPECT_TRUE(LitInWindow(320, 100))
+            << "the held picture never came, case " << static_cast<int>(then);
+        EXPECT_FALSE(LitInWindow(320, 110));
+    }
+}
+
 TEST_F(WindowHostTest, PlayBackFramesStayOneFrameTimeEach) {
     WindowSettings settings;
     settings.playback_fps = 50;
@@ -253,13 +312,6 @@ TEST_F(WindowHostTest, NoSoundCardIsSilenceAndAtMostOneLine) {
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 1) << driver << ":\n" << err;
     }
-}
-
-// The one window the host opened on the dummy driver.
-SDL_Window* HostWindow() {
-    for (Uint32 id = 1; id < 64; ++id)
-        if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
-    return nullptr;
 }
 
 // A host key's result is in the title for a moment and on stderr, failures with their reason.

@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  decodePng, desktop, differences, launchBrowser, openPage, pageFaults, phone, readCanvas,
+  decodeGif, decodePng, desktop, differences, launchBrowser, openPage, pageFaults, phone, readCanvas,
   runNative, startServer, typeScript, waitEnded, waitIdle,
 } from './support.mjs';
 
@@ -320,6 +320,61 @@ describe('links', () => {
   });
 });
 
+// A run of equal pictures counted once: a long frame may be written as several.
+const distinct = (pictures) => pictures.filter((p, i) => i === 0 || differences(p, pictures[i - 1]) !== '');
+
+test('a GIF capture shows the pictures of the native --gif, in order', async () => {
+  const keys = 'x12Xc3v<Esc>4';
+  const native = runNative(keys, [], { gif: true });
+  assert.ok(native.gif.length > 5);
+  await withPage('', '', async (page) => {
+    await waitIdle(page);
+    await page.getByRole('button', { name: 'Record GIF' }).click();
+    assert.equal(await page.getAttribute('#capture', 'aria-pressed'), 'true');
+    // One key at a time, each picture on show long enough for a GIF to keep it.
+    for (const part of keys.match(/<[^>]+>|./g)) {
+      await typeScript(page, part);
+      await waitIdle(page);
+      await page.waitForTimeout(60);
+    }
+    const [download] = await Promise.all([page.waitForEvent('download'),
+      page.getByRole('button', { name: 'Stop GIF' }).click()]);
+    assert.match(download.suggestedFilename(), /^hypercube-\d{4}-\d\d-\d\d-\d{6}\.gif$/);
+    const bytes = fs.readFileSync(await download.path());
+    const web = distinct(decodeGif(bytes));
+    const expected = distinct(native.gif);
+    assert.equal(web.length, expected.length, 'pictures in the GIF');
+    web.forEach((picture, i) => assert.equal(differences(picture, expected[i]), '', `picture ${i + 1}`));
+    // Chromium's own decoder takes it as an animation.
+    const frames = await page.evaluate(async (data) => {
+      const decoder = new ImageDecoder({ data: new Uint8Array(data), type: 'image/gif' });
+      await decoder.tracks.ready;
+      return decoder.tracks.selectedTrack.frameCount;
+    }, [...bytes]);
+    assert.ok(frames >= web.length, `${frames} frames`);
+  });
+});
+
+test('a GIF keeps no frame shorter than two hundredths: quicker pictures are merged', async () => {
+  await withPage('', '', async (page) => {
+    await waitIdle(page);
+    await page.keyboard.press('Control+Alt+F5');
+    await typeScript(page, '1111111111');
+    await waitIdle(page);
+    await page.waitForTimeout(100);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Control+Shift+F5')]);
+    const bytes = fs.readFileSync(await download.path());
+    // The delays of the graphic control blocks, in hundredths.
+    const delays = [];
+    for (let i = 0; i + 5 < bytes.length; ++i) {
+      if (bytes[i] === 0x21 && bytes[i + 1] === 0xf9 && bytes[i + 2] === 4) delays.push(bytes[i + 4] | (bytes[i + 5] << 8));
+    }
+    assert.ok(delays.length >= 1);
+    assert.deepEqual(delays.filter((d) => d < 2), []);
+    assert.equal(differences(decodeGif(bytes).at(-1), runNative('1111111111').screen), '');
+  });
+});
+
 describe('the guide', () => {
   const look = (page) => page.evaluate(() => {
     const guide = document.getElementById('guide');
@@ -396,6 +451,58 @@ describe('the control bar', () => {
       assert.equal(await page.inputValue('#choice-adapter'), 'hercules');
       assert.equal(differences(await readCanvas(page, [0xff, 0xb0, 0x00]), hercules.screen), '');
     });
+  });
+});
+
+// The PC keyboard as its manuals give it, from its rows and code ranges (as the native key
+// tests have it), not from the program's table.
+const pcRows = [['1234567890-=', 2], ['qwertyuiop[]', 16], ['asdfghjkl;\'`', 30], ['\\zxcvbnm,./', 43]];
+const scanOf = (c) => {
+  for (const [keys, first] of pcRows) if (keys.includes(c)) return first + keys.indexOf(c);
+  return 0;
+};
+const extendedKeys = [
+  ...Array.from({ length: 12 }, (_, i) => {
+    const n = i + 1;
+    return n <= 10 ? [`F${n}`, 58 + n, 83 + n, 93 + n, 103 + n] : [`F${n}`, 122 + n, 124 + n, 126 + n, 128 + n];
+  }),
+  ['Home', 71, 71, 119, 151], ['ArrowUp', 72, 72, 141, 152], ['PageUp', 73, 73, 132, 153],
+  ['ArrowLeft', 75, 75, 115, 155], ['ArrowRight', 77, 77, 116, 157], ['End', 79, 79, 117, 159],
+  ['ArrowDown', 80, 80, 145, 160], ['PageDown', 81, 81, 118, 161], ['Insert', 82, 82, 146, 162],
+  ['Delete', 83, 83, 147, 163],
+];
+
+test('every letter, digit and extended key gives the PC\'s codes on the page', async () => {
+  const pc = (character, scan) => character | (scan << 8);
+  // [the key pressed, what the PC gives]; the browser's own shortcuts are left out (tested above).
+  const table = [];
+  for (const c of 'abcdefghijklmnopqrstuvwxyz') {
+    const code = `Key${c.toUpperCase()}`;
+    const scan = scanOf(c);
+    table.push([code, pc(c.charCodeAt(0), scan)], [`Shift+${code}`, pc(c.toUpperCase().charCodeAt(0), scan)]);
+    if (!'rlfpw'.includes(c)) table.push([`Control+${code}`, pc(c.charCodeAt(0) - 96, scan)]);
+    if (c !== 'd') table.push([`Alt+${code}`, pc(0, scan)]);
+  }
+  '1234567890'.split('').forEach((c, i) => {
+    const code = `Digit${c}`;
+    table.push([code, pc(c.charCodeAt(0), scanOf(c))], [`Shift+${code}`, pc('!@#$%^&*()'.charCodeAt(i), scanOf(c))],
+               [`Alt+${code}`, pc(0, 120 + i)]);
+  });
+  for (const [name, plain, shift, ctrl, alt] of extendedKeys) {
+    if (!['F5', 'F11', 'F12'].includes(name)) table.push([name, pc(0, plain)]);
+    table.push([`Shift+${name}`, pc(0, shift)]);
+    if (name !== 'F5') table.push([`Control+${name}`, pc(0, ctrl)]);
+    if (name !== 'ArrowLeft' && name !== 'ArrowRight') table.push([`Alt+${name}`, pc(0, alt)]);
+  }
+  await withPage('?memory=20000', '', async (page) => {
+    for (const [press] of table) await page.keyboard.press(press);
+    await waitIdle(page);
+    const typed = await page.evaluate(() => window.hypercube.typed);
+    const got = new Map(table.map(([press], i) => [press, typed[i]]));
+    const wrong = table.filter(([press, want]) => got.get(press) !== want)
+      .map(([press, want]) => `${press}: ${got.get(press)} for ${want}`);
+    assert.deepEqual(wrong, []);
+    assert.equal(typed.length, table.length);
   });
 });
 

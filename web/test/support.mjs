@@ -137,11 +137,14 @@ export async function typeScript(page, script) {
 let runCount = 0;
 
 // The native program with no window on the same keys: its screen, console and exit code.
-export function runNative(keys, extra = []) {
+// With `gif`, also the pictures of its --gif, in order.
+export function runNative(keys, extra = [], { gif = false } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hypercube-web-'));
   const shot = path.join(dir, `screen-${++runCount}.png`);
   const trace = path.join(dir, 'trace.txt');
+  const animation = path.join(dir, 'capture.gif');
   const args = ['--headless', '--keys', keys, '--screenshot', shot, '--trace', trace, ...extra];
+  if (gif) args.push('--gif', animation);
   const run = spawnSync(nativeBinary, args, { input: '', encoding: 'utf8' });
   if (run.error) throw new Error(`cannot run ${nativeBinary}: ${run.error.message}`);
   const result = {
@@ -150,6 +153,7 @@ export function runNative(keys, extra = []) {
     stderr: run.stderr,
     trace: fs.existsSync(trace) ? fs.readFileSync(trace, 'utf8') : '',
     screen: fs.existsSync(shot) ? decodePng(fs.readFileSync(shot)) : null,
+    gif: gif && fs.existsSync(animation) ? decodeGif(fs.readFileSync(animation)) : null,
   };
   fs.rmSync(dir, { recursive: true, force: true });
   return result;
@@ -212,4 +216,87 @@ export function pageFaults(session, origin) {
     if (u.origin !== origin || !pageFiles.includes(file)) faults.push(`request beyond the page: ${url}`);
   }
   return faults;
+}
+
+// The pictures of an animated GIF in order, each as { width, height, lit }: every frame drawn
+// over the picture before it (the frames may be rectangles of it). Throws on a malformed file.
+export function decodeGif(bytes) {
+  let p = 0;
+  const u8 = () => { if (p >= bytes.length) throw new Error('GIF cut short'); return bytes[p++]; };
+  const u16 = () => u8() | (u8() << 8);
+  const header = String.fromCharCode(...bytes.subarray(0, 6));
+  if (header !== 'GIF89a' && header !== 'GIF87a') throw new Error(`not a GIF: ${header}`);
+  p = 6;
+  const width = u16();
+  const height = u16();
+  const flags = u8();
+  p += 2;
+  let palette = [];
+  const table = (size) => Array.from({ length: size }, () => [u8(), u8(), u8()]);
+  if (flags & 0x80) palette = table(2 << (flags & 7));
+  const canvas = new Uint8Array(width * height);
+  const pictures = [];
+  const blocks = () => {
+    const data = [];
+    for (let n = u8(); n; n = u8()) for (let i = 0; i < n; ++i) data.push(u8());
+    return data;
+  };
+  for (;;) {
+    const kind = u8();
+    if (kind === 0x3b) break;
+    if (kind === 0x21) {
+      u8();
+      blocks();
+      continue;
+    }
+    if (kind !== 0x2c) throw new Error(`unknown block ${kind}`);
+    const [x0, y0, w, h] = [u16(), u16(), u16(), u16()];
+    const local = u8();
+    const colours = local & 0x80 ? table(2 << (local & 7)) : palette;
+    if (local & 0x40) throw new Error('interlaced frames are not expected');
+    const minimum = u8();
+    const data = blocks();
+    // LZW, as every GIF decoder reads it.
+    const clear = 1 << minimum;
+    const pixels = [];
+    let size = minimum + 1;
+    let dict = [];
+    const reset = () => {
+      dict = Array.from({ length: clear + 2 }, (_, i) => (i < clear ? [i] : []));
+      size = minimum + 1;
+    };
+    reset();
+    let bit = 0;
+    let previous = null;
+    for (;;) {
+      if (bit + size > data.length * 8) throw new Error('LZW data cut short');
+      let code = 0;
+      for (let i = 0; i < size; ++i, ++bit) code |= ((data[bit >> 3] >> (bit & 7)) & 1) << i;
+      if (code === clear) {
+        reset();
+        previous = null;
+        continue;
+      }
+      if (code === clear + 1) break;
+      let entry;
+      if (code < dict.length) entry = dict[code];
+      else if (code === dict.length && previous) entry = [...previous, previous[0]];
+      else throw new Error(`bad LZW code ${code}`);
+      pixels.push(...entry);
+      if (previous && dict.length < 4096) {
+        dict.push([...previous, entry[0]]);
+        if (dict.length === 1 << size && size < 12) ++size;
+      }
+      previous = entry;
+    }
+    if (pixels.length !== w * h) throw new Error(`frame of ${pixels.length} pixels, not ${w * h}`);
+    for (let y = 0; y < h; ++y) {
+      for (let x = 0; x < w; ++x) {
+        const [r, g, b] = colours[pixels[y * w + x]];
+        canvas[(y0 + y) * width + x0 + x] = r || g || b ? 1 : 0;
+      }
+    }
+    pictures.push({ width, height, lit: canvas.slice() });
+  }
+  return pictures;
 }

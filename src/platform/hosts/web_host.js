@@ -100,11 +100,163 @@ mergeInto(LibraryManager.library, {
         return true;
       }
       if (e.ctrlKey && e.key === 'F5') {
-        // Ctrl+Alt+F5 records a GIF in the window; the page has no such capture.
-        if (!e.altKey) HC.downloadPicture();
+        // As in the window: Ctrl+F5 a PNG, Ctrl+Alt+F5 or Ctrl+Shift+F5 a GIF capture.
+        if (e.altKey || e.shiftKey) HC.toggleCapture(); else HC.downloadPicture();
         return true;
       }
       return false;
+    },
+
+    // The GIF capture: every picture the program shows, each lasting until the next one, in
+    // hundredths of a second from the start. A GIF cannot show a picture for less than two
+    // hundredths (viewers slow such frames down), so a picture that comes sooner takes the
+    // place of the one before and inherits its start: the total time stays.
+    capture: null,
+
+    toggleCapture: function() {
+      if (HC.capture) {
+        HC.stopCapture();
+        return;
+      }
+      if (!HC.width) return;
+      HC.capture = { width: HC.width, height: HC.height, stride: HC.stride, start: performance.now(),
+                     frames: [], pending: HC.bits.slice(), pendingCs: 0 };
+      HC.showCapture();
+    },
+
+    centiseconds: function(time) {
+      return Math.round((time - HC.capture.start) / 10);
+    },
+
+    captureFrame: function() {
+      var c = HC.capture;
+      if (!c || c.width !== HC.width || c.height !== HC.height) return;
+      var cs = HC.centiseconds(performance.now());
+      if (cs - c.pendingCs >= 2) {
+        c.frames.push({ bits: c.pending, delay: cs - c.pendingCs });
+        c.pendingCs = cs;
+      }
+      c.pending = HC.bits.slice();
+    },
+
+    stopCapture: function() {
+      var c = HC.capture;
+      HC.capture = null;
+      HC.showCapture();
+      var end = Math.round((performance.now() - c.start) / 10);
+      c.frames.push({ bits: c.pending, delay: Math.max(2, end - c.pendingCs) });
+      var bytes = HC.encodeGif(c);
+      HC.lastGif = bytes;
+      var link = document.createElement('a');
+      link.href = URL.createObjectURL(new Blob([bytes], { type: 'image/gif' }));
+      link.download = HC.pictureName('gif');
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(function() { URL.revokeObjectURL(link.href); }, 1000);
+    },
+
+    showCapture: function() {
+      var button = HC.element('capture');
+      if (!button) return;
+      button.setAttribute('aria-pressed', HC.capture ? 'true' : 'false');
+      button.textContent = HC.capture ? 'Stop GIF' : 'Record GIF';
+    },
+
+    // An animated GIF, white on black, looping, one whole picture a frame.
+    encodeGif: function(c) {
+      var out = [];
+      var byte = function(b) { out.push(b & 255); };
+      var word = function(w) { byte(w); byte(w >> 8); };
+      var text = function(t) { for (var i = 0; i < t.length; ++i) byte(t.charCodeAt(i)); };
+      text('GIF89a');
+      word(c.width);
+      word(c.height);
+      byte(0x80);  // a global colour table of two entries
+      byte(0);
+      byte(0);
+      [0, 0, 0, 255, 255, 255].forEach(byte);
+      text('\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00');
+      c.frames.forEach(function(frame) {
+        var delay = frame.delay;
+        while (delay > 0) {
+          var part = Math.min(delay, 65535);
+          delay -= part;
+          text('\x21\xf9\x04\x00');
+          word(part);
+          byte(0);
+          byte(0);
+          byte(0x2c);
+          word(0);
+          word(0);
+          word(c.width);
+          word(c.height);
+          byte(0);
+          HC.lzw(frame.bits, c, out);
+        }
+      });
+      byte(0x3b);
+      return new Uint8Array(out);
+    },
+
+    // The picture's pixels (0 or 1, rows top to bottom) as GIF's LZW data in sub-blocks.
+    lzw: function(bits, c, out) {
+      var minimum = 2, clear = 4, end = 5;
+      var codes = new Map(), next = 6, size = 3;
+      var block = [], accumulator = 0, count = 0;
+      var emit = function(code) {
+        accumulator |= code << count;
+        count += size;
+        while (count >= 8) {
+          block.push(accumulator & 255);
+          accumulator >>>= 8;
+          count -= 8;
+          if (block.length === 255) {
+            out.push(255);
+            for (var i = 0; i < 255; ++i) out.push(block[i]);
+            block = [];
+          }
+        }
+      };
+      out.push(minimum);
+      emit(clear);
+      var prefix = -1;
+      for (var y = 0; y < c.height; ++y) {
+        var row = y * c.stride;
+        for (var x = 0; x < c.width; ++x) {
+          var pixel = (bits[row + (x >> 3)] >> (7 - (x & 7))) & 1;
+          if (prefix < 0) {
+            prefix = pixel;
+            continue;
+          }
+          var key = prefix * 2 + pixel;
+          var known = codes.get(key);
+          if (known !== undefined) {
+            prefix = known;
+            continue;
+          }
+          emit(prefix);
+          if (next === 4096) {
+            emit(clear);
+            codes.clear();
+            next = 6;
+            size = 3;
+          } else {
+            codes.set(key, next);
+            if (next === (1 << size) && size < 12) ++size;
+            ++next;
+          }
+          prefix = pixel;
+        }
+      }
+      emit(prefix);
+      emit(end);
+      if (count > 0) block.push(accumulator & 255);
+      if (block.length) {
+        out.push(block.length);
+        for (var i = 0; i < block.length; ++i) out.push(block[i]);
+      }
+      out.push(0);
     },
 
     // A control of the page that has the focus keeps the keys it acts on.
@@ -229,6 +381,7 @@ mergeInto(LibraryManager.library, {
       on('screenshot', HC.downloadPicture);
       on('again', HC.restart);
       on('copy-link', HC.copyLink);
+      on('capture', HC.toggleCapture);
       var palette = HC.element('choice-palette');
       if (palette) palette.addEventListener('change', function() { HC.choose('palette', palette.value); });
       var adapter = HC.element('choice-adapter');
@@ -463,11 +616,12 @@ mergeInto(LibraryManager.library, {
           last = i;
         }
       }
-      if (first < 0) return;
+      if (first < 0) return false;
       bits.set(HEAPU8.subarray(address + first, address + last + 1), first);
       var top = Math.floor(first / HC.stride), bottom = Math.floor(last / HC.stride);
       if (HC.dirtyTop < 0 || top < HC.dirtyTop) HC.dirtyTop = top;
       if (bottom > HC.dirtyBottom) HC.dirtyBottom = bottom;
+      return true;
     },
 
     flush: function() {
@@ -579,7 +733,7 @@ mergeInto(LibraryManager.library, {
 
   hc_show__deps: ['$HC'],
   hc_show: function(bits, width, height, stride, playback) {
-    HC.takeScreen(bits, stride * height);
+    if (HC.takeScreen(bits, stride * height)) HC.captureFrame();
     if (!playback) {
       HC.playbackDue = null;
       if (HC.queue.length) HC.schedulePaint(); else HC.flush();
