@@ -433,6 +433,15 @@ describe('the guide', () => {
 });
 
 describe('the control bar', () => {
+  test('a choice leaves the rest of the query as written, a link\'s odd bytes too', async () => {
+    // Ctrl+PgUp is 0 and 132, written as the byte 0 and the byte 132.
+    await withPage('?keys=1%00%84&adapter=ega', '', async (page) => {
+      await waitIdle(page);
+      await page.selectOption('#choice-palette', 'green');
+      assert.equal(await page.evaluate(() => window.location.search), '?keys=1%00%84&adapter=ega&palette=green');
+    });
+  });
+
   const query = (page, name) => page.evaluate((n) => new URLSearchParams(window.location.search).get(n), name);
 
   test('a colour applies in place; a machine choice restarts after asking; both are kept', async () => {
