@@ -375,6 +375,31 @@ test('a GIF keeps no frame shorter than two hundredths: quicker pictures are mer
   });
 });
 
+test('a machine choice made during a play back restarts at once, the link\'s keys typed again', async () => {
+  const hercules = runNative(`x${'1'.repeat(90)}x`, ['--adapter', 'hercules']);
+  await withPage(`?keys=x${'1'.repeat(90)}x`, '', async (page) => {
+    await waitIdle(page);
+    await typeScript(page, 'c');
+    await page.waitForFunction(() => window.hypercube.playbackTimes.length > 5);
+    page.once('dialog', (dialog) => dialog.accept());
+    await page.selectOption('#choice-adapter', 'hercules');
+    await page.waitForFunction(() => window.hypercube.runs === 2);
+    await waitIdle(page);
+    // Well before the 3 s the play back had left.
+    assert.ok((await page.evaluate(() => window.hypercube.playbackTimes.length)) < 60);
+    assert.equal(differences(await readCanvas(page), hercules.screen), '');
+  });
+});
+
+test('the Full screen button shows the screen alone, and again leaves it', async () => {
+  await withPage('', '', async (page) => {
+    await page.getByRole('button', { name: 'Full screen' }).click();
+    await page.waitForFunction(() => document.fullscreenElement?.id === 'monitor');
+    await page.keyboard.press('Alt+Enter');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+  });
+});
+
 describe('the guide', () => {
   const look = (page) => page.evaluate(() => {
     const guide = document.getElementById('guide');
@@ -408,6 +433,15 @@ describe('the guide', () => {
 });
 
 describe('the control bar', () => {
+  test('a choice leaves the rest of the query as written, a link\'s odd bytes too', async () => {
+    // Ctrl+PgUp is 0 and 132, written as the byte 0 and the byte 132.
+    await withPage('?keys=1%00%84&adapter=ega', '', async (page) => {
+      await waitIdle(page);
+      await page.selectOption('#choice-palette', 'green');
+      assert.equal(await page.evaluate(() => window.location.search), '?keys=1%00%84&adapter=ega&palette=green');
+    });
+  });
+
   const query = (page, name) => page.evaluate((n) => new URLSearchParams(window.location.search).get(n), name);
 
   test('a colour applies in place; a machine choice restarts after asking; both are kept', async () => {

@@ -400,13 +400,25 @@ mergeInto(LibraryManager.library, {
       }
     },
 
+    // The query string with one choice set (or taken out when `value` is empty); the other
+    // parts stay as they are written, byte for byte (a link's keys may hold any byte).
+    withChoice: function(search, name, value) {
+      var parts = search.replace(/^\?/, '').split('&').filter(function(part) {
+        try {
+          return part && decodeURIComponent(part.split('=')[0].replace(/\+/g, ' ')) !== name;
+        } catch (error) {
+          return true;  // not ours to mend: the page refuses it with its message
+        }
+      });
+      if (value !== '' && value !== null) parts.push(name + '=' + encodeURIComponent(value));
+      return parts.length ? '?' + parts.join('&') : '';
+    },
+
     choose: function(name, value) {
       // The keys go back to the program once a choice is made.
       if (document.activeElement && document.activeElement.blur) document.activeElement.blur();
-      var query = new URLSearchParams(window.location.search);
-      var was = query.get(name);
-      if (value === '' || value === null) query.delete(name); else query.set(name, value);
-      if (query.get(name) === was) return;
+      if ((value || null) === new URLSearchParams(window.location.search).get(name)) return;
+      var search = HC.withChoice(window.location.search, name, value);
       // A changed machine restarts the program: asked first while it runs.
       var machine = name !== 'palette';
       if (machine && HC.state !== 'ended' &&
@@ -414,8 +426,7 @@ mergeInto(LibraryManager.library, {
         HC.showChoices();
         return;
       }
-      var search = query.toString();
-      history.replaceState(null, '', window.location.pathname + (search ? '?' + search : ''));
+      history.replaceState(null, '', window.location.pathname + search);
       var stored = HC.storedChoices();
       if (value === '' || value === null) delete stored[name]; else stored[name] = value;
       try { localStorage.setItem('hypercube.choices', JSON.stringify(stored)); } catch (error) { /* private mode */ }
