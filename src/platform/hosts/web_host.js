@@ -706,7 +706,7 @@ mergeInto(LibraryManager.library, {
     HC.consoleText = '';
     HC.renderConsole();
     HC.element('page').classList.remove('ended');
-    HC.setStatus('Running.');
+    HC.setStatus('Running. 1-6 and Q-Y turn, Z resets, X records, C plays back, V about, Esc ends.');
   },
 
   hc_open_screen__deps: ['$HC'],
