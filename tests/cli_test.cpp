@@ -636,6 +636,7 @@ TEST_P(Outputs, AsTheUserExpects) {
         args.push_back(node.string());
     }
     Launch launch = c.launch;
+    if (launch.stdin_file == "@line") launch.stdin_file = (root_ / "line.txt").string();
     if (launch.stdout_file == "@full") {
         launch.stdout_file = (root_ / "full").string();
         if (mknod(launch.stdout_file.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
@@ -892,6 +893,18 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             [](const fs::path&, const Outcome& o) { EXPECT_EQ(Lines(o.out).size(), 2u) << o.out; },
             Launch{.input = Input::kZero}},
+        // Standard input with no line end in 4 MB: the wait reads it all, keeps none of it,
+        // and ends with the input (the memory it takes is measured in bench/memory.sh).
+        OutputCase{
+            "TheWaitForEnterReadsALongLineToItsEnd",
+            [](const fs::path& w) {
+                WriteFile(w.parent_path() / "line.txt", std::string(4 << 20, 'a'));
+            },
+            {"--headless", "--adapter", "none"},
+            1,
+            {},
+            [](const fs::path&, const Outcome& o) { EXPECT_EQ(Lines(o.out).size(), 2u) << o.out; },
+            Launch{.stdin_file = "@line"}},
         OutputCase{
             "TheWindowsWaitForEnterTakesItsEnterFromTheScript",
             nullptr,
