@@ -154,7 +154,7 @@ class CommandLine : public ::testing::Test {
         int status = 0;
         // A guard against a hang, not a measure of speed: a run that waits for ever fails.
         pid_t done = 0;
-        for (int polls = 0; pid > 0 && polls < 30000; ++polls) {
+        for (int polls = 0; pid > 0 && polls < 6000; ++polls) {
             done = waitpid(pid, &status, WNOHANG);
             if (done != 0) break;
             usleep(10000);
@@ -636,6 +636,7 @@ TEST_P(Outputs, AsTheUserExpects) {
         args.push_back(node.string());
     }
     Launch launch = c.launch;
+    if (launch.stdin_file == "@line") launch.stdin_file = (root_ / "line.txt").string();
     if (launch.stdout_file == "@full") {
         launch.stdout_file = (root_ / "full").string();
         if (mknod(launch.stdout_file.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
@@ -757,6 +758,10 @@ INSTANTIATE_TEST_SUITE_P(
                                        fs::perms::owner_read | fs::perms::owner_write);
                        WriteFile(w / "out.png", "earlier");
                        fs::permissions(w / "out.png", fs::perms::owner_all | fs::perms::group_read);
+                       // Root writes another user's file: it stays theirs.
+                       if (geteuid() == 0) {
+                           EXPECT_EQ(chown((w / "out.png").c_str(), kNobody, kNobody), 0);
+                       }
                    },
                    {"--headless", "--keys", "1", "--trace", "trace.txt", "--screenshot", "out.png"},
                    0,
@@ -768,6 +773,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  fs::perms::owner_all | fs::perms::group_read);
                        EXPECT_TRUE(IsTrace(ReadFile(w / "trace.txt")));
                        EXPECT_TRUE(IsWholePng(w / "out.png"));
+                       struct stat st {};
+                       ASSERT_EQ(stat((w / "out.png").c_str(), &st), 0);
+                       if (geteuid() == 0) {
+                           EXPECT_EQ(st.st_uid, kNobody);
+                       }
                    }},
         OutputCase{"AHardLinkStaysOneFile",
                    [](const fs::path& w) {
@@ -879,6 +889,26 @@ INSTANTIATE_TEST_SUITE_P(
             "TheWaitForEnterTakesItsEnterFromTheScript",
             nullptr,
             {"--headless", "--adapter", "none", "--keys", "<Enter>"},
+            1,
+            {},
+            [](const fs::path&, const Outcome& o) { EXPECT_EQ(Lines(o.out).size(), 2u) << o.out; },
+            Launch{.input = Input::kZero}},
+        // Standard input with no line end in 4 MB: the wait reads it all, keeps none of it,
+        // and ends with the input (the memory it takes is measured in bench/memory.sh).
+        OutputCase{
+            "TheWaitForEnterReadsALongLineToItsEnd",
+            [](const fs::path& w) {
+                WriteFile(w.parent_path() / "line.txt", std::string(4 << 20, 'a'));
+            },
+            {"--headless", "--adapter", "none"},
+            1,
+            {},
+            [](const fs::path&, const Outcome& o) { EXPECT_EQ(Lines(o.out).size(), 2u) << o.out; },
+            Launch{.stdin_file = "@line"}},
+        OutputCase{
+            "TheWindowsWaitForEnterTakesItsEnterFromTheScript",
+            nullptr,
+            {"--adapter", "none", "--keys", "<Enter>"},
             1,
             {},
             [](const fs::path&, const Outcome& o) { EXPECT_EQ(Lines(o.out).size(), 2u) << o.out; },

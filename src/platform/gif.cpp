@@ -181,7 +181,7 @@ bool GifCapture::End(std::int64_t end_ms) {
     } else if (holding_) {
         // Too short a last picture: it shares the time of the one before, or replaces it.
         const std::int64_t both = held_cs_ + left;
-        if (both >= 2 * kMinDelayCs) {
+        if (both >= std::int64_t{2} * kMinDelayCs) {
             Write(held_, both - kMinDelayCs);
             Write(pending_picture_, kMinDelayCs);
         } else {

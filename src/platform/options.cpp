@@ -44,19 +44,18 @@ int Print(const std::string& text, const char* what) {
 // A whole number in decimal within [low, high], handed on in plain digits (the library would
 // read "010" as octal); the reason, in our words, when it is not one.
 CLI::Validator Decimal(int low, int high) {
-    return CLI::Validator(
-        [low, high](std::string& text) -> std::string {
-            const auto value = ParseDecimal(text, low, high);
-            if (const auto* number = std::get_if<long long>(&value)) {
-                text = std::to_string(*number);
-                return {};
-            }
-            if (std::get<DecimalError>(value) == DecimalError::kNotANumber)
-                return "\"" + text + "\" is not a number";
-            return "\"" + text + "\" is out of range: " + std::to_string(low) + " to " +
-                   std::to_string(high);
-        },
-        "N");
+    return {[low, high](std::string& text) -> std::string {
+                const auto value = ParseDecimal(text, low, high);
+                if (const auto* number = std::get_if<long long>(&value)) {
+                    text = std::to_string(*number);
+                    return {};
+                }
+                if (std::get<DecimalError>(value) == DecimalError::kNotANumber)
+                    return "\"" + text + "\" is not a number";
+                return "\"" + text + "\" is out of range: " + std::to_string(low) + " to " +
+                       std::to_string(high);
+            },
+            "N"};
 }
 
 struct KeyFile {
@@ -94,7 +93,7 @@ KeyFile ReadKeyFile(const std::string& path) {
             close(fd);
             return KeyFile{{},
                            "--keys-file: " + path + " is longer than a key script may be (" +
-                               std::to_string(kMaxKeyScriptBytes / (1024 * 1024)) + " MiB)"};
+                               std::to_string(kMaxKeyScriptMiB) + " MiB)"};
         }
         file.text.append(chunk.data(), static_cast<std::size_t>(n));
     }
@@ -246,11 +245,10 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
                                     "Key script typed first: characters as typed, named keys as " +
                                         KeyScriptNames())
                          ->type_name("SCRIPT");
-    auto* file_opt =
-        app.add_option("--keys-file", keys_file,
-                       "Read the key script from a file (at most " +
-                           std::to_string(kMaxKeyScriptBytes / (1024 * 1024)) + " MiB)")
-            ->type_name("FILE");
+    auto* file_opt = app.add_option("--keys-file", keys_file,
+                                    "Read the key script from a file (at most " +
+                                        std::to_string(kMaxKeyScriptMiB) + " MiB)")
+                         ->type_name("FILE");
     keys_opt->excludes(file_opt);
     app.add_option("--screenshot", o.screenshot,
                    "Write the screen as a PNG when the key script is used up or the program ends")

@@ -34,7 +34,9 @@ struct OptionsExit {
 };
 
 // A key file may hold this many bytes; a longer one (or an endless stream) is refused.
-constexpr std::size_t kMaxKeyScriptBytes = 8 * 1024 * 1024;
+constexpr std::size_t kMaxKeyScriptBytes = std::size_t{8} << 20;
+// The same in MiB, for messages.
+constexpr std::size_t kMaxKeyScriptMiB = kMaxKeyScriptBytes >> 20;
 // Help or version text that could not be written.
 constexpr int kWriteFailed = 3;
 

@@ -16,7 +16,7 @@
 namespace platform {
 namespace {
 
-constexpr std::size_t kBufferBytes = 64 * 1024;
+constexpr std::size_t kBufferBytes = std::size_t{64} << 10;
 constexpr int kMaxLinks = 40;
 
 // Temporary files a signal handler removes: plain arrays, as a handler may touch nothing else.

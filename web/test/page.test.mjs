@@ -324,7 +324,7 @@ describe('links', () => {
 const distinct = (pictures) => pictures.filter((p, i) => i === 0 || differences(p, pictures[i - 1]) !== '');
 
 test('a GIF capture shows the pictures of the native --gif, in order', async () => {
-  const keys = 'x12Xc3v<Esc>4';
+  const keys = 'x1234Xc3v<Esc>4';
   const native = runNative(keys, [], { gif: true });
   assert.ok(native.gif.length > 5);
   await withPage('', '', async (page) => {
@@ -334,6 +334,10 @@ test('a GIF capture shows the pictures of the native --gif, in order', async () 
     // One key at a time, each picture on show long enough for a GIF to keep it.
     for (const part of keys.match(/<[^>]+>|./g)) {
       await typeScript(page, part);
+      if (part === 'c') {
+        // A busy page during the play back: its frames come late, and the GIF keeps them all.
+        await page.evaluate(() => { const until = performance.now() + 80; while (performance.now() < until); });
+      }
       await waitIdle(page);
       await page.waitForTimeout(60);
     }
@@ -375,6 +379,31 @@ test('a GIF keeps no frame shorter than two hundredths: quicker pictures are mer
   });
 });
 
+test('a machine choice made during a play back restarts at once, the link\'s keys typed again', async () => {
+  const hercules = runNative(`x${'1'.repeat(90)}x`, ['--adapter', 'hercules']);
+  await withPage(`?keys=x${'1'.repeat(90)}x`, '', async (page) => {
+    await waitIdle(page);
+    await typeScript(page, 'c');
+    await page.waitForFunction(() => window.hypercube.playbackTimes.length > 5);
+    page.once('dialog', (dialog) => dialog.accept());
+    await page.selectOption('#choice-adapter', 'hercules');
+    await page.waitForFunction(() => window.hypercube.runs === 2);
+    await waitIdle(page);
+    // Well before the 3 s the play back had left.
+    assert.ok((await page.evaluate(() => window.hypercube.playbackTimes.length)) < 60);
+    assert.equal(differences(await readCanvas(page), hercules.screen), '');
+  });
+});
+
+test('the Full screen button shows the screen alone, and again leaves it', async () => {
+  await withPage('', '', async (page) => {
+    await page.getByRole('button', { name: 'Full screen' }).click();
+    await page.waitForFunction(() => document.fullscreenElement?.id === 'monitor');
+    await page.keyboard.press('Alt+Enter');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+  });
+});
+
 describe('the guide', () => {
   const look = (page) => page.evaluate(() => {
     const guide = document.getElementById('guide');
@@ -408,6 +437,15 @@ describe('the guide', () => {
 });
 
 describe('the control bar', () => {
+  test('a choice leaves the rest of the query as written, a link\'s odd bytes too', async () => {
+    // Ctrl+PgUp is 0 and 132, written as the byte 0 and the byte 132.
+    await withPage('?keys=1%00%84&adapter=ega', '', async (page) => {
+      await waitIdle(page);
+      await page.selectOption('#choice-palette', 'green');
+      assert.equal(await page.evaluate(() => window.location.search), '?keys=1%00%84&adapter=ega&palette=green');
+    });
+  });
+
   const query = (page, name) => page.evaluate((n) => new URLSearchParams(window.location.search).get(n), name);
 
   test('a colour applies in place; a machine choice restarts after asking; both are kept', async () => {

@@ -128,10 +128,11 @@ mergeInto(LibraryManager.library, {
       return Math.round((time - HC.capture.start) / 10);
     },
 
-    captureFrame: function() {
+    // The picture now on the canvas, shown from `time` on.
+    captureFrame: function(time) {
       var c = HC.capture;
       if (!c || c.width !== HC.width || c.height !== HC.height) return;
-      var cs = HC.centiseconds(performance.now());
+      var cs = HC.centiseconds(time);
       if (cs - c.pendingCs >= 2) {
         c.frames.push({ bits: c.pending, delay: cs - c.pendingCs });
         c.pendingCs = cs;
@@ -400,13 +401,25 @@ mergeInto(LibraryManager.library, {
       }
     },
 
+    // The query string with one choice set (or taken out when `value` is empty); the other
+    // parts stay as they are written, byte for byte (a link's keys may hold any byte).
+    withChoice: function(search, name, value) {
+      var parts = search.replace(/^\?/, '').split('&').filter(function(part) {
+        try {
+          return part && decodeURIComponent(part.split('=')[0].replace(/\+/g, ' ')) !== name;
+        } catch (error) {
+          return true;  // not ours to mend: the page refuses it with its message
+        }
+      });
+      if (value !== '' && value !== null) parts.push(name + '=' + encodeURIComponent(value));
+      return parts.length ? '?' + parts.join('&') : '';
+    },
+
     choose: function(name, value) {
       // The keys go back to the program once a choice is made.
       if (document.activeElement && document.activeElement.blur) document.activeElement.blur();
-      var query = new URLSearchParams(window.location.search);
-      var was = query.get(name);
-      if (value === '' || value === null) query.delete(name); else query.set(name, value);
-      if (query.get(name) === was) return;
+      if ((value || null) === new URLSearchParams(window.location.search).get(name)) return;
+      var search = HC.withChoice(window.location.search, name, value);
       // A changed machine restarts the program: asked first while it runs.
       var machine = name !== 'palette';
       if (machine && HC.state !== 'ended' &&
@@ -414,8 +427,7 @@ mergeInto(LibraryManager.library, {
         HC.showChoices();
         return;
       }
-      var search = query.toString();
-      history.replaceState(null, '', window.location.pathname + (search ? '?' + search : ''));
+      history.replaceState(null, '', window.location.pathname + search);
       var stored = HC.storedChoices();
       if (value === '' || value === null) delete stored[name]; else stored[name] = value;
       try { localStorage.setItem('hypercube.choices', JSON.stringify(stored)); } catch (error) { /* private mode */ }
@@ -694,7 +706,7 @@ mergeInto(LibraryManager.library, {
     HC.consoleText = '';
     HC.renderConsole();
     HC.element('page').classList.remove('ended');
-    HC.setStatus('Running.');
+    HC.setStatus('Running. 1-6 and Q-Y turn, Z resets, X records, C plays back, V about, Esc ends.');
   },
 
   hc_open_screen__deps: ['$HC'],
@@ -733,23 +745,25 @@ mergeInto(LibraryManager.library, {
 
   hc_show__deps: ['$HC'],
   hc_show: function(bits, width, height, stride, playback) {
-    if (HC.takeScreen(bits, stride * height)) HC.captureFrame();
+    var now = performance.now();
+    // Each play back frame is held until its time, counted from the first frame of the play
+    // back so that late timers do not add up: 30 frames a second.
+    if (!playback) HC.playbackDue = null;
+    else if (HC.playbackDue === null) HC.playbackDue = now;
+    // A GIF takes a play back frame at its time on that schedule, so a late timer neither
+    // drops nor shortens a frame there.
+    if (HC.takeScreen(bits, stride * height)) HC.captureFrame(playback ? HC.playbackDue : now);
     if (!playback) {
-      HC.playbackDue = null;
       if (HC.queue.length) HC.schedulePaint(); else HC.flush();
       return HC.restartPending ? -1 : 0;
     }
     return Asyncify.handleSleep(function(wakeUp) {
       HC.flush();
       HC.state = 'running';
-      // Each frame is held until its time, counted from the first frame of the play back
-      // so that late timers do not add up: 30 frames a second.
-      var now = performance.now();
-      if (HC.playbackDue === null) HC.playbackDue = now;
       HC.playbackTimes.push(now);
       HC.playbackDue += 1000 / 30;
       setTimeout(function() { wakeUp(HC.restartPending ? -1 : 0); },
-                 Math.max(0, HC.playbackDue - now));
+                 Math.max(0, HC.playbackDue - performance.now()));
     });
   },
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <thread>
 
 #include "platform/hosts/sdl_keys.hpp"
@@ -385,8 +386,17 @@ void WindowHost::ToneOff() {
 void WindowHost::WriteConsole(std::string_view line) { std::cout << line << '\n' << std::flush; }
 
 void WindowHost::ReadConsole() {
-    std::string line;
-    std::getline(std::cin, line);  // end of input counts as Enter
+    // Enter from the key script when one is given, as headless; else from standard input,
+    // keeping none of the line. End of input counts as Enter.
+    if (!keys_.empty()) {
+        while (!keys_.empty()) {
+            const bool enter = keys_.front().character == '\r';
+            keys_.pop_front();
+            if (enter) return;
+        }
+        return;
+    }
+    std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
 }
 
 // What screenshots and GIFs record: the emulated screen as it is, or as the window shows it
