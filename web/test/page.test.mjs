@@ -324,7 +324,7 @@ describe('links', () => {
 const distinct = (pictures) => pictures.filter((p, i) => i === 0 || differences(p, pictures[i - 1]) !== '');
 
 test('a GIF capture shows the pictures of the native --gif, in order', async () => {
-  const keys = 'x12Xc3v<Esc>4';
+  const keys = 'x1234Xc3v<Esc>4';
   const native = runNative(keys, [], { gif: true });
   assert.ok(native.gif.length > 5);
   await withPage('', '', async (page) => {
@@ -334,6 +334,10 @@ test('a GIF capture shows the pictures of the native --gif, in order', async () 
     // One key at a time, each picture on show long enough for a GIF to keep it.
     for (const part of keys.match(/<[^>]+>|./g)) {
       await typeScript(page, part);
+      if (part === 'c') {
+        // A busy page during the play back: its frames come late, and the GIF keeps them all.
+        await page.evaluate(() => { const until = performance.now() + 80; while (performance.now() < until); });
+      }
       await waitIdle(page);
       await page.waitForTimeout(60);
     }

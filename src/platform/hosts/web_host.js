@@ -128,10 +128,11 @@ mergeInto(LibraryManager.library, {
       return Math.round((time - HC.capture.start) / 10);
     },
 
-    captureFrame: function() {
+    // The picture now on the canvas, shown from `time` on.
+    captureFrame: function(time) {
       var c = HC.capture;
       if (!c || c.width !== HC.width || c.height !== HC.height) return;
-      var cs = HC.centiseconds(performance.now());
+      var cs = HC.centiseconds(time);
       if (cs - c.pendingCs >= 2) {
         c.frames.push({ bits: c.pending, delay: cs - c.pendingCs });
         c.pendingCs = cs;
@@ -705,7 +706,7 @@ mergeInto(LibraryManager.library, {
     HC.consoleText = '';
     HC.renderConsole();
     HC.element('page').classList.remove('ended');
-    HC.setStatus('Running.');
+    HC.setStatus('Running. 1-6 and Q-Y turn, Z resets, X records, C plays back, V about, Esc ends.');
   },
 
   hc_open_screen__deps: ['$HC'],
@@ -744,23 +745,25 @@ mergeInto(LibraryManager.library, {
 
   hc_show__deps: ['$HC'],
   hc_show: function(bits, width, height, stride, playback) {
-    if (HC.takeScreen(bits, stride * height)) HC.captureFrame();
+    var now = performance.now();
+    // Each play back frame is held until its time, counted from the first frame of the play
+    // back so that late timers do not add up: 30 frames a second.
+    if (!playback) HC.playbackDue = null;
+    else if (HC.playbackDue === null) HC.playbackDue = now;
+    // A GIF takes a play back frame at its time on that schedule, so a late timer neither
+    // drops nor shortens a frame there.
+    if (HC.takeScreen(bits, stride * height)) HC.captureFrame(playback ? HC.playbackDue : now);
     if (!playback) {
-      HC.playbackDue = null;
       if (HC.queue.length) HC.schedulePaint(); else HC.flush();
       return HC.restartPending ? -1 : 0;
     }
     return Asyncify.handleSleep(function(wakeUp) {
       HC.flush();
       HC.state = 'running';
-      // Each frame is held until its time, counted from the first frame of the play back
-      // so that late timers do not add up: 30 frames a second.
-      var now = performance.now();
-      if (HC.playbackDue === null) HC.playbackDue = now;
       HC.playbackTimes.push(now);
       HC.playbackDue += 1000 / 30;
       setTimeout(function() { wakeUp(HC.restartPending ? -1 : 0); },
-                 Math.max(0, HC.playbackDue - now));
+                 Math.max(0, HC.playbackDue - performance.now()));
     });
   },
 
