@@ -114,7 +114,7 @@ Target Resolve(const std::string& path) {
             t.st = st;
             return t;
         }
-        t.path = to.front() == '/' ? to : Folder(t.path) + "/" + to;
+        t.path = !to.empty() && to.front() == '/' ? to : Folder(t.path) + "/" + to;
     }
     t.problem = Explain(path, ELOOP);
     return t;
