@@ -79,12 +79,8 @@ done
 # A screenshot that cannot be written says why in the window's title, and on stderr.
 rm -rf "$work/run"
 xdotool key --clearmodifiers ctrl+F5
-title=
-for _ in $(seq 30); do
-    title=$(xdotool getwindowname "$window")
-    case "$title" in *"cannot write"*) break ;; esac
-    sleep 0.1
-done
+sleep 0.5
+title=$(xdotool getwindowname "$window")
 case "$title" in
     *"cannot write hypercube-0"*"No such file"*) echo "window_e2e: title says: $title" ;;
     *) echo "window_e2e: a failed Ctrl+F5 left the title \"$title\"" >&2; exit 1 ;;
