@@ -192,9 +192,10 @@ TEST_F(CommandLine, HelpNamesEveryOption) {
     const Outcome o = Run({"--help"});
     EXPECT_EQ(o.exit_code, 0);
     EXPECT_TRUE(o.err.empty()) << o.err;
-    for (const char* option : {"--help", "--headless", "--adapter", "--memory", "--keys",
-                               "--keys-file", "--screenshot", "--trace", "--gif", "--scale",
-                               "--scaling", "--fullscreen", "--palette", "--playback-fps"})
+    for (const char* option :
+         {"--help", "--headless", "--adapter", "--memory", "--keys", "--keys-file", "--screenshot",
+          "--trace", "--gif", "--scale", "--scaling", "--fullscreen", "--palette", "--playback-fps",
+          "--version"})
         EXPECT_TRUE(Contains(o.out, option)) << option;
     // The adapter names and the pool's range are explained too.
     for (const char* word : {"vga", "ega", "cga", "hercules", "none", "655360", "<Esc>", "<lt>",

@@ -147,7 +147,6 @@ mergeInto(LibraryManager.library, {
       var end = Math.round((performance.now() - c.start) / 10);
       c.frames.push({ bits: c.pending, delay: Math.max(2, end - c.pendingCs) });
       var bytes = HC.encodeGif(c);
-      HC.lastGif = bytes;
       var link = document.createElement('a');
       link.href = URL.createObjectURL(new Blob([bytes], { type: 'image/gif' }));
       link.download = HC.pictureName('gif');
@@ -298,6 +297,8 @@ mergeInto(LibraryManager.library, {
     },
 
     // Keys of a key script (as --keys writes them) into the queue; the error text, else ''.
+    scriptKeys: [],
+    scriptError: '',
     pushScript: function(script) {
       HC.scriptKeys = [];
       HC.scriptError = '';
@@ -434,10 +435,10 @@ mergeInto(LibraryManager.library, {
       if (machine) {
         HC.restart();
       } else {
-        var name8 = _malloc(16);
-        stringToUTF8(value, name8, 16);
-        var rgb = _hc_palette_colour(name8);
-        _free(name8);
+        var text = _malloc(16);
+        stringToUTF8(value, text, 16);
+        var rgb = _hc_palette_colour(text);
+        _free(text);
         if (rgb >= 0) HC.setPhosphor([rgb >> 16, (rgb >> 8) & 255, rgb & 255]);
       }
     },

@@ -211,6 +211,7 @@ void WindowHost::Show(const Screen& screen, ShowReason reason) {
         if (!gif_path_.empty() && !capture_) {
             capture_ = NewCapture();
             capture_path_ = gif_path_;
+            capture_->StreamTo(capture_path_);  // written as it is made, not held
             gif_path_.clear();
         }
         if (capture_) capture_->AddFrame(Captured(screen), NowUs() / 1000);
@@ -463,6 +464,7 @@ void WindowHost::ToggleCapture() {
     capture_path_ = FreeName("gif");
     if (capture_path_.empty()) return Tell("cannot capture: hypercube-0001 to 9999.gif all exist");
     capture_ = NewCapture();
+    capture_->StreamTo(capture_path_);
     capture_->AddFrame(Captured(*screen_), NowUs() / 1000);
     Tell("capturing GIF to " + capture_path_ + " (Ctrl+Shift+F5 stops)");
 }
