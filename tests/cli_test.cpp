@@ -618,30 +618,40 @@ struct OutputCase {
 
 void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
 
-class Outputs : public CommandLine, public ::testing::WithParamInterface<OutputCase> {};
+// A null or full device for a test whose folder is in `root`. Root gets nodes of the test's
+// own, so a fault replaces them and never the system's; anyone else may not replace the
+// system's, so uses them.
+fs::path DevicePath(const fs::path& root, const std::string& name) {
+    return geteuid() == 0 ? root / name : fs::path("/dev") / name;
+}
+
+class Outputs : public CommandLine, public ::testing::WithParamInterface<OutputCase> {
+  protected:
+    fs::path DeviceNode(const std::string& name) {
+        const fs::path node = DevicePath(root_, name);
+        if (geteuid() == 0 && !fs::exists(node)) {
+            EXPECT_EQ(mknod(node.c_str(), S_IFCHR | 0666, makedev(1, name == "full" ? 7 : 3)), 0)
+                << node;
+        }
+        return node;
+    }
+};
 
 TEST_P(Outputs, AsTheUserExpects) {
     const OutputCase& c = GetParam();
     if (c.prepare) c.prepare(work_);
-    // Devices of the test's own, so that a fault replaces them and never the system's.
     std::vector<std::string> args;
     for (const std::string& a : c.args) {
         if (a != "@full" && a != "@null") {
             args.push_back(a);
             continue;
         }
-        const fs::path node = root_ / a.substr(1);
-        if (!fs::exists(node) &&
-            mknod(node.c_str(), S_IFCHR | 0666, makedev(1, a == "@full" ? 7 : 3)) != 0)
-            GTEST_SKIP() << "SKIPPED LOUDLY: cannot make a device node (needs root)";
-        args.push_back(node.string());
+        args.push_back(DeviceNode(a.substr(1)).string());
     }
     Launch launch = c.launch;
     if (launch.stdin_file == "@line") launch.stdin_file = (root_ / "line.txt").string();
     if (launch.stdout_file == "@full") {
-        launch.stdout_file = (root_ / "full").string();
-        if (mknod(launch.stdout_file.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
-            GTEST_SKIP() << "SKIPPED LOUDLY: cannot make a device node (needs root)";
+        launch.stdout_file = DeviceNode("full").string();
     }
     const Outcome o = Run(args, launch);
     EXPECT_EQ(o.exit_code, c.exit_code) << o.err;
@@ -721,7 +731,7 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    {},
                    [](const fs::path& w, const Outcome&) {
-                       EXPECT_TRUE(fs::is_character_file(w.parent_path() / "null"));
+                       EXPECT_TRUE(fs::is_character_file(DevicePath(w.parent_path(), "null")));
                    }},
         OutputCase{"SameFileTwice",
                    nullptr,
@@ -811,7 +821,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"No space left on device"},
                    [](const fs::path& w, const Outcome& o) {
                        const auto lines = Lines(o.err);
-                       const std::string full = (w.parent_path() / "full").string();
+                       const std::string full = DevicePath(w.parent_path(), "full").string();
                        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                                                [&](const std::string& l) {
                                                    return Contains(l, "cannot write " + full);
@@ -1063,11 +1073,12 @@ TEST_F(CommandLine, OutOfMemoryEndsWithOneLine) {
 #endif
 }
 
-// What only an unprivileged user is refused; root may write anything, so these run as
-// nobody. CI runs as root, where this works; a user who cannot switch is told loudly.
+// What only an unprivileged user is refused. Root may write anything, so under root these run
+// as nobody against root's files; anyone else runs them as themselves against their own files
+// with the rights taken away.
 TEST_F(CommandLine, WhatAnUnprivilegedUserMayNotWrite) {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "SKIPPED LOUDLY: these cases need root to run the program as nobody";
+    const bool as_root = geteuid() == 0;
+    const fs::perms mine_closed = fs::perms::owner_read | fs::perms::owner_exec;
     fs::permissions(root_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     fs::permissions(work_, fs::perms::all | fs::perms::sticky_bit);
     WriteFile(work_ / "theirs.png", "theirs");
@@ -1075,9 +1086,11 @@ TEST_F(CommandLine, WhatAnUnprivilegedUserMayNotWrite) {
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::create_directory(work_ / "closed");
     fs::permissions(work_ / "closed",
-                    fs::perms::owner_all | fs::perms::others_exec | fs::perms::others_read);
+                    as_root ? fs::perms::owner_all | fs::perms::others_exec | fs::perms::others_read
+                            : mine_closed);
     WriteFile(root_ / "secret.keys", "1111");
-    fs::permissions(root_ / "secret.keys", fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(root_ / "secret.keys", as_root ? fs::perms::owner_read | fs::perms::owner_write
+                                                   : fs::perms::owner_write);
     struct Case {
         std::vector<std::string> args;
         std::vector<std::string> says;
@@ -1090,7 +1103,7 @@ TEST_F(CommandLine, WhatAnUnprivilegedUserMayNotWrite) {
     };
     for (const Case& c : cases) {
         Launch launch;
-        launch.unprivileged = true;
+        launch.unprivileged = as_root;
         const Outcome o = Run(With({"--headless", "--trace", "trace.txt"}, c.args), launch);
         EXPECT_EQ(o.exit_code, 2) << o.err;
         for (const std::string& part : c.says)
@@ -1101,7 +1114,7 @@ TEST_F(CommandLine, WhatAnUnprivilegedUserMayNotWrite) {
     }
     // The same user writes where it may: so the refusals above were the permissions'.
     Launch launch;
-    launch.unprivileged = true;
+    launch.unprivileged = as_root;
     const Outcome o = Run({"--headless", "--keys", "1", "--screenshot", "mine.png"}, launch);
     EXPECT_EQ(o.exit_code, 0) << o.err;
     EXPECT_TRUE(IsWholePng(work_ / "mine.png"));
