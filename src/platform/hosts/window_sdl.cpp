@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/hosts/sdl_keys.hpp"
+#include "platform/hosts/x11_errors.hpp"
 #include "platform/output_file.hpp"
 #include "platform/png.hpp"
 #include "platform/program_end.hpp"
@@ -92,6 +93,7 @@ std::string WindowHost::OpenScreen(int width, int height) {
             if (drivers.empty()) return "No display found; --headless runs without one";
             SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
         }
+        if (std::getenv("DISPLAY") != nullptr) ForgiveSendsToGoneWindows();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return std::string("No display found (") + SDL_GetError() +
                    "); --headless runs without one";
