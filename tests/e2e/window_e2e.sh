@@ -76,24 +76,8 @@ for attempt in 1 2 3 4 5 6; do
 done
 [ -n "$matched" ] || { echo "window_e2e: the window's picture never matched the headless one" >&2; exit 1; }
 
-# Escape ends the program with exit code 0, and the window goes.
-xdotool key --clearmodifiers Escape
-code=0
-wait "$app_pid" || code=$?
-app_pid=
-[ "$code" -eq 0 ] || { echo "window_e2e: exit code $code after Escape" >&2; cat "$work/app.log" >&2; exit 1; }
-
-# A screenshot that cannot be written says why in the window's title, and on stderr: a window
-# of its own whose folder is removed. It is ended by signal: reading its title from another
-# client now and then makes SDL's X11 exit fail with BadWindow (see src/platform/hosts).
-mkdir "$work/gone"
-(cd "$work/gone" && exec "$bin" 2>"$work/gone.log") &
-app_pid=$!
-window=$(timeout 20 xdotool search --sync --pid "$app_pid" --name '^hypercube$' | head -n1)
-[ -n "$window" ] || { echo "window_e2e: no second window appeared" >&2; exit 1; }
-xdotool windowfocus --sync "$window"
-sleep 0.3
-rm -rf "$work/gone"
+# A screenshot that cannot be written says why in the window's title, and on stderr.
+rm -rf "$work/run"
 xdotool key --clearmodifiers ctrl+F5
 sleep 0.5
 title=$(xdotool getwindowname "$window")
@@ -101,8 +85,12 @@ case "$title" in
     *"cannot write hypercube-0"*"No such file"*) echo "window_e2e: title says: $title" ;;
     *) echo "window_e2e: a failed Ctrl+F5 left the title \"$title\"" >&2; exit 1 ;;
 esac
-grep -q "cannot write" "$work/gone.log" || { echo "window_e2e: nothing on stderr" >&2; exit 1; }
-kill "$app_pid"
-wait "$app_pid" 2>/dev/null || true
+grep -q "cannot write" "$work/app.log" || { echo "window_e2e: nothing on stderr" >&2; exit 1; }
+
+# Escape ends the program with exit code 0, also after another client has read the title.
+xdotool key --clearmodifiers Escape
+code=0
+wait "$app_pid" || code=$?
 app_pid=
+[ "$code" -eq 0 ] || { echo "window_e2e: exit code $code after Escape" >&2; cat "$work/app.log" >&2; exit 1; }
 echo "window_e2e: passed"
