@@ -83,7 +83,7 @@ class CommandLine : public ::testing::Test {
         std::string pattern = (fs::temp_directory_path() / "hypercube-cli-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root_ = pattern;
-        work_ = root_ / "work";
+        work_ = root_ / "run";
         fs::create_directory(work_);
     }
     void TearDown() override {
@@ -741,7 +741,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const fs::path& w, const Outcome&) { EXPECT_TRUE(fs::is_empty(w)); }},
         OutputCase{"SameFileByAnotherPath",
                    nullptr,
-                   {"--headless", "--keys", "1", "--trace", "./a.txt", "--gif", "../work/a.txt"},
+                   {"--headless", "--keys", "1", "--trace", "./a.txt", "--gif", "../run/a.txt"},
                    2,
                    {"same file"},
                    [](const fs::path& w, const Outcome&) { EXPECT_TRUE(fs::is_empty(w)); }},
