@@ -14,23 +14,20 @@ for tool in Xvfb xdotool valgrind; do
     command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 2; }
 done
 
+# shellcheck source=../tests/e2e/xvfb.sh
+. "$(dirname "$0")/../tests/e2e/xvfb.sh"
 work=$(mktemp -d)
-xvfb_pid=
 app_pid=
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    stop_xvfb
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 # Large enough for scale 8 of the 640 x 200 mode (2133 x 1600).
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 2200x1700x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")" SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config"
+start_xvfb 2200x1700 "$work" || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY="$xvfb_display" SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config"
 
 cpu_ns() {  # processor time of every thread of the program so far
     local total=0 t

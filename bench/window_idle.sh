@@ -9,22 +9,19 @@ set -euo pipefail
 bin=$(realpath "${1:-build/viewer/src/hypercube}")
 for tool in Xvfb xdotool; do command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 2; }; done
 
+# shellcheck source=../tests/e2e/xvfb.sh
+. "$(dirname "$0")/../tests/e2e/xvfb.sh"
 work=$(mktemp -d)
-xvfb_pid=
 app_pid=
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    stop_xvfb
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")" SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config" HYPERCUBE_LATENCY_LOG=1
+start_xvfb 1280x1024 "$work" || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY="$xvfb_display" SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config" HYPERCUBE_LATENCY_LOG=1
 
 (cd "$work" && exec "$bin" 2>"$work/log") &
 app_pid=$!

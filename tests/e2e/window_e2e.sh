@@ -15,24 +15,19 @@ done
 script='1234qwer56tyx335xcv<PgDn>W'
 typed=(1 2 3 4 q w e r 5 6 t y x 3 3 5 x c v Next shift+w)
 
+# shellcheck source=xvfb.sh
+. "$(dirname "$0")/xvfb.sh"
 work=$(mktemp -d)
-xvfb_pid=
 app_pid=
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    stop_xvfb
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-# A display of our own: Xvfb picks a free number and writes it to fd 3.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "window_e2e: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb 1280x1024 "$work" || { echo "window_e2e: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY="$xvfb_display"
 export SDL_AUDIODRIVER=dummy
 # No settings file of the user's: the window starts with its defaults.
 export XDG_CONFIG_HOME="$work/config"

@@ -16,25 +16,20 @@ done
 script='1234qwer56tyv'
 sizes=(500x375 800x600 1000x750 1333x1000)
 
+# shellcheck source=xvfb.sh
+. "$(dirname "$0")/xvfb.sh"
 work=$(mktemp -d)
-xvfb_pids=()
 app_pid=
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    for p in "${xvfb_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    stop_xvfb
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-start_x() {  # start_x WIDTHxHEIGHT: a display of our own, its number on stdout
-    local file
-    file="$work/display.$1"
-    exec 3>"$file"
-    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pids+=($!)
-    exec 3>&-
-    for _ in $(seq 100); do [ -s "$file" ] && break; sleep 0.1; done
-    [ -s "$file" ] || { echo "window_picture_e2e: Xvfb did not start" >&2; exit 1; }
+start_x() {  # start_x WIDTHxHEIGHT: a display of our own, made the one in use
+    start_xvfb "$1" "$work" || { echo "window_picture_e2e: Xvfb did not start" >&2; exit 1; }
+    export DISPLAY="$xvfb_display"
 }
 export SDL_AUDIODRIVER=dummy
 # No settings file of the user's: the window starts with its defaults.
@@ -54,7 +49,6 @@ stop_window() {
 }
 
 start_x 1600x1200
-export DISPLAY=":$(head -n1 "$work/display.1600x1200")"
 failed=0
 
 # The window carries its icon, the installed one's picture: 48 x 48, not blank (xprop draws it).
@@ -101,7 +95,6 @@ done
 
 # An 800 x 600 display: the default window shows every column at least once, and fits.
 start_x 800x600
-export DISPLAY=":$(head -n1 "$work/display.800x600")"
 for adapter in cga hercules; do
     start_window --adapter "$adapter"
     sleep 0.3

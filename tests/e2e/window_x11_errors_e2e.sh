@@ -8,21 +8,17 @@ set -euo pipefail
 check=$(realpath "$1")
 command -v Xvfb >/dev/null || { echo "window_x11_errors_e2e: Xvfb is missing" >&2; exit 1; }
 
+# shellcheck source=xvfb.sh
+. "$(dirname "$0")/xvfb.sh"
 work=$(mktemp -d)
-xvfb_pid=
 cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    stop_xvfb
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "window_x11_errors_e2e: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb 1024x768 "$work" || { echo "window_x11_errors_e2e: Xvfb did not start" >&2; exit 1; }
+export DISPLAY="$xvfb_display"
 export SDL_AUDIODRIVER=dummy
 
 # case, exit code, what stderr must hold ("" for nothing)
