@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "clean_text.hpp"
 #include "platform/keyscript.hpp"
 #include "platform/query.hpp"
 
@@ -14,23 +15,6 @@ namespace {
 
 void Require(bool holds) {
     if (!holds) __builtin_trap();
-}
-
-// Printable ASCII or whole UTF-8 characters, nothing else.
-bool IsCleanLine(const std::string& text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b >= 0x20 && b < 0x7f) {
-            ++i;
-            continue;
-        }
-        const std::size_t length = b >= 0xf0 ? 4 : b >= 0xe0 ? 3 : b >= 0xc2 ? 2 : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return false;
-        i += length;
-    }
-    return true;
 }
 
 // The characters the program reads, a run of zeros counted as one (a 0 is a key that does
@@ -52,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view query(reinterpret_cast<const char*>(data), size);
     const auto parsed = platform::ParsePageQuery(query);
     if (const auto* message = std::get_if<std::string>(&parsed)) {
-        Require(!message->empty() && IsCleanLine(*message));
+        Require(!message->empty() && IsCleanText(*message));
         // A key-script error names a place in the script; anything else shows at most 60
         // characters of a value.
         Require(message->rfind("keys: ", 0) == 0 || message->size() < 400);

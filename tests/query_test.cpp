@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "clean_text.hpp"
 #include "platform/keyscript.hpp"
 #include "platform/machine_choice.hpp"
 
@@ -108,23 +109,6 @@ TEST(PageQuery, RefusesWithTheCommandLinesMessages) {
          "unknown choice \"foo\" (the page takes adapter, memory, palette and keys)"},
     };
     for (const auto& c : cases) EXPECT_EQ(Refusal(c.query), c.message) << c.query;
-}
-
-// Whether every byte of a message is printable text: ASCII or whole UTF-8 characters.
-bool IsCleanText(const std::string& text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b >= 0x20 && b < 0x7f) {
-            ++i;
-            continue;
-        }
-        const std::size_t length = b >= 0xf0 ? 4 : b >= 0xe0 ? 3 : b >= 0xc2 ? 2 : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return false;
-        i += length;
-    }
-    return true;
 }
 
 TEST(PageQuery, MessagesAreWholeAndCleanForAnyValue) {
