@@ -249,6 +249,13 @@ Rectangle RandomRectangle(Size size, Random& r) {
 
 constexpr std::size_t kGuardBytes = 40;
 
+// Random bytes: a byte the code under test should have written, or must not read, shows.
+std::vector<std::uint8_t> Garbage(std::size_t bytes, Random& r) {
+    std::vector<std::uint8_t> v(bytes);
+    for (auto& b : v) b = static_cast<std::uint8_t>(r.Next());
+    return v;
+}
+
 TEST(RasterImage, GetImageWritesTheReferencesBytes) {
     Random r(3);
     for (const Size size : kSizes) {
@@ -258,8 +265,7 @@ TEST(RasterImage, GetImageWritesTheReferencesBytes) {
             const std::size_t bytes = raster::ImageBytes(b.w, b.h);
             ASSERT_GT(bytes, 0u);
             // Both blocks start with the same garbage, so a byte one of them leaves shows.
-            std::vector<std::uint8_t> fast(bytes + kGuardBytes);
-            for (auto& v : fast) v = static_cast<std::uint8_t>(r.Next());
+            std::vector<std::uint8_t> fast = Garbage(bytes + kGuardBytes, r);
             std::vector<std::uint8_t> reference = fast;
             raster::GetImage(s, b.left, b.upper, b.w, b.h, fast.data());
             raster::ReferenceGetImage(s, b.left, b.upper, b.w, b.h, reference.data());
@@ -277,8 +283,7 @@ TEST(RasterImage, PutImageLeavesTheReferencesScreen) {
             const Rectangle b = RandomRectangle(size, r);
             // Any bytes at all: the bits past the width, the header's last byte and the trailer
             // must never reach the screen.
-            std::vector<std::uint8_t> image(raster::ImageBytes(b.w, b.h));
-            for (auto& v : image) v = static_cast<std::uint8_t>(r.Next());
+            std::vector<std::uint8_t> image = Garbage(raster::ImageBytes(b.w, b.h), r);
             image[0] = static_cast<std::uint8_t>((b.w - 1) & 0xFF);
             image[1] = static_cast<std::uint8_t>((b.w - 1) >> 8);
             image[2] = static_cast<std::uint8_t>((b.h - 1) & 0xFF);
@@ -303,8 +308,7 @@ TEST(RasterImage, ReferencesKeepThePixelsAndTheFormat) {
         for (int i = 0; i < 300; ++i) {
             const Rectangle b = RandomRectangle(size, r);
             const Screen s = Scrambled(size, r);
-            std::vector<std::uint8_t> image(raster::ImageBytes(b.w, b.h));
-            for (auto& v : image) v = static_cast<std::uint8_t>(r.Next());
+            std::vector<std::uint8_t> image = Garbage(raster::ImageBytes(b.w, b.h), r);
             raster::ReferenceGetImage(s, b.left, b.upper, b.w, b.h, image.data());
             ASSERT_EQ(image[0] | (image[1] << 8), b.w - 1);
             ASSERT_EQ(image[2] | (image[3] << 8), b.h - 1);
