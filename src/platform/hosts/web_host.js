@@ -146,14 +146,7 @@ mergeInto(LibraryManager.library, {
       HC.showCapture();
       var end = Math.round((performance.now() - c.start) / 10);
       c.frames.push({ bits: c.pending, delay: Math.max(2, end - c.pendingCs) });
-      var bytes = HC.encodeGif(c);
-      var link = document.createElement('a');
-      link.href = URL.createObjectURL(new Blob([bytes], { type: 'image/gif' }));
-      link.download = HC.pictureName('gif');
-      document.body.appendChild(link);
-      link.click();
-      link.remove();
-      setTimeout(function() { URL.revokeObjectURL(link.href); }, 1000);
+      HC.download(new Blob([HC.encodeGif(c)], { type: 'image/gif' }), HC.pictureName('gif'));
     },
 
     showCapture: function() {
@@ -555,15 +548,18 @@ mergeInto(LibraryManager.library, {
       HC.paintRows(new Uint32Array(image.data.buffer), lut, 0, HC.height - 1);
       context.putImageData(image, 0, 0);
       var name = HC.pictureName('png');
-      out.toBlob(function(blob) {
-        var link = document.createElement('a');
-        link.href = URL.createObjectURL(blob);
-        link.download = name;
-        document.body.appendChild(link);
-        link.click();
-        link.remove();
-        setTimeout(function() { URL.revokeObjectURL(link.href); }, 1000);
-      }, 'image/png');
+      out.toBlob(function(blob) { HC.download(blob, name); }, 'image/png');
+    },
+
+    // Hands the file to the browser as a download of that name.
+    download: function(blob, name) {
+      var link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(function() { URL.revokeObjectURL(link.href); }, 1000);
     },
 
     // For each byte of a packed row, its eight pixels as 32-bit RGBA words.
