@@ -78,31 +78,15 @@ std::size_t TextCharacterAt(std::string_view s, std::size_t i) {
     return length;
 }
 
-// A value as a message shows it: whole characters, other bytes as %XX, cut with "...".
-std::string Shown(std::string_view value) {
+// Every byte that is not printable text as %XX; after `most` characters, cut with "...".
+std::string Cleaned(std::string_view text, std::size_t most) {
     std::string out;
     std::size_t characters = 0;
-    for (std::size_t i = 0; i < value.size(); ++characters) {
-        if (characters == kShownCharacters) {
+    for (std::size_t i = 0; i < text.size(); ++characters) {
+        if (characters == most) {
             out += "...";
             break;
         }
-        const std::size_t length = TextCharacterAt(value, i);
-        if (length == 0) {
-            AppendHex(out, static_cast<unsigned char>(value[i]));
-            ++i;
-        } else {
-            out.append(value.substr(i, length));
-            i += length;
-        }
-    }
-    return out;
-}
-
-// Every byte that is not printable text as %XX, the length kept.
-std::string Clean(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size();) {
         const std::size_t length = TextCharacterAt(text, i);
         if (length == 0) {
             AppendHex(out, static_cast<unsigned char>(text[i]));
@@ -114,6 +98,12 @@ std::string Clean(std::string_view text) {
     }
     return out;
 }
+
+// A value as a message shows it.
+std::string Shown(std::string_view value) { return Cleaned(value, kShownCharacters); }
+
+// A message's own text, the length kept.
+std::string Clean(std::string_view text) { return Cleaned(text, std::string_view::npos); }
 
 // The shared checks quote the value they were given; the message shows it cleaned.
 std::string Requoted(const std::string& message, const std::string& value) {
