@@ -21,7 +21,7 @@ scripts/deps.sh web
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 emcmake cmake --preset web >/dev/null
-cmake --build build/web -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target hypercube_web
+cmake --build --preset web -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 site=build/web/site
 rm -rf "$site"
 mkdir -p "$site"
