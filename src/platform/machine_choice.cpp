@@ -1,6 +1,6 @@
 #include "platform/machine_choice.hpp"
 
-#include <charconv>
+#include <variant>
 
 #include "platform/decimal.hpp"
 
@@ -22,12 +22,10 @@ std::optional<MachineConfig> AdapterByName(const std::string& name, MachineConfi
             return base;
         }
     }
-    int driver = 0;
-    const char* end = name.data() + name.size();
-    const auto [ptr, ec] = std::from_chars(name.data(), end, driver);
-    if (name.empty() || ec != std::errc() || ptr != end || driver < -32768 || driver > 32767)
-        return std::nullopt;
-    base.adapter_driver = driver;
+    const auto driver = ParseDecimal(name, -32768, 32767);
+    const auto* number = std::get_if<long long>(&driver);
+    if (number == nullptr) return std::nullopt;
+    base.adapter_driver = static_cast<int>(*number);
     base.adapter_mode = 0;
     return base;
 }
