@@ -51,7 +51,9 @@ bool StartsWith(std::string_view text, std::string_view start) {
     return text.substr(0, start.size()) == start;
 }
 
-std::string Reason(int error_number) { return std::strerror(error_number); }
+std::string CannotWrite(const std::string& path, int error_number) {
+    return "cannot write " + path + ": " + std::strerror(error_number);
+}
 
 // Why a path cannot be looked at, in the user's terms: which part of it is no folder.
 std::string Explain(const std::string& path, int error_number) {
@@ -62,7 +64,7 @@ std::string Explain(const std::string& path, int error_number) {
                 return part + " is a file, not a folder";
         }
     }
-    return "cannot write " + path + ": " + Reason(error_number);
+    return CannotWrite(path, error_number);
 }
 
 struct Target {
@@ -183,13 +185,13 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
         if (fd_ < 0)
             fd_ = open(t.path.c_str(),
                        O_WRONLY | O_NOCTTY | O_CLOEXEC | (S_ISREG(t.st.st_mode) ? O_TRUNC : 0));
-        if (fd_ < 0) Fail("cannot write", errno);
+        if (fd_ < 0) Fail(errno);
         return;
     }
     target_ = t.path;
     fd_ = MakeTemporary(Folder(target_), temporary_, slot_);
     if (fd_ < 0) {
-        Fail("cannot write", errno);
+        Fail(errno);
         return;
     }
     if (t.exists) {
@@ -198,18 +200,18 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
             fchown(fd_, t.st.st_uid, t.st.st_gid) != 0) {
             // Not ours to give: the new file is the writer's, as cp leaves it.
         }
-        if (fchmod(fd_, t.st.st_mode & 0777) != 0) Fail("cannot write", errno);
+        if (fchmod(fd_, t.st.st_mode & 0777) != 0) Fail(errno);
         // Replacing a file with other names would part it from them: it is copied into.
         in_place_ = t.st.st_nlink > 1;
     } else if (fchmod(fd_, NewFileMode()) != 0) {
-        Fail("cannot write", errno);
+        Fail(errno);
     }
 }
 
 OutputFile::~OutputFile() { Release(); }
 
-void OutputFile::Fail(const std::string& what, int error_number) {
-    if (error_.empty()) error_ = what + " " + path_ + ": " + Reason(error_number);
+void OutputFile::Fail(int error_number) {
+    if (error_.empty()) error_ = CannotWrite(path_, error_number);
 }
 
 bool OutputFile::Write(const void* data, std::size_t size) {
@@ -219,7 +221,7 @@ bool OutputFile::Write(const void* data, std::size_t size) {
         if (!Flush()) return false;
         if (size >= kBufferBytes) {
             int e = 0;
-            if (!WriteAll(fd_, bytes, size, e)) Fail("cannot write", e);
+            if (!WriteAll(fd_, bytes, size, e)) Fail(e);
             return ok();
         }
     }
@@ -233,13 +235,13 @@ bool OutputFile::Flush() {
     int e = 0;
     const bool written = WriteAll(fd_, buffer_.data(), buffer_.size(), e);
     buffer_.clear();
-    if (!written) Fail("cannot write", e);
+    if (!written) Fail(e);
     return written;
 }
 
 std::string OutputFile::Commit() {
     if (fd_ >= 0 && ok()) Flush();
-    if (fd_ >= 0 && ok() && !direct_ && fsync(fd_) != 0) Fail("cannot write", errno);
+    if (fd_ >= 0 && ok() && !direct_ && fsync(fd_) != 0) Fail(errno);
     if (ok() && in_place_) {
         const int into = open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
         int e = into < 0 ? errno : 0;
@@ -264,15 +266,15 @@ std::string OutputFile::Commit() {
             copied = false;
             e = errno;
         }
-        if (!copied) Fail("cannot write", e);
+        if (!copied) Fail(e);
     }
     if (fd_ >= 0) {
-        if (close(fd_) != 0) Fail("cannot write", errno);
+        if (close(fd_) != 0) Fail(errno);
         fd_ = -1;
     }
     if (ok() && !direct_ && !in_place_) {
         if (rename(temporary_.c_str(), target_.c_str()) != 0) {
-            Fail("cannot write", errno);
+            Fail(errno);
         } else {
             temporary_.clear();
             Unregister(slot_);
@@ -306,8 +308,7 @@ std::string CheckOutputPath(const std::string& path) {
     const Target t = Resolve(path);
     if (!t.problem.empty()) return t.problem;
     if (t.exists && S_ISDIR(t.st.st_mode)) return path + " is a directory";
-    if (t.exists && access(t.path.c_str(), W_OK) != 0)
-        return "cannot write " + path + ": " + Reason(errno);
+    if (t.exists && access(t.path.c_str(), W_OK) != 0) return CannotWrite(path, errno);
     if (Direct(t)) return {};
     const std::string folder = Folder(t.path);
     struct stat st {};
@@ -320,7 +321,7 @@ std::string CheckOutputPath(const std::string& path) {
     std::string name;
     int slot = -1;
     const int fd = MakeTemporary(folder, name, slot);
-    if (fd < 0) return "cannot write " + path + ": " + Reason(errno);
+    if (fd < 0) return CannotWrite(path, errno);
     close(fd);
     unlink(name.c_str());
     Unregister(slot);

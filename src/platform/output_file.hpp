@@ -31,7 +31,7 @@ class OutputFile {
 
   private:
     bool Flush();
-    void Fail(const std::string& what, int error_number);
+    void Fail(int error_number);
     void Release();
 
     std::string path_;    // as the user named it, for messages
