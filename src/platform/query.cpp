@@ -167,29 +167,23 @@ std::variant<PageChoices, std::string> ParsePageQuery(std::string_view query) {
 }
 
 std::string KeyScriptOf(const std::vector<KeyPress>& keys) {
-    // The named keys, read back from the parser itself.
-    std::vector<std::pair<std::string, KeyPress>> named;
-    const std::string names = KeyScriptNames();
-    for (std::size_t open = names.find('<'); open != std::string::npos;
-         open = names.find('<', open + 1)) {
-        const std::size_t close = names.find('>', open);
-        if (close == std::string::npos) break;
-        const std::string name = names.substr(open, close - open + 1);
-        const auto parsed = ParseKeyScript(name);
-        if (const auto* one = std::get_if<std::vector<KeyPress>>(&parsed); one && one->size() == 1)
-            named.emplace_back(name, one->front());
-    }
-    auto by_key = [&](auto&& matches) -> const std::string* {
+    const auto named = KeyScriptNamedKeys();
+    auto by_key = [&](auto&& matches) -> const NamedKey* {
         const auto found = std::find_if(named.begin(), named.end(),
-                                        [&](const auto& n) { return matches(n.second); });
-        return found == named.end() ? nullptr : &found->first;
+                                        [&](const NamedKey& n) { return matches(n.key); });
+        return found == named.end() ? nullptr : &*found;
+    };
+    auto put_name = [](std::string& out, const NamedKey& n) {
+        out += '<';
+        out += n.name;
+        out += '>';
     };
     auto character = [&](std::string& out, std::uint8_t c) {
         // "<" and the control characters with a name (Esc, Enter, Tab, BS) by their name.
-        const std::string* name =
+        const NamedKey* name =
             c == '<' || c < 32 ? by_key([&](KeyPress k) { return k.character == c; }) : nullptr;
         if (name) {
-            out += *name;
+            put_name(out, *name);
         } else {
             out += static_cast<char>(c);
         }
@@ -200,8 +194,8 @@ std::string KeyScriptOf(const std::vector<KeyPress>& keys) {
             character(out, key.character);
             continue;
         }
-        if (const std::string* name = by_key([&](KeyPress k) { return k == key; })) {
-            out += *name;
+        if (const NamedKey* name = by_key([&](KeyPress k) { return k == key; })) {
+            put_name(out, *name);
             continue;
         }
         // The program reads an extended key as the character 0, then its code: the script's
