@@ -8,7 +8,7 @@
 #include "geometry/geometry.hpp"
 #include "harness.hpp"
 #include "panel/panel.hpp"
-#include "platform/graph.hpp"
+#include "platform/pc/graph.hpp"
 #include "shell/layout.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "geometry/geometry.hpp"
 #include "harness.hpp"
-#include "platform/machine.hpp"
+#include "platform/pc/machine.hpp"
 #include "shell/layout.hpp"
 
 namespace {

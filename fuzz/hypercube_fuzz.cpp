@@ -19,8 +19,8 @@
 
 #include "checking_host.hpp"
 #include "platform/hosts/headless.hpp"
-#include "platform/machine.hpp"
-#include "platform/options.hpp"
+#include "platform/pc/machine.hpp"
+#include "platform/start/options.hpp"
 #include "shell/layout.hpp"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/keyscript.hpp"
-#include "platform/options.hpp"
+#include "platform/start/keyscript.hpp"
+#include "platform/start/options.hpp"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "clean_text.hpp"
-#include "platform/keyscript.hpp"
-#include "platform/query.hpp"
+#include "platform/start/keyscript.hpp"
+#include "platform/start/query.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "geometry/geometry.hpp"
 #include "harness.hpp"
 #include "panel/panel.hpp"
-#include "platform/services.hpp"
+#include "platform/pc/services.hpp"
 #include "recorder/recorder.hpp"
 #include "screen_checks.hpp"
 #include "shell/layout.hpp"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "geometry/geometry.hpp"
-#include "platform/host.hpp"
-#include "platform/machine.hpp"
+#include "platform/hosts/host.hpp"
+#include "platform/pc/machine.hpp"
 #include "recorder/recorder.hpp"
 #include "shell/layout.hpp"
 

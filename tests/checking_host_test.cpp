@@ -12,10 +12,10 @@
 #include "geometry/geometry.hpp"
 #include "harness.hpp"
 #include "platform/hosts/headless.hpp"
-#include "platform/keyscript.hpp"
-#include "platform/machine.hpp"
-#include "platform/options.hpp"
-#include "platform/services.hpp"
+#include "platform/pc/machine.hpp"
+#include "platform/pc/services.hpp"
+#include "platform/start/keyscript.hpp"
+#include "platform/start/options.hpp"
 #include "recorder/recorder.hpp"
 
 namespace {

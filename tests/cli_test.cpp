@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "harness.hpp"
-#include "platform/options.hpp"
+#include "platform/start/options.hpp"
 
 #ifdef HYPERCUBE_BINARY
 

@@ -1,5 +1,5 @@
 // The GIF capture: frames only for new pictures, their timing kept, and pixels as shown.
-#include "platform/gif.hpp"
+#include "platform/files/gif.hpp"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@
 
 #include "harness.hpp"
 #include "platform/hosts/headless.hpp"
-#include "platform/keyscript.hpp"
-#include "platform/machine.hpp"
+#include "platform/pc/machine.hpp"
+#include "platform/start/keyscript.hpp"
 #include "shell/layout.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 // The graphics library on a bare machine (no program running): start-up and its failures,
 // lines, rectangles, bars, text and screen images, pixel by pixel.
-#include "platform/graph.hpp"
+#include "platform/pc/graph.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/font.hpp"
 #include "platform/hosts/headless.hpp"
-#include "platform/machine.hpp"
-#include "platform/options.hpp"
-#include "platform/services.hpp"
+#include "platform/pc/font.hpp"
+#include "platform/pc/machine.hpp"
+#include "platform/pc/services.hpp"
+#include "platform/start/options.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "geometry/geometry.hpp"
 #include "panel/panel.hpp"
-#include "platform/keyscript.hpp"
-#include "platform/options.hpp"
+#include "platform/start/keyscript.hpp"
+#include "platform/start/options.hpp"
 #include "shell/layout.hpp"
 
 namespace testing_support {

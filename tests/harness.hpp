@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/hosts/headless.hpp"
-#include "platform/machine.hpp"
-#include "platform/screen.hpp"
+#include "platform/pc/machine.hpp"
+#include "platform/pc/screen.hpp"
 
 namespace testing_support {
 

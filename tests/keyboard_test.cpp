@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "harness.hpp"
-#include "platform/machine.hpp"
-#include "platform/services.hpp"
+#include "platform/pc/machine.hpp"
+#include "platform/pc/services.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The one palette table: the command line takes exactly its names, names them in its help, and
 // the window is given each one's colour.
-#include "platform/palette.hpp"
+#include "platform/pc/palette.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/hosts/make_host.hpp"
-#include "platform/options.hpp"
+#include "platform/start/make_host.hpp"
+#include "platform/start/options.hpp"
 
 namespace {
 

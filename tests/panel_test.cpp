@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "harness.hpp"
-#include "platform/graph.hpp"
-#include "platform/machine.hpp"
+#include "platform/pc/graph.hpp"
+#include "platform/pc/machine.hpp"
 #include "screen_checks.hpp"
 #include "shell/layout.hpp"
 

@@ -1,6 +1,6 @@
 // The memory pool: first fit, merging on give-back, 16-bit sizes, and run-time error 204 for a
 // block that is not a taken part of the pool.
-#include "platform/pool.hpp"
+#include "platform/pc/pool.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "harness.hpp"
-#include "platform/machine.hpp"
-#include "platform/services.hpp"
+#include "platform/pc/machine.hpp"
+#include "platform/pc/services.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The page's query string: the command line's choices under their bare names, checked by the
 // same rules, refused with the same messages, and whole, clean messages for any bytes.
-#include "platform/query.hpp"
+#include "platform/start/query.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "clean_text.hpp"
-#include "platform/keyscript.hpp"
-#include "platform/machine_choice.hpp"
+#include "platform/start/keyscript.hpp"
+#include "platform/start/machine_choice.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Every fast path of the raster against its plain reference, on screens of both modes' sizes:
 // many seeded random cases each, compared byte for byte over the whole screen or image.
-#include "platform/raster.hpp"
+#include "platform/pc/raster.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.hpp"
+#include "platform/pc/screen.hpp"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "geometry/geometry.hpp"
 #include "harness.hpp"
 #include "panel/panel.hpp"
-#include "platform/graph.hpp"
-#include "platform/machine.hpp"
-#include "platform/services.hpp"
+#include "platform/pc/graph.hpp"
+#include "platform/pc/machine.hpp"
+#include "platform/pc/services.hpp"
 #include "screen_checks.hpp"
 #include "shell/layout.hpp"
 

@@ -1,6 +1,6 @@
 // Run-time checks: a failed check ends the program at once with its error number as exit
 // code and the console line "Runtime error NNN at PLACE.", the display left as it was.
-#include "platform/runtime.hpp"
+#include "platform/pc/runtime.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "harness.hpp"
-#include "platform/machine.hpp"
+#include "platform/pc/machine.hpp"
 
 namespace {
 

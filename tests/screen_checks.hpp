@@ -14,11 +14,11 @@
 
 #include "geometry/geometry.hpp"
 #include "harness.hpp"
-#include "platform/font.hpp"
-#include "platform/graph.hpp"
-#include "platform/machine.hpp"
-#include "platform/screen.hpp"
-#include "platform/services.hpp"
+#include "platform/pc/font.hpp"
+#include "platform/pc/graph.hpp"
+#include "platform/pc/machine.hpp"
+#include "platform/pc/screen.hpp"
+#include "platform/pc/services.hpp"
 #include "shell/layout.hpp"
 #include "shell/main_loop.hpp"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/options.hpp"
+#include "platform/start/options.hpp"
 
 namespace {
 

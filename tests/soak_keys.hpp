@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <random>
 
-#include "platform/host.hpp"
+#include "platform/hosts/host.hpp"
 
 namespace testing_support {
 

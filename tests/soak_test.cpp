@@ -8,9 +8,9 @@
 
 #include "checking_host.hpp"
 #include "platform/hosts/headless.hpp"
-#include "platform/machine.hpp"
-#include "platform/options.hpp"
-#include "platform/services.hpp"
+#include "platform/pc/machine.hpp"
+#include "platform/pc/services.hpp"
+#include "platform/start/options.hpp"
 #include "recorder/recorder.hpp"
 #include "shell/layout.hpp"
 #include "soak_keys.hpp"

@@ -8,7 +8,7 @@
 
 #include "geometry/geometry.hpp"
 #include "harness.hpp"
-#include "platform/graph.hpp"
+#include "platform/pc/graph.hpp"
 #include "recorder/recorder.hpp"
 #include "screen_checks.hpp"
 #include "shell/layout.hpp"

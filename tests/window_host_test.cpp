@@ -13,9 +13,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/files/png.hpp"
 #include "platform/hosts/window_sdl.hpp"
-#include "platform/machine.hpp"
-#include "platform/png.hpp"
+#include "platform/pc/machine.hpp"
 #include "shell/layout.hpp"
 
 namespace {

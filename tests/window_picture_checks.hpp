@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.hpp"
+#include "platform/pc/screen.hpp"
 
 namespace window_checks {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "geometry/real.hpp"
-#include "platform/runtime.hpp"
+#include "platform/pc/runtime.hpp"
 
 using Point4 = platform::CheckedArray<Real, 1, 4>;  // 1 x, 2 y, 3 z, 4 t
 using PathType = platform::CheckedArray<Point4, 1, 33>;

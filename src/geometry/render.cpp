@@ -1,6 +1,6 @@
 #include "geometry/geometry.hpp"
 #include "panel/panel.hpp"
-#include "platform/graph.hpp"
+#include "platform/pc/graph.hpp"
 #include "recorder/recorder.hpp"
 #include "shell/layout.hpp"
 

@@ -1,7 +1,7 @@
 #include "panel/panel.hpp"
-#include "platform/graph.hpp"
-#include "platform/runtime.hpp"
-#include "platform/services.hpp"
+#include "platform/pc/graph.hpp"
+#include "platform/pc/runtime.hpp"
+#include "platform/pc/services.hpp"
 #include "recorder/recorder.hpp"
 
 // Lines 3 to 5 are a made-up address; each fits the CGA view (at most 24 characters).

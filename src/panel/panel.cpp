@@ -1,7 +1,7 @@
 #include "panel/panel.hpp"
 
-#include "platform/graph.hpp"
-#include "platform/runtime.hpp"
+#include "platform/pc/graph.hpp"
+#include "platform/pc/runtime.hpp"
 #include "shell/rotation_keys.hpp"
 
 using platform::Narrow;

@@ -4,8 +4,8 @@
 
 #include "geometry/geometry.hpp"
 #include "panel/panel.hpp"
-#include "platform/graph.hpp"
-#include "platform/services.hpp"
+#include "platform/pc/graph.hpp"
+#include "platform/pc/services.hpp"
 #include "shell/layout.hpp"
 
 using platform::Narrow;

@@ -3,7 +3,7 @@
 // view as a frame; play back shows the stored frames in order.
 #include <cstdint>
 
-#include "platform/runtime.hpp"
+#include "platform/pc/runtime.hpp"
 
 constexpr int kFrameSlots = 300;
 

@@ -1,4 +1,4 @@
-#include "platform/entry.hpp"
+#include "platform/start/entry.hpp"
 #include "shell/layout.hpp"
 
 int main(int argc, char** argv) { return platform::Main(argc, argv, RunHypercube); }

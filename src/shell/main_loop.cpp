@@ -2,8 +2,8 @@
 
 #include "geometry/geometry.hpp"
 #include "panel/panel.hpp"
-#include "platform/runtime.hpp"
-#include "platform/services.hpp"
+#include "platform/pc/runtime.hpp"
+#include "platform/pc/services.hpp"
 #include "recorder/recorder.hpp"
 #include "shell/layout.hpp"
 

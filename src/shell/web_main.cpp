@@ -1,4 +1,4 @@
-#include "platform/entry.hpp"
+#include "platform/start/entry.hpp"
 #include "shell/layout.hpp"
 
 int main() { return platform::WebMain(RunHypercube); }

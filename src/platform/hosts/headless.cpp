@@ -4,8 +4,8 @@
 #include <iostream>
 #include <limits>
 
-#include "platform/output_file.hpp"
-#include "platform/png.hpp"
+#include "platform/files/output_file.hpp"
+#include "platform/files/png.hpp"
 
 namespace platform {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/gif.hpp"
-#include "platform/host.hpp"
-#include "platform/output_file.hpp"
-#include "platform/screen.hpp"
+#include "platform/files/gif.hpp"
+#include "platform/files/output_file.hpp"
+#include "platform/hosts/host.hpp"
+#include "platform/pc/screen.hpp"
 
 namespace platform {
 

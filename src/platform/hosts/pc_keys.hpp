@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/host.hpp"
+#include "platform/hosts/host.hpp"
 
 namespace platform {
 

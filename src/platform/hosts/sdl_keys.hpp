@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/host.hpp"
+#include "platform/hosts/host.hpp"
 #include "platform/hosts/pc_keys.hpp"
 
 namespace platform {

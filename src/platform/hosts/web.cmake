@@ -1,5 +1,5 @@
 # The web page's platform: no libpng, no SDL, no command line. The page checks its query
-# string with the machine's own checks (machine_choice.cpp, in the core).
+# string with the command line's own checks (hypercube_start_core).
 
 # Emscripten's standard library predates std::source_location: a stand-in when it is missing.
 include(CheckIncludeFileCXX)
@@ -12,10 +12,15 @@ endif()
 target_compile_options(hypercube_flags INTERFACE -fexceptions)
 target_link_options(hypercube_flags INTERFACE -fexceptions)
 
-add_library(hypercube_platform_web STATIC keyscript.cpp query.cpp web_entry.cpp hosts/web_host.cpp)
-target_include_directories(hypercube_platform_web PRIVATE ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(hypercube_platform_web PUBLIC hypercube_platform_core hypercube_host_keys
+# The page's glue (a host) and its start-up, each behind its room's wall.
+add_library(hypercube_web_host STATIC hosts/web_host.cpp)
+hypercube_wall(hypercube_web_host FOLDERS platform/hosts SEES ${hosts_sees} LIBRARIES)
+target_link_libraries(hypercube_web_host PUBLIC hypercube_host_keys hypercube_start_core
   PRIVATE hypercube_flags)
+add_library(hypercube_platform_web STATIC start/web_entry.cpp)
+hypercube_wall(hypercube_platform_web FOLDERS platform/start SEES ${start_sees} LIBRARIES)
+target_link_libraries(hypercube_platform_web PUBLIC hypercube_web_host hypercube_start_core
+  hypercube_pc PRIVATE hypercube_flags)
 
 # The calls that wait unwind to the browser and are rewound when their key or timer comes.
 set(HYPERCUBE_WEB_JS ${CMAKE_CURRENT_SOURCE_DIR}/hosts/web_host.js)

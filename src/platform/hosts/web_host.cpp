@@ -8,8 +8,8 @@
 #include <variant>
 
 #include "platform/hosts/pc_keys.hpp"
-#include "platform/keyscript.hpp"
-#include "platform/palette.hpp"
+#include "platform/pc/palette.hpp"
+#include "platform/start/keyscript.hpp"
 
 // The page's side, in web_host.js. The calls that wait unwind to the browser's event loop;
 // they answer -1 when the page has asked for a fresh start.

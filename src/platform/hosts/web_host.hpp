@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.hpp"
-#include "platform/png.hpp"
+#include "platform/files/png.hpp"
+#include "platform/hosts/host.hpp"
 
 namespace platform {
 

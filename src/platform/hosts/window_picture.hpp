@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/hosts/window_settings.hpp"
-#include "platform/screen.hpp"
+#include "platform/pc/screen.hpp"
 
 namespace platform {
 

@@ -11,11 +11,11 @@
 #include <limits>
 #include <thread>
 
+#include "platform/files/output_file.hpp"
+#include "platform/files/png.hpp"
 #include "platform/hosts/sdl_keys.hpp"
 #include "platform/hosts/x11_errors.hpp"
-#include "platform/output_file.hpp"
-#include "platform/png.hpp"
-#include "platform/program_end.hpp"
+#include "platform/pc/program_end.hpp"
 
 namespace platform {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gif.hpp"
-#include "platform/host.hpp"
+#include "platform/files/gif.hpp"
+#include "platform/hosts/host.hpp"
 #include "platform/hosts/window_picture.hpp"
 #include "platform/hosts/window_settings.hpp"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.hpp"
-#include "platform/palette.hpp"
+#include "platform/hosts/host.hpp"
+#include "platform/pc/palette.hpp"
 
 namespace platform {
 

@@ -1,0 +1,48 @@
+#include "platform/pc/machine.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/pc/runtime.hpp"
+#include "platform/pc/services.hpp"
+
+namespace platform {
+
+Machine& TheMachine() {
+    static Machine machine;
+    return machine;
+}
+
+void Boot(const MachineConfig& config, Host& host) {
+    Machine& m = TheMachine();
+    m.config = config;
+    m.host = &host;
+    m.screen.Reset(0, 0);
+    m.pool.Reset(config.pool_bytes);
+    m.graph = GraphState{};
+    m.pending_scan.reset();
+    m.cursor_column = 1;
+    m.cursor_row = 1;
+}
+
+int Run(void (*entry)()) {
+    int code = 0;
+    try {
+        entry();
+    } catch (const ProgramEnd& end) {
+        code = end.code;
+    }
+    return code;
+}
+
+[[noreturn]] void RunError(int code, std::source_location where) {
+    const std::string file = std::filesystem::path(where.file_name()).filename().string();
+    char number[8];
+    std::snprintf(number, sizeof number, "%03d", code);
+    WriteConsoleLine(std::string("Runtime error ") + number + " at " + file + ":" +
+                     std::to_string(where.line()) + ".");
+    EndProgram(code);
+}
+
+}  // namespace platform

@@ -1,0 +1,88 @@
+#include "platform/start/make_host.hpp"
+
+#include <iostream>
+#include <string>
+
+#include "platform/hosts/headless.hpp"
+#include "platform/hosts/window_settings.hpp"
+
+#ifdef HYPERCUBE_WINDOW_MODULE
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <filesystem>
+#endif
+
+namespace platform {
+namespace {
+
+std::unique_ptr<HeadlessHost> Headless(const Options& options) {
+    return std::make_unique<HeadlessHost>(
+        options.keys.value_or(std::vector<KeyPress>{}), std::cin, std::cout,
+        HeadlessOutputs{options.screenshot, options.trace, options.gif, options.playback_fps});
+}
+
+#ifdef HYPERCUBE_WINDOW_MODULE
+using MakeWindowHost = Host* (*)(const WindowSettings&);
+
+// The module stands beside the program in a build, and in the library folder once installed.
+MakeWindowHost LoadWindowModule(std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    const fs::path folder = ec ? fs::path(".") : program.parent_path();
+    std::vector<fs::path> places{folder / "hypercube-window.so"};
+#ifdef HYPERCUBE_WINDOW_MODULE_DIR
+    places.push_back(folder / HYPERCUBE_WINDOW_MODULE_DIR / "hypercube-window.so");
+#endif
+    for (const fs::path& place : places) {
+        if (!fs::exists(place, ec)) continue;
+        void* module = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr) {
+            error = dlerror();
+            continue;
+        }
+        if (void* make = dlsym(module, "HypercubeMakeWindowHost"))
+            return reinterpret_cast<MakeWindowHost>(make);
+        error = place.string() + " has no window host";
+    }
+    if (error.empty()) error = "hypercube-window.so was not found beside " + folder.string();
+    return nullptr;
+}
+#endif
+
+}  // namespace
+
+WindowSettings WindowSettingsOf(const Options& options) {
+    WindowSettings settings;
+    settings.keys = options.keys.value_or(std::vector<KeyPress>{});
+    settings.scale = options.scale;
+    if (options.scaling == "nearest") settings.scaling = Scaling::kNearest;
+    if (options.scaling == "integer") settings.scaling = Scaling::kInteger;
+    settings.capture_shown = options.capture == "shown";
+    settings.fullscreen = options.fullscreen;
+    // The options have checked the name.
+    if (const Palette* palette = PaletteByName(options.palette))
+        settings.phosphor = palette->colour;
+    settings.playback_fps = options.playback_fps;
+    settings.gif = options.gif;
+    settings.screenshot = options.screenshot;
+    return settings;
+}
+
+std::unique_ptr<Host> MakeHost(const Options& options) {
+#ifdef HYPERCUBE_WINDOW_MODULE
+    if (!options.headless) {
+        std::string error;
+        if (const MakeWindowHost make = LoadWindowModule(error))
+            return std::unique_ptr<Host>(make(WindowSettingsOf(options)));
+        // No window to be had: graphics fails to start and says why.
+        auto host = Headless(options);
+        host->refuse_screen = "No window (" + error + "); --headless runs without one";
+        return host;
+    }
+#endif
+    return Headless(options);
+}
+
+}  // namespace platform

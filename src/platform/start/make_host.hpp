@@ -1,0 +1,16 @@
+#pragma once
+#include <memory>
+
+#include "platform/hosts/host.hpp"
+#include "platform/hosts/window_settings.hpp"
+#include "platform/start/options.hpp"
+
+namespace platform {
+
+// The host the options ask for: the window when there is one to be had, else headless.
+std::unique_ptr<Host> MakeHost(const Options& options);
+
+// What the window is told of the options.
+WindowSettings WindowSettingsOf(const Options& options);
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+#pragma once
+// The host's options: which machine is emulated and how it is shown. Parsed once, before
+// the program starts; the program itself never sees them.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/hosts/host.hpp"
+#include "platform/pc/machine.hpp"
+#include "platform/pc/palette.hpp"
+#include "platform/start/machine_choice.hpp"
+
+namespace platform {
+
+struct Options {
+    bool headless = false;
+    MachineConfig machine;
+    std::optional<std::vector<KeyPress>> keys;  // a key script, typed before the user's keys
+    std::string screenshot;                     // PNG at the end of a headless run
+    std::string trace;                          // speaker, wait, console and end events
+    std::string gif;                            // animated GIF of everything shown
+    int scale = 0;                              // window size; 0 picks one that fits
+    bool fullscreen = false;
+    std::string palette{kPalettes.front().name};
+    std::string scaling = "sharp";  // sharp, nearest or integer
+    std::string capture = "raw";    // raw or shown: what the window's screenshots record
+    int playback_fps = 30;
+};
+
+struct OptionsExit {
+    int code;  // 0 after --help or --version, 2 after bad input, 3 when they cannot be written
+};
+
+// A key file may hold this many bytes; a longer one (or an endless stream) is refused.
+constexpr std::size_t kMaxKeyScriptBytes = std::size_t{8} << 20;
+// The same in MiB, for messages.
+constexpr std::size_t kMaxKeyScriptMiB = kMaxKeyScriptBytes >> 20;
+// Help or version text that could not be written.
+constexpr int kWriteFailed = 3;
+
+// Reads the command line; prints help or the error itself.
+std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* argv);
+
+}  // namespace platform

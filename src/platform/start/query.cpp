@@ -1,0 +1,245 @@
+#include "platform/start/query.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "platform/pc/palette.hpp"
+#include "platform/start/keyscript.hpp"
+#include "platform/start/machine_choice.hpp"
+
+namespace platform {
+namespace {
+
+constexpr std::array kChoices{"adapter", "memory", "palette", "keys"};
+constexpr std::size_t kShownCharacters = 60;
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// As browsers decode a query: "+" a blank, %XX a byte, a "%" not followed by two hex
+// digits kept as it is.
+std::string Decode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
+                   HexDigit(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void AppendHex(std::string& out, unsigned char byte) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += '%';
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
+}
+
+// Length of the well-formed UTF-8 sequence of a printable character at `i`, 0 if there is none.
+std::size_t TextCharacterAt(std::string_view s, std::size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b >= 0x20 && b < 0x7f) return 1;
+    std::size_t length = 0;
+    std::uint32_t code = 0;
+    if (b >= 0xc2 && b <= 0xdf) {
+        length = 2;
+        code = b & 0x1fU;
+    } else if (b >= 0xe0 && b <= 0xef) {
+        length = 3;
+        code = b & 0x0fU;
+    } else if (b >= 0xf0 && b <= 0xf4) {
+        length = 4;
+        code = b & 0x07U;
+    } else {
+        return 0;
+    }
+    if (i + length > s.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(s[i + k]);
+        if ((next & 0xc0) != 0x80) return 0;
+        code = (code << 6) | (next & 0x3fU);
+    }
+    // Overlong forms, surrogates, beyond Unicode and the C1 controls are not text.
+    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+    if (overlong || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff || code < 0xa0) return 0;
+    return length;
+}
+
+// Every byte that is not printable text as %XX; after `most` characters, cut with "...".
+std::string Cleaned(std::string_view text, std::size_t most) {
+    std::string out;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++characters) {
+        if (characters == most) {
+            out += "...";
+            break;
+        }
+        const std::size_t length = TextCharacterAt(text, i);
+        if (length == 0) {
+            AppendHex(out, static_cast<unsigned char>(text[i]));
+            ++i;
+        } else {
+            out.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
+}
+
+// A value as a message shows it.
+std::string Shown(std::string_view value) { return Cleaned(value, kShownCharacters); }
+
+// A message's own text, the length kept.
+std::string Clean(std::string_view text) { return Cleaned(text, std::string_view::npos); }
+
+// The shared checks quote the value they were given; the message shows it cleaned.
+std::string Requoted(const std::string& message, const std::string& value) {
+    std::string quoted(1, '"');
+    quoted += value;
+    quoted += '"';
+    if (message.compare(0, quoted.size(), quoted) != 0) return Clean(message);
+    std::string out(1, '"');
+    out += Shown(value);
+    out += '"';
+    out += Clean(std::string_view(message).substr(quoted.size()));
+    return out;
+}
+
+}  // namespace
+
+std::variant<PageChoices, std::string> ParsePageQuery(std::string_view query) {
+    if (!query.empty() && query.front() == '?') query.remove_prefix(1);
+    PageChoices choices;
+    while (!query.empty()) {
+        const std::size_t end = std::min(query.find('&'), query.size());
+        const std::string_view part = query.substr(0, end);
+        query.remove_prefix(std::min(end + 1, query.size()));
+        if (part.empty()) continue;
+        const std::size_t equals = std::min(part.find('='), part.size());
+        std::string name = Decode(part.substr(0, equals));
+        std::string value = Decode(part.substr(std::min(equals + 1, part.size())));
+        if (std::find(kChoices.begin(), kChoices.end(), name) == kChoices.end())
+            return "unknown choice \"" + Shown(name) +
+                   "\" (the page takes adapter, memory, palette and keys)";
+        if (std::any_of(choices.given.begin(), choices.given.end(),
+                        [&](const auto& g) { return g.first == name; }))
+            return name + ": given more than once";
+        choices.given.emplace_back(std::move(name), std::move(value));
+    }
+
+    for (const auto& [name, value] : choices.given) {
+        if (name == "adapter") {
+            const auto machine = AdapterByName(value, choices.machine);
+            if (!machine)
+                return "adapter: unknown adapter \"" + Shown(value) +
+                       "\" (vga, ega, cga, hercules, none or a driver number)";
+            choices.machine = *machine;
+        } else if (name == "memory") {
+            const auto size = PoolSizeFromText(value);
+            if (const auto* error = std::get_if<std::string>(&size))
+                return "memory: " + Requoted(*error, value);
+            choices.machine.pool_bytes = std::get<std::int32_t>(size);
+        } else if (name == "palette") {
+            if (PaletteByName(value) == nullptr)
+                return "palette: \"" + Shown(value) + "\" is not one of " + PaletteNames();
+            choices.palette = value;
+        } else {
+            auto parsed = ParseKeyScript(value);
+            if (const auto* error = std::get_if<KeyScriptError>(&parsed))
+                return "keys: " + Clean(error->message);
+            choices.keys = std::get<std::vector<KeyPress>>(std::move(parsed));
+        }
+    }
+    return choices;
+}
+
+std::string KeyScriptOf(const std::vector<KeyPress>& keys) {
+    const auto named = KeyScriptNamedKeys();
+    auto by_key = [&](auto&& matches) -> const NamedKey* {
+        const auto found = std::find_if(named.begin(), named.end(),
+                                        [&](const NamedKey& n) { return matches(n.key); });
+        return found == named.end() ? nullptr : &*found;
+    };
+    auto put_name = [](std::string& out, const NamedKey& n) {
+        out += '<';
+        out += n.name;
+        out += '>';
+    };
+    auto character = [&](std::string& out, std::uint8_t c) {
+        // "<" and the control characters with a name (Esc, Enter, Tab, BS) by their name.
+        const NamedKey* name =
+            c == '<' || c < 32 ? by_key([&](KeyPress k) { return k.character == c; }) : nullptr;
+        if (name) {
+            put_name(out, *name);
+        } else {
+            out += static_cast<char>(c);
+        }
+    };
+    std::string out;
+    for (const KeyPress& key : keys) {
+        if (key.character != 0) {
+            character(out, key.character);
+            continue;
+        }
+        if (const NamedKey* name = by_key([&](KeyPress k) { return k == key; })) {
+            put_name(out, *name);
+            continue;
+        }
+        // The program reads an extended key as the character 0, then its code: the script's
+        // own 0 gives a second 0, which is a key that does nothing.
+        out += '\0';
+        if (key.scan != 0) character(out, key.scan);
+    }
+    return out;
+}
+
+std::string PageQueryWithKeys(const PageChoices& choices, const std::vector<KeyPress>& keys) {
+    auto encode = [](std::string_view text) {
+        std::string out;
+        for (const char c : text) {
+            const auto b = static_cast<unsigned char>(c);
+            const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') ||
+                               (b >= '0' && b <= '9') || b == '-' || b == '.' || b == '_' ||
+                               b == '~';
+            if (plain) {
+                out += c;
+            } else {
+                AppendHex(out, b);
+            }
+        }
+        return out;
+    };
+    std::string query;
+    auto add = [&](std::string_view name, std::string_view value) {
+        query += query.empty() ? '?' : '&';
+        query += name;
+        query += '=';
+        query += encode(value);
+    };
+    // Every choice written out, defaults too: the link must not depend on what the page that
+    // opens it would pick by itself.
+    const std::string defaults[] = {"vga", std::to_string(kDefaultPoolBytes),
+                                    std::string(kPalettes[0].name)};
+    for (std::size_t i = 0; i + 1 < kChoices.size(); ++i) {
+        const auto found = std::find_if(choices.given.begin(), choices.given.end(),
+                                        [&](const auto& g) { return g.first == kChoices[i]; });
+        add(kChoices[i], found != choices.given.end() ? found->second : defaults[i]);
+    }
+    if (!keys.empty()) add("keys", KeyScriptOf(keys));
+    return query;
+}
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+// The web page's choices, read from its query string ("?adapter=hercules&keys=12w"): the
+// command line's options under their bare names, checked by the same rules and refused with
+// the same messages. Plain C++, so the native tests and the fuzzer check it too.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/hosts/host.hpp"
+#include "platform/pc/machine.hpp"
+#include "platform/pc/palette.hpp"
+
+namespace platform {
+
+struct PageChoices {
+    MachineConfig machine;
+    std::string palette{kPalettes[0].name};
+    std::vector<KeyPress> keys;  // typed first, as --keys does
+    // The choices as they were given (name and decoded value), in the query's order: a link
+    // to the page repeats them.
+    std::vector<std::pair<std::string, std::string>> given;
+};
+
+// `query` is the page's raw search string, with or without its "?". Values are
+// percent-decoded to bytes ("+" is a blank); empty parts ("a=1&&b=2") are skipped.
+// The message names the choice and shows its value cleaned: any byte that is not
+// printable text as %XX, at most 60 characters.
+std::variant<PageChoices, std::string> ParsePageQuery(std::string_view query);
+
+// A query string that gives the same choices, every one written out, and types `keys` first:
+// "?adapter=ega&memory=548864&palette=white&keys=12".
+std::string PageQueryWithKeys(const PageChoices& choices, const std::vector<KeyPress>& keys);
+
+// The key script that types `keys` with the same effect on the program: characters as
+// themselves, named keys by name, another extended key as the character 0 and its code.
+std::string KeyScriptOf(const std::vector<KeyPress>& keys);
+
+}  // namespace platform

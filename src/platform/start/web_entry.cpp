@@ -1,0 +1,69 @@
+// The start-up of the web page: the choices from its query string, the boot, the run, and
+// a fresh run whenever the user asks for one.
+#include <emscripten.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/hosts/web_host.hpp"
+#include "platform/pc/machine.hpp"
+#include "platform/pc/palette.hpp"
+#include "platform/start/entry.hpp"
+#include "platform/start/query.hpp"
+
+namespace {
+
+// The choices of the run on the page, for its links.
+platform::PageChoices current;
+std::string link_query;
+
+// One run with the query string's choices; the exit code.
+int RunOnce(void (*program)()) {
+    auto parsed = platform::ParsePageQuery(platform::page::SearchString());
+    if (const auto* error = std::get_if<std::string>(&parsed)) {
+        current = {};
+        platform::WebHost host(platform::kPalettes[0].colour);
+        host.WriteConsole("hypercube: " + *error);
+        constexpr int kBadChoice = 2;  // as the command line ends after a bad option
+        host.Finish(kBadChoice, platform::TheMachine().screen);
+        return kBadChoice;
+    }
+    current = std::get<platform::PageChoices>(std::move(parsed));
+    platform::WebHost host(platform::PaletteByName(current.palette)->colour);
+    platform::Boot(current.machine, host);
+    host.TypeFirst(current.keys);
+    const int code = platform::Run(program);
+    host.Finish(code, platform::TheMachine().screen);
+    return code;
+}
+
+}  // namespace
+
+// The query string of a link to what the page shows: the run's choices and `count` keys
+// (character | scan << 8), every key typed since the start. Valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* hc_link_query(const int* keys, int count) {
+    std::vector<platform::KeyPress> typed;
+    for (int i = 0; i < count; ++i)
+        typed.push_back({static_cast<std::uint8_t>(keys[i] & 0xff),
+                         static_cast<std::uint8_t>((keys[i] >> 8) & 0xff)});
+    link_query = platform::PageQueryWithKeys(current, typed);
+    return link_query.c_str();
+}
+
+namespace platform {
+
+int WebMain(void (*program)()) {
+    // The page never leaves: after the end it waits for "Run again", which boots afresh.
+    for (;;) {
+        page::BeginRun();
+        try {
+            RunOnce(program);
+            page::WaitForRunAgain();
+        } catch (const page::Restart&) {
+            // Boots afresh at once; the tone, the pool and the screen are the new run's.
+        }
+    }
+}
+
+}  // namespace platform

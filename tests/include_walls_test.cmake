@@ -1,0 +1,38 @@
+# An include check over a folder of marked includes: it must fail, and name exactly
+# the lines marked "refused", each with its own line number.
+#   cmake -DCHECK=<include_walls.cmake> -DFIXTURE=<folder> -DFOLDERS=... -DSEES=... -P this
+execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${FIXTURE} -DFOLDERS=${FOLDERS} -DSEES=${SEES}
+  -DLIBRARIES=${LIBRARIES} -DWHO=${WHO}
+  -P ${CHECK} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(result EQUAL 0)
+  message(FATAL_ERROR "the check let every include through:\n${out}${err}")
+endif()
+
+file(GLOB_RECURSE files RELATIVE ${FIXTURE} ${FIXTURE}/*.hpp)
+set(marked 0)
+foreach(name IN LISTS files)
+  file(READ ${FIXTURE}/${name} text)
+  string(REPLACE ";" "," text "${text}")
+  string(REPLACE "[" "(" text "${text}")
+  string(REPLACE "]" ")" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    if(NOT line MATCHES "^#include")
+      continue()
+    endif()
+    string(FIND "${err}" "${name}:${number}: " at)
+    if(line MATCHES "// refused")
+      math(EXPR marked "${marked} + 1")
+      if(at EQUAL -1)
+        message(FATAL_ERROR "${name}:${number} was not refused: ${line}\n${err}")
+      endif()
+    elseif(NOT at EQUAL -1)
+      message(FATAL_ERROR "${name}:${number} was refused, but is allowed: ${line}\n${err}")
+    endif()
+  endforeach()
+endforeach()
+if(marked EQUAL 0)
+  message(FATAL_ERROR "no refused include in ${FIXTURE}")
+endif()
