@@ -33,7 +33,9 @@ void KeyScript(std::string_view script) {
         return;
     }
     const auto& keys = std::get<std::vector<platform::KeyPress>>(parsed);
-    Check(keys.size() <= script.size());
+    Check(keys.size() <= platform::kMaxScriptKeys);
+    // Only a repeat count gives more keys than the script has characters.
+    if (script.find('*') == std::string_view::npos) Check(keys.size() <= script.size());
     // A script without "<" is its characters, one key each.
     if (script.find('<') == std::string_view::npos) {
         Check(keys.size() == script.size());

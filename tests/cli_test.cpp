@@ -294,6 +294,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{
             "KeysUnclosed", {"--keys", "ab<Esc"}, {"--keys", "line 1, column 3", "not closed"}},
         BadInput{"KeysEmptyName", {"--keys", "x<>"}, {"--keys", "line 1, column 2", "empty"}},
+        BadInput{"KeysRepeatCountZero",
+                 {"--keys", "12<3*0>"},
+                 {"--keys", "line 1, column 3", "repeat count \"0\""}},
         BadInput{"KeysFileMissing",
                  {"--keys-file", "@input/missing.keys"},
                  {"--keys-file", "missing.keys"}},
@@ -485,6 +488,14 @@ TEST_F(CommandLine, ScreenshotIsTheScreenPixelForPixel) {
     EXPECT_EQ(p.width, 640);
     EXPECT_EQ(p.height, 200);
     ExpectPictureIsScreen(p, testing_support::RunProgram("1111").screen);
+}
+
+// A repeat count on the command line presses the key that often.
+TEST_F(CommandLine, ARepeatCountTypesTheKeyThatOften) {
+    const Outcome o = Run({"--headless", "--keys", "<1*13><Right*2>w", "--screenshot", "out.png"});
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    ExpectPictureIsScreen(DecodePng(work_ / "out.png"),
+                          testing_support::RunProgram("1111111111111<Right><Right>w").screen);
 }
 
 TEST_F(CommandLine, HerculesScreenshotFromAKeyFile) {

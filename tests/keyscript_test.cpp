@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <variant>
 #include <vector>
@@ -96,6 +97,37 @@ TEST(KeyScript, CharactersAndNamedKeysMixed) {
     EXPECT_EQ(keys[7].scan, 59);
 }
 
+// A held key: <key*count> is the key, a name or one character, pressed count times.
+TEST(KeyScript, ARepeatCountPressesTheKeyThatOften) {
+    struct Case {
+        std::string script;
+        std::string same;  // the script written out without counts
+    };
+    const Case cases[] = {
+        {"<1*3>", "111"},
+        {"<1*1>", "1"},
+        {"x<Right*2>y", "x<Right><Right>y"},
+        {"<Esc*2><F9*3>", "<Esc><Esc><F9><F9><F9>"},
+        {"<lt*2>", "<lt><lt>"},
+        {"<**3>", "***"},
+        {"< *2>", "  "},
+        {"<<*2>", "<lt><lt>"},
+        {"<1*010>", "1111111111"},
+        {"<w*2><1*2>w", "ww11w"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Keys(c.script), Keys(c.same)) << c.script;
+
+    // The largest count there is, and that many keys in all.
+    const std::string most = std::to_string(platform::kMaxScriptKeys);
+    const auto held = Keys("<q*" + most + ">");
+    ASSERT_EQ(held.size(), platform::kMaxScriptKeys);
+    EXPECT_TRUE(std::all_of(held.begin(), held.end(), [](KeyPress k) {
+        return k == KeyPress{'q', 0};
+    }));
+    EXPECT_EQ(Keys("ab<c*" + std::to_string(platform::kMaxScriptKeys - 2) + ">").size(),
+              platform::kMaxScriptKeys);
+}
+
 std::string LongName() { return InBrackets(std::string(100000, 'a')); }
 
 struct Bad {
@@ -135,6 +167,25 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"<Esc\n>", "line 1, column 1:", "not closed"},
         Bad{"<esc>", "line 1, column 1:", "did you mean <Esc>?"},
         Bad{"a<PGDN>", "line 1, column 2:", "did you mean <PgDn>?"},
-        Bad{LongName(), "line 1, column 1:", "<aaaaaaaaaaaaaaaaaaaa...>"}));
+        Bad{LongName(), "line 1, column 1:", "<aaaaaaaaaaaaaaaaaaaa...>"},
+        // Repeat counts: a whole number from 1, after a name or one character.
+        Bad{"1<1*0>", "line 1, column 2:", "repeat count \"0\" is not from 1 to"},
+        Bad{"<1*>", "line 1, column 1:", "repeat count \"\" is not a whole number"},
+        Bad{"<Up*x>", "line 1, column 1:", "repeat count \"x\" is not a whole number"},
+        Bad{"<Up*+3>", "line 1, column 1:", "repeat count \"+3\""},
+        Bad{"<Up*-3>", "line 1, column 1:", "repeat count \"-3\" is not from 1 to"},
+        Bad{"<Up* 3>", "line 1, column 1:", "repeat count \" 3\""},
+        Bad{"<Up*0x10>", "line 1, column 1:", "repeat count \"0x10\""},
+        Bad{"<1*" + std::string(100, '9') + ">", "line 1, column 1:", "repeat count \"999"},
+        Bad{"<1*8388609>", "line 1, column 1:", "is not from 1 to 8388608"},
+        Bad{"<Foo*3>", "line 1, column 1:", "unknown key name <Foo>"},
+        Bad{"<esc*3>", "line 1, column 1:", "did you mean <Esc>?"},
+        Bad{"<12*3>", "line 1, column 1:", "unknown key name <12>"},
+        Bad{"<*3>", "line 1, column 1:", "unknown key name <*3>"},
+        Bad{"<1>", "line 1, column 1:", "unknown key name <1>"},
+        Bad{"<1*3\n>", "line 1, column 1:", "not closed"},
+        // However the keys are given, no more than a long key file holds.
+        Bad{"<1*8000000>\n<2*388609>", "line 2, column 1:", "more than 8388608 keys"},
+        Bad{"<1*8388608>z", "line 1, column 12:", "more than 8388608 keys"}));
 
 }  // namespace

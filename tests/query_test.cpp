@@ -171,6 +171,49 @@ TEST(PageQuery, AKeyScriptOfKeysTypesThemAgain) {
     EXPECT_EQ(platform::KeyScriptOf(Script("1<lt>2<F9><Esc>")), "1<lt>2<F9><Esc>");
 }
 
+// A held key is written once with its count, where that is shorter; everything comes back.
+TEST(PageQuery, AKeyScriptOfHeldKeysGivesTheirCount) {
+    struct Case {
+        std::string keys;    // a key script of the keys
+        std::string script;  // what KeyScriptOf writes for them
+    };
+    const Case cases[] = {
+        {"1111", "1111"},
+        {"111111", "<1*6>"},
+        {std::string(1000, '1'), "<1*1000>"},
+        {"<Up><Up>", "<Up*2>"},
+        {"<Esc><Esc><Esc>", "<Esc*3>"},
+        {"<lt><lt><lt>", "<lt*3>"},
+        {"******", "<**6>"},
+        {">>>>>>>>", ">>>>>>>>"},
+        {"1111111qqqqqqqq1", "<1*7><q*8>1"},
+        {"<F9>" + std::string(20, 'w') + "<F9><F9>", "<F9><w*20><F9*2>"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<KeyPress> keys = Script(c.keys);
+        EXPECT_EQ(platform::KeyScriptOf(keys), c.script) << c.keys;
+        EXPECT_EQ(Script(platform::KeyScriptOf(keys)), keys) << c.keys;
+    }
+    // Runs of every length of every kind of key, back exactly.
+    std::vector<KeyPress> runs;
+    const std::vector<KeyPress> kinds = Script("1<Right><lt>*><Esc> ");
+    for (std::size_t length = 1; length < 40; ++length)
+        for (const KeyPress& k : kinds) runs.insert(runs.end(), length, k);
+    EXPECT_EQ(Script(platform::KeyScriptOf(runs)), runs);
+}
+
+// A thousand presses of one key fit a short link that types them again.
+TEST(PageQuery, AThousandPressesMakeAShortLink) {
+    for (const char* held : {"1", "<Right>", "w"}) {
+        const std::vector<KeyPress> one = Script(held);
+        std::vector<KeyPress> keys = Script("x");
+        keys.insert(keys.end(), 1000, one.front());
+        const std::string query = platform::PageQueryWithKeys(Choices(""), keys);
+        EXPECT_LT(query.size(), 100u) << query;
+        EXPECT_EQ(Choices(query).keys, keys) << query;
+    }
+}
+
 TEST(PageQuery, ALinkGivesTheSameChoicesAndKeys) {
     const PageChoices choices = Choices("?memory=20000&adapter=hercules&palette=green&keys=12");
     const std::vector<KeyPress> keys = Script("x12 %&=+#?<lt><Esc><F5>");

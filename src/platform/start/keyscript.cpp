@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <string>
+
+#include "platform/start/decimal.hpp"
 
 namespace platform {
 namespace {
@@ -58,10 +61,15 @@ std::string Where(std::string_view script, std::size_t at) {
 
 std::variant<std::vector<KeyPress>, KeyScriptError> ParseKeyScript(std::string_view script) {
     std::vector<KeyPress> keys;
-    keys.reserve(script.size());
+    keys.reserve(std::min(script.size(), kMaxScriptKeys));
+    auto too_many = [&](std::size_t at) {
+        return KeyScriptError{Where(script, at) + ": the script gives more than " +
+                              std::to_string(kMaxScriptKeys) + " keys"};
+    };
     for (std::size_t i = 0; i < script.size(); ++i) {
         const char c = script[i];
         if (c != '<') {
+            if (keys.size() == kMaxScriptKeys) return too_many(i);
             keys.push_back({static_cast<std::uint8_t>(c), 0});
             continue;
         }
@@ -70,11 +78,33 @@ std::variant<std::vector<KeyPress>, KeyScriptError> ParseKeyScript(std::string_v
         if (close == std::string_view::npos || script[close] != '>')
             return KeyScriptError{Where(script, i) +
                                   R"(: "<" is not closed by ">" (write <lt> for a literal "<"))"};
-        const std::string_view name = script.substr(i + 1, close - i - 1);
-        if (name.empty()) return KeyScriptError{Where(script, i) + ": empty key name \"<>\""};
+        const std::string_view inside = script.substr(i + 1, close - i - 1);
+        if (inside.empty()) return KeyScriptError{Where(script, i) + ": empty key name \"<>\""};
+        // <key*count>: the last "*" starts the count, so <**3> is three "*".
+        std::string_view name = inside;
+        std::size_t count = 1;
+        const std::size_t star = inside.rfind('*');
+        if (star != std::string_view::npos && star > 0) {
+            name = inside.substr(0, star);
+            const std::string_view digits = inside.substr(star + 1);
+            const auto parsed = ParseDecimal(digits, 1, static_cast<long long>(kMaxScriptKeys));
+            if (const auto* error = std::get_if<DecimalError>(&parsed)) {
+                return KeyScriptError{
+                    Where(script, i) + ": repeat count \"" + Excerpt(digits) + "\" " +
+                    (*error == DecimalError::kOutOfRange ? "is not " : "is not a whole number ") +
+                    "from 1 to " + std::to_string(kMaxScriptKeys)};
+            }
+            count = static_cast<std::size_t>(std::get<long long>(parsed));
+        }
         const auto* found = std::find_if(kNamedKeys.begin(), kNamedKeys.end(),
                                          [&](const NamedKey& k) { return k.name == name; });
-        if (found == kNamedKeys.end()) {
+        KeyPress key;
+        if (found != kNamedKeys.end()) {
+            key = found->key;
+        } else if (name.size() == 1 && name.size() != inside.size()) {
+            // With a count, one character stands for itself.
+            key = {static_cast<std::uint8_t>(name[0]), 0};
+        } else {
             std::string message = Where(script, i) + ": unknown key name <" + Excerpt(name) + ">";
             const auto* near =
                 std::find_if(kNamedKeys.begin(), kNamedKeys.end(),
@@ -83,7 +113,8 @@ std::variant<std::vector<KeyPress>, KeyScriptError> ParseKeyScript(std::string_v
                 message += "; did you mean <" + std::string(near->name) + ">?";
             return KeyScriptError{message};
         }
-        keys.push_back(found->key);
+        if (count > kMaxScriptKeys - keys.size()) return too_many(i);
+        keys.insert(keys.end(), count, key);
         i = close;
     }
     return keys;

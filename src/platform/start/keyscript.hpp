@@ -1,6 +1,7 @@
 #pragma once
 // Key scripts: characters as typed, named keys in angle brackets (<Esc>, <F1>, <PgDn>, ...),
-// <lt> for a literal "<".
+// <lt> for a literal "<", and a key held down as a key and a count: <Right*20>, <1*1000>.
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@ namespace platform {
 struct KeyScriptError {
     std::string message;  // names the line and column and what is wrong there
 };
+
+// A script gives at most this many keys, repeat counts included: as many as the longest key
+// file holds characters, so a short script never costs more memory than a long file could.
+constexpr std::size_t kMaxScriptKeys = std::size_t{8} << 20;
 
 // Two bytes a key, nothing else kept: the script's text can be let go once it is read.
 std::variant<std::vector<KeyPress>, KeyScriptError> ParseKeyScript(std::string_view script);

@@ -241,10 +241,11 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
                    "Bytes of memory left to the program, 1 to 655360 (default " +
                        std::to_string(kDefaultPoolBytes) + ")")
         ->type_name("BYTES");
-    auto* keys_opt = app.add_option("--keys", keys,
-                                    "Key script typed first: characters as typed, named keys as " +
-                                        KeyScriptNames())
-                         ->type_name("SCRIPT");
+    auto* keys_opt =
+        app.add_option("--keys", keys,
+                       "Key script typed first: characters as typed, named keys as " +
+                           KeyScriptNames() + ", a key held as <key*count> (<Right*20>, <1*500>)")
+            ->type_name("SCRIPT");
     auto* file_opt = app.add_option("--keys-file", keys_file,
                                     "Read the key script from a file (at most " +
                                         std::to_string(kMaxKeyScriptMiB) + " MiB)")

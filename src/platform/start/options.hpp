@@ -10,6 +10,7 @@
 #include "platform/hosts/host.hpp"
 #include "platform/pc/machine.hpp"
 #include "platform/pc/palette.hpp"
+#include "platform/start/keyscript.hpp"
 #include "platform/start/machine_choice.hpp"
 
 namespace platform {
@@ -33,8 +34,9 @@ struct OptionsExit {
     int code;  // 0 after --help or --version, 2 after bad input, 3 when they cannot be written
 };
 
-// A key file may hold this many bytes; a longer one (or an endless stream) is refused.
-constexpr std::size_t kMaxKeyScriptBytes = std::size_t{8} << 20;
+// A key file may hold as many bytes as a script may give keys; a longer one (or an endless
+// stream) is refused.
+constexpr std::size_t kMaxKeyScriptBytes = kMaxScriptKeys;
 // The same in MiB, for messages.
 constexpr std::size_t kMaxKeyScriptMiB = kMaxKeyScriptBytes >> 20;
 // Help or version text that could not be written.

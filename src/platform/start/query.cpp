@@ -173,35 +173,55 @@ std::string KeyScriptOf(const std::vector<KeyPress>& keys) {
                                         [&](const NamedKey& n) { return matches(n.key); });
         return found == named.end() ? nullptr : &*found;
     };
-    auto put_name = [](std::string& out, const NamedKey& n) {
-        out += '<';
-        out += n.name;
-        out += '>';
+    // What one key is in a script, and what stands for it before a repeat count ("" when it
+    // cannot be repeated: an extended key without a name is two characters).
+    struct Written {
+        std::string text;
+        std::string held;
     };
-    auto character = [&](std::string& out, std::uint8_t c) {
+    // Built in steps: GCC's overlap check misreads a chain of temporaries.
+    auto by_name = [](std::string_view name) {
+        Written w{"<", std::string(name)};
+        w.text += name;
+        w.text += '>';
+        return w;
+    };
+    auto character = [&](std::uint8_t c) -> Written {
         // "<" and the control characters with a name (Esc, Enter, Tab, BS) by their name.
-        const NamedKey* name =
-            c == '<' || c < 32 ? by_key([&](KeyPress k) { return k.character == c; }) : nullptr;
-        if (name) {
-            put_name(out, *name);
-        } else {
-            out += static_cast<char>(c);
-        }
+        if (const NamedKey* name =
+                c == '<' || c < 32 ? by_key([&](KeyPress k) { return k.character == c; }) : nullptr)
+            return by_name(name->name);
+        const std::string alone(1, static_cast<char>(c));
+        // ">" and a line end would end the brackets.
+        return {alone, c == '>' || c == '\n' ? "" : alone};
     };
-    std::string out;
-    for (const KeyPress& key : keys) {
-        if (key.character != 0) {
-            character(out, key.character);
-            continue;
-        }
-        if (const NamedKey* name = by_key([&](KeyPress k) { return k == key; })) {
-            put_name(out, *name);
-            continue;
-        }
+    auto written = [&](const KeyPress& key) -> Written {
+        if (key.character != 0) return character(key.character);
+        if (const NamedKey* name = by_key([&](KeyPress k) { return k == key; }))
+            return by_name(name->name);
         // The program reads an extended key as the character 0, then its code: the script's
         // own 0 gives a second 0, which is a key that does nothing.
-        out += '\0';
-        if (key.scan != 0) character(out, key.scan);
+        std::string text(1, '\0');
+        if (key.scan != 0) text += character(key.scan).text;
+        return {text, ""};
+    };
+    std::string out;
+    for (std::size_t i = 0; i < keys.size();) {
+        const Written one = written(keys[i]);
+        std::size_t run = 1;
+        while (i + run < keys.size() && written(keys[i + run]).text == one.text) ++run;
+        i += run;
+        // A held key as one <key*count> where that is the shorter.
+        std::string held = "<";
+        held += one.held;
+        held += '*';
+        held += std::to_string(run);
+        held += '>';
+        if (!one.held.empty() && held.size() < one.text.size() * run) {
+            out += held;
+        } else {
+            for (std::size_t k = 0; k < run; ++k) out += one.text;
+        }
     }
     return out;
 }
