@@ -4,12 +4,13 @@
 # Usage: scripts/deps.sh build|test|web|webtest|analyze|format|fuzz|package|icon|ci
 set -euo pipefail
 
-build=(cmake g++ make libpng-dev libcli11-dev libsdl2-dev libx11-dev libgif-dev)
-# Every test: GoogleTest, the benchmarks built beside them, and the window test's virtual X
-# server, the keys it types (xdotool), its picture capture and comparison (ImageMagick) and
-# the window's properties (xprop, in x11-utils); python3 runs the page's server in its test.
-test=("${build[@]}" googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick
-      x11-utils python3)
+build=(cmake g++ make libpng-dev libcli11-dev libsdl2-dev libx11-dev)
+# Every test: GoogleTest, the benchmarks built beside them, giflib (whose decoder checks our GIF
+# encoder), and the window test's virtual X server, the keys it types (xdotool), its picture
+# capture and comparison (ImageMagick) and the window's properties (xprop, in x11-utils);
+# python3 runs the page's server in its test.
+test=("${build[@]}" googletest libgtest-dev libbenchmark-dev libgif-dev xvfb xauth xdotool
+      imagemagick x11-utils python3)
 # The web page: Emscripten (its tools run on Node.js; no CLI11, the page has no command
 # line); python3 serves it, brotli compresses it as gzip does.
 web=(cmake make emscripten binaryen nodejs python3 brotli)

@@ -1,6 +1,4 @@
 // The GIF capture: frames only for new pictures, their timing kept, and pixels as shown.
-#include "platform/files/gif.hpp"
-
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,6 +12,8 @@
 #include <sstream>
 
 #include "harness.hpp"
+#include "platform/files/capture.hpp"
+#include "platform/files/file_sink.hpp"
 #include "platform/hosts/headless.hpp"
 #include "platform/pc/machine.hpp"
 #include "platform/start/keyscript.hpp"
@@ -74,6 +74,25 @@ std::vector<Frame> Decode(const std::vector<std::uint8_t>& bytes) {
     return frames;
 }
 
+// A capture into memory, as the page's download takes it.
+class MemoryGif {
+  public:
+    MemoryGif() {
+        auto sink = std::make_unique<platform::MemorySink>();
+        sink_ = sink.get();
+        gif_ = std::make_unique<platform::GifCapture>(std::move(sink));
+    }
+    void AddFrame(const Screen& screen, std::int64_t ms) { gif_->AddFrame(screen, ms); }
+    std::vector<std::uint8_t> Finish(std::int64_t end_ms) {
+        EXPECT_EQ(gif_->Finish(end_ms), "");
+        return sink_->Take();
+    }
+
+  private:
+    platform::MemorySink* sink_;
+    std::unique_ptr<platform::GifCapture> gif_;
+};
+
 Screen Picture(int seed) {
     Screen s;
     s.Reset(64, 20);
@@ -88,7 +107,7 @@ int TotalCs(const std::vector<Frame>& frames) {
 }
 
 TEST(GifCapture, KeepsEachNewPictureWithItsTime) {
-    platform::GifCapture gif;
+    MemoryGif gif;
     gif.AddFrame(Picture(0), 1000);
     gif.AddFrame(Picture(0), 1020);  // no change: no frame
     gif.AddFrame(Picture(1), 1033);
@@ -106,7 +125,7 @@ TEST(GifCapture, KeepsEachNewPictureWithItsTime) {
 }
 
 TEST(GifCapture, PicturesTooCloseToSeeAndLongPauses) {
-    platform::GifCapture gif;
+    MemoryGif gif;
     gif.AddFrame(Picture(0), 0);
     gif.AddFrame(Picture(1), 2);  // within the same hundredth: only the later picture counts
     gif.AddFrame(Picture(2), 3);
@@ -123,14 +142,14 @@ TEST(GifCapture, SaveReportsAFailedWriteAndAnEmptyCapture) {
         // A full device of the test's own where one can be made, so a fault replaces that one.
         std::string full = testing::TempDir() + "hypercube_gif_full_" + std::to_string(getpid());
         if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) full = "/dev/full";
-        platform::GifCapture gif;
+        platform::GifCapture gif(std::make_unique<platform::FileSink>(full));
         gif.AddFrame(Picture(1), 0);
-        EXPECT_NE(gif.Save(full, 100), "");
+        EXPECT_NE(gif.Finish(100), "");
         EXPECT_TRUE(std::filesystem::is_character_file(full));
         if (full != "/dev/full") std::filesystem::remove(full);
     }
-    platform::GifCapture empty;
-    EXPECT_NE(empty.Save("never.gif", 100), "");
+    platform::GifCapture empty(std::make_unique<platform::FileSink>("never.gif"));
+    EXPECT_NE(empty.Finish(100), "");
     EXPECT_FALSE(std::filesystem::exists("never.gif"));
 }
 
@@ -148,7 +167,7 @@ class GifPace : public ::testing::TestWithParam<Pace> {};
 
 TEST_P(GifPace, NoDelayUnderTwoAndTheTotalKept) {
     const Pace& pace = GetParam();
-    platform::GifCapture gif;
+    MemoryGif gif;
     std::int64_t at = 1000;
     int seed = 0;
     gif.AddFrame(Picture(seed), at);
@@ -175,6 +194,54 @@ INSTANTIATE_TEST_SUITE_P(
                       Pace{"EndsRightAfterTheLastPicture", {30, 30, 30}, 4},
                       Pace{"EndsRightAfterAShortPicture", {30, 30, 21}, 9},
                       Pace{"OnePictureOnly", {}, 25}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+// The timing rule, case by case: picture i (all different) comes at at_ms[i]; each frame is
+// (the picture it shows, its delay in hundredths).
+struct Timing {
+    const char* name;
+    std::vector<std::int64_t> at_ms;
+    std::int64_t end_ms;
+    std::vector<std::pair<int, int>> frames;
+};
+
+void PrintTo(const Timing& t, std::ostream* os) { *os << t.name; }
+
+class GifTiming : public ::testing::TestWithParam<Timing> {};
+
+TEST_P(GifTiming, FramesAndDelays) {
+    const Timing& t = GetParam();
+    MemoryGif gif;
+    for (std::size_t i = 0; i < t.at_ms.size(); ++i)
+        gif.AddFrame(Picture(static_cast<int>(i)), t.at_ms[i]);
+    std::vector<std::pair<int, int>> got;
+    for (const Frame& f : Decode(gif.Finish(t.end_ms))) {
+        int which = -1;
+        for (std::size_t i = 0; i < t.at_ms.size(); ++i)
+            if (f.picture.bits == Picture(static_cast<int>(i)).bits) which = static_cast<int>(i);
+        got.emplace_back(which, f.delay_cs);
+    }
+    EXPECT_EQ(got, t.frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GifTiming,
+    ::testing::Values(
+        Timing{"EachPictureItsOwnTime", {0, 30, 100}, 200, {{0, 3}, {1, 7}, {2, 10}}},
+        // Hundredths rounded from the start, not from the frame before: the sum stays exact.
+        Timing{"RoundedFromTheStart", {0, 33, 67, 100}, 600, {{0, 3}, {1, 4}, {2, 3}, {3, 50}}},
+        Timing{"ReplacedTooSoonMergesIntoTheNext", {0, 10, 50}, 100, {{1, 5}, {2, 5}}},
+        Timing{"ShortLastSharesTheTimeBefore", {0, 100}, 110, {{0, 9}, {1, 2}}},
+        Timing{"ShortLastAfterAShortOneReplacesIt", {0, 20}, 30, {{1, 3}}},
+        Timing{"OnePictureEndingAtOnceStillShows", {0}, 0, {{0, 2}}},
+        Timing{"LongPauseInFullDelaysThenTheRest",
+               {0, 700000},
+               701000,
+               {{0, 65535}, {0, 4465}, {1, 100}}},
+        Timing{"LongPauseNeverLeavesAPartUnderTwo",
+               {0, 655360},
+               656360,
+               {{0, 65534}, {0, 2}, {1, 100}}}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 // A play back shown at 60 or 1000 frames a second, as the headless host times it: every

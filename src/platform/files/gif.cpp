@@ -1,228 +1,158 @@
 #include "platform/files/gif.hpp"
 
-#include <gif_lib.h>
-
 #include <algorithm>
-#include <cstring>
+#include <initializer_list>
 #include <new>
 
-#include "platform/files/output_file.hpp"
-
 namespace platform {
-
-struct GifCapture::Encoder {
-    GifFileType* gif = nullptr;
-    bool failed = false;
-    ~Encoder() {
-        if (gif != nullptr) EGifCloseFile(gif, nullptr);
-    }
-};
-
-struct GifCapture::Sink {
-    OutputFile* file;
-    std::vector<std::uint8_t>* bytes;
-};
-
 namespace {
 
-// giflib's writer: a short count tells it the write failed.
-int Output(GifFileType* gif, const GifByteType* data, int length) {
-    auto* sink = static_cast<GifCapture::Sink*>(gif->UserData);
-    if (sink->file != nullptr)
-        return sink->file->Write(data, static_cast<std::size_t>(length)) ? length : 0;
-    try {
-        sink->bytes->insert(sink->bytes->end(), data, data + length);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    return length;
-}
+// Two colours need one bit, but GIF's smallest LZW alphabet is four codes.
+constexpr int kMinCodeSize = 2;
+constexpr int kClear = 1 << kMinCodeSize;
+constexpr int kEnd = kClear + 1;
+constexpr int kFirstFree = kClear + 2;
+constexpr int kMaxBits = 12;
+constexpr int kTableSize = 1 << kMaxBits;
 
-bool SamePicture(const Screen& a, const Screen& b) {
-    return a.width == b.width && a.height == b.height && a.bits == b.bits;
-}
-
-struct Box {
-    int x1, y1, x2, y2;  // inclusive; x1 > x2 when empty
-};
-
-// Where two pictures of one size differ.
-Box Difference(const Screen& a, const Screen& b) {
-    Box box{a.width, a.height, -1, -1};
-    for (int y = 0; y < a.height; ++y) {
-        const std::uint8_t* ra = a.Row(y);
-        const std::uint8_t* rb = b.Row(y);
-        if (std::memcmp(ra, rb, static_cast<std::size_t>(a.stride)) == 0) continue;
-        box.y1 = std::min(box.y1, y);
-        box.y2 = y;
-        for (int i = 0; i < a.stride; ++i) {
-            const auto diff = static_cast<std::uint8_t>(ra[i] ^ rb[i]);
-            if (diff == 0) continue;
-            for (int bit = 0; bit < 8; ++bit) {
-                if ((diff & (0x80 >> bit)) == 0) continue;
-                const int x = i * 8 + bit;
-                box.x1 = std::min(box.x1, x);
-                box.x2 = std::max(box.x2, x);
-            }
+// Codes packed from the low bit up, cut into sub-blocks as they fill.
+class CodeStream {
+  public:
+    explicit CodeStream(std::vector<std::uint8_t>& out) : out_(out) {}
+    void Put(int code, int bits) {
+        bits_ |= static_cast<std::uint32_t>(code) << count_;
+        count_ += bits;
+        while (count_ >= 8) {
+            Byte(static_cast<std::uint8_t>(bits_ & 0xFF));
+            bits_ >>= 8;
+            count_ -= 8;
         }
     }
-    return box;
+    void Finish() {
+        if (count_ > 0) Byte(static_cast<std::uint8_t>(bits_ & 0xFF));
+        bits_ = 0;
+        count_ = 0;
+        if (block_used_ > 0) Flush();
+        out_.push_back(0);
+    }
+
+  private:
+    void Byte(std::uint8_t b) {
+        block_[block_used_++] = b;
+        if (block_used_ == 255) Flush();
+    }
+    void Flush() {
+        out_.push_back(static_cast<std::uint8_t>(block_used_));
+        out_.insert(out_.end(), block_, block_ + block_used_);
+        block_used_ = 0;
+    }
+
+    std::vector<std::uint8_t>& out_;
+    std::uint32_t bits_ = 0;
+    int count_ = 0;
+    std::uint8_t block_[255] = {};
+    int block_used_ = 0;
+};
+
+// Byte by byte: GCC 12 warns falsely about inserting a list into an empty vector.
+void Append(std::vector<std::uint8_t>& out, std::initializer_list<std::uint8_t> bytes) {
+    for (std::uint8_t b : bytes) out.push_back(b);
+}
+
+void Word(std::vector<std::uint8_t>& out, int value) {
+    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
 }
 
 }  // namespace
 
-GifCapture::GifCapture(Rgb foreground, Rgb background)
-    : foreground_(foreground), background_(background) {}
+void AppendGifImageData(const std::uint8_t* pixels, std::size_t count,
+                        std::vector<std::uint8_t>& out) {
+    out.push_back(kMinCodeSize);
+    CodeStream codes(out);
+    // The string a code stands for, extended by one pixel: the code of that string, 0 when
+    // there is none yet (no string's code is below kFirstFree).
+    std::vector<std::uint16_t> extended(static_cast<std::size_t>(kTableSize) * 2, 0);
+    int next = kFirstFree;
+    int bits = kMinCodeSize + 1;
+    codes.Put(kClear, bits);
+    if (count == 0) {
+        codes.Put(kEnd, bits);
+        codes.Finish();
+        return;
+    }
+    int prefix = pixels[0] & 1;
+    for (std::size_t i = 1; i < count; ++i) {
+        const int pixel = pixels[i] & 1;
+        std::uint16_t& known = extended[static_cast<std::size_t>(prefix) * 2 + pixel];
+        if (known != 0) {
+            prefix = known;
+            continue;
+        }
+        codes.Put(prefix, bits);
+        known = static_cast<std::uint16_t>(next++);
+        // The decoder learns each string one code later than we do, so it widens its codes
+        // when its table reaches 2^bits, one code after ours did.
+        if (next > (1 << bits) && bits < kMaxBits) ++bits;
+        if (next == kTableSize) {
+            // A full table: start afresh rather than go on with codes that add nothing.
+            codes.Put(kClear, bits);
+            std::fill(extended.begin(), extended.end(), std::uint16_t{0});
+            next = kFirstFree;
+            bits = kMinCodeSize + 1;
+        }
+        prefix = pixel;
+    }
+    codes.Put(prefix, bits);
+    // Reading that last code the decoder learns the string we learnt last; when that fills
+    // 2^bits, it reads the end code one bit wider.
+    if (next == (1 << bits) && bits < kMaxBits) ++bits;
+    codes.Put(kEnd, bits);
+    codes.Finish();
+}
 
-GifCapture::~GifCapture() = default;
+bool GifWriter::Put(const std::vector<std::uint8_t>& bytes) {
+    if (ok_) ok_ = sink_.Write(bytes.data(), bytes.size());
+    return ok_;
+}
 
-void GifCapture::StreamTo(const std::string& path) { file_ = std::make_unique<OutputFile>(path); }
-
-std::int64_t GifCapture::Centiseconds(std::int64_t ms) const { return (ms - start_ms_ + 5) / 10; }
-
-bool GifCapture::Start(const Screen& screen) {
-    encoder_ = std::make_unique<Encoder>();
-    sink_ = std::make_unique<Sink>(Sink{file_.get(), &bytes_});
-    int error = 0;
-    encoder_->gif = EGifOpen(sink_.get(), Output, &error);
-    if (encoder_->gif == nullptr) return false;
-    EGifSetGifVersion(encoder_->gif, true);
-    GifColorType colours[2] = {{background_.r, background_.g, background_.b},
-                               {foreground_.r, foreground_.g, foreground_.b}};
-    ColorMapObject* map = GifMakeMapObject(2, colours);
-    const bool ok = map != nullptr && EGifPutScreenDesc(encoder_->gif, screen.width, screen.height,
-                                                        1, 0, map) == GIF_OK;
-    GifFreeMapObject(map);
+bool GifWriter::Begin(int width, int height, Rgb foreground, Rgb background) {
+    if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return ok_ = false;
+    std::vector<std::uint8_t> head{'G', 'I', 'F', '8', '9', 'a'};
+    Word(head, width);
+    Word(head, height);
+    // A global colour table of two entries (size field 0), colour resolution 1 bit.
+    Append(head, {0x80, 0, 0});
+    Append(head, {background.r, background.g, background.b});
+    Append(head, {foreground.r, foreground.g, foreground.b});
     // Loop for ever, as viewers expect of an animation.
-    static const GifByteType kLoop[3] = {1, 0, 0};
-    return ok && EGifPutExtensionLeader(encoder_->gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-           EGifPutExtensionBlock(encoder_->gif, 11, "NETSCAPE2.0") == GIF_OK &&
-           EGifPutExtensionBlock(encoder_->gif, 3, kLoop) == GIF_OK &&
-           EGifPutExtensionTrailer(encoder_->gif) == GIF_OK;
+    const char loop[] = "\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00";
+    head.insert(head.end(), loop, loop + sizeof loop - 1);
+    return Put(head);
 }
 
-void GifCapture::AddFrame(const Screen& screen, std::int64_t ms) {
-    if (screen.width <= 0 || screen.height <= 0) return;
-    if (!encoder_) {
-        const bool started = Start(screen);
-        encoder_->failed = !started;
-        start_ms_ = ms;
-        pending_picture_ = screen;
-        pending_cs_ = 0;
-        pending_ = true;
-        return;
+bool GifWriter::Frame(int x, int y, int w, int h, const std::uint8_t* pixels, int delay_cs) {
+    if (!ok_) return false;
+    try {
+        buffer_.clear();
+        // Graphic control: disposal 1 (keep the frame), no transparency.
+        Append(buffer_, {0x21, 0xF9, 0x04, 0x04});
+        Word(buffer_, std::clamp(delay_cs, 0, 0xFFFF));
+        Append(buffer_, {0x00, 0x00});
+        buffer_.push_back(0x2C);
+        Word(buffer_, x);
+        Word(buffer_, y);
+        Word(buffer_, w);
+        Word(buffer_, h);
+        buffer_.push_back(0);  // no local colour table, not interlaced
+        AppendGifImageData(pixels, static_cast<std::size_t>(w) * static_cast<std::size_t>(h),
+                           buffer_);
+    } catch (const std::bad_alloc&) {
+        return ok_ = false;
     }
-    if (!pending_ || screen.width != pending_picture_.width ||
-        screen.height != pending_picture_.height || SamePicture(screen, pending_picture_))
-        return;
-    const std::int64_t now = Centiseconds(ms);
-    // A picture replaced sooner than a viewer can show it is merged into the one that
-    // replaces it: that one takes over its time.
-    if (now - pending_cs_ >= kMinDelayCs) {
-        Hold(pending_picture_, now - pending_cs_);
-        pending_cs_ = now;
-    }
-    pending_picture_ = screen;
+    return Put(buffer_);
 }
 
-void GifCapture::Hold(const Screen& picture, std::int64_t delay_cs) {
-    if (holding_) Write(held_, held_cs_);
-    held_ = picture;
-    held_cs_ = delay_cs;
-    holding_ = true;
-}
-
-void GifCapture::Write(const Screen& picture, std::int64_t delay_cs) {
-    if (encoder_->failed) return;
-    GifFileType* gif = encoder_->gif;
-    Box box{0, 0, picture.width - 1, picture.height - 1};
-    if (emitted_any_) {
-        box = Difference(emitted_, picture);
-        // Nothing changed since the last frame written: one pixel carries the time.
-        if (box.x2 < box.x1) box = {0, 0, 0, 0};
-    }
-    std::vector<GifPixelType> line;
-    while (delay_cs > 0 && !encoder_->failed) {
-        std::int64_t part = std::min<std::int64_t>(delay_cs, 65535);
-        // A very long pause is split so that no part is too short to show.
-        if (delay_cs - part > 0 && delay_cs - part < kMinDelayCs) part = delay_cs - kMinDelayCs;
-        delay_cs -= part;
-        GraphicsControlBlock gcb{};
-        gcb.DisposalMode = DISPOSE_DO_NOT;
-        gcb.UserInputFlag = false;
-        gcb.DelayTime = static_cast<int>(part);
-        gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-        GifByteType extension[4];
-        EGifGCBToExtension(&gcb, extension);
-        const int w = box.x2 - box.x1 + 1;
-        const int h = box.y2 - box.y1 + 1;
-        bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
-                  EGifPutImageDesc(gif, box.x1, box.y1, w, h, false, nullptr) == GIF_OK;
-        line.resize(static_cast<std::size_t>(w));
-        for (int y = box.y1; ok && y <= box.y2; ++y) {
-            for (int x = 0; x < w; ++x)
-                line[static_cast<std::size_t>(x)] = picture.At(box.x1 + x, y);
-            ok = EGifPutLine(gif, line.data(), w) == GIF_OK;
-        }
-        encoder_->failed = !ok;
-        // The rest of a very long pause: frames that change nothing.
-        box = {0, 0, 0, 0};
-    }
-    emitted_ = picture;
-    emitted_any_ = true;
-}
-
-bool GifCapture::End(std::int64_t end_ms) {
-    if (!pending_ || !encoder_) return false;
-    const std::int64_t left = Centiseconds(end_ms) - pending_cs_;
-    if (left >= kMinDelayCs) {
-        Hold(pending_picture_, left);
-        Write(held_, held_cs_);
-    } else if (holding_) {
-        // Too short a last picture: it shares the time of the one before, or replaces it.
-        const std::int64_t both = held_cs_ + left;
-        if (both >= std::int64_t{2} * kMinDelayCs) {
-            Write(held_, both - kMinDelayCs);
-            Write(pending_picture_, kMinDelayCs);
-        } else {
-            Write(pending_picture_, both);
-        }
-    } else {
-        Write(pending_picture_, kMinDelayCs);
-    }
-    holding_ = false;
-    pending_ = false;
-    int error = 0;
-    const bool closed = EGifCloseFile(encoder_->gif, &error) == GIF_OK;
-    encoder_->gif = nullptr;  // freed either way
-    const bool ok = closed && !encoder_->failed;
-    encoder_.reset();
-    return ok;
-}
-
-std::vector<std::uint8_t> GifCapture::Finish(std::int64_t end_ms) {
-    const bool ok = End(end_ms);
-    encoder_.reset();
-    pending_ = false;
-    if (!ok || file_) return {};
-    return std::move(bytes_);
-}
-
-std::string GifCapture::Save(const std::string& path, std::int64_t end_ms) {
-    if (!pending_) {
-        if (file_) file_->Abandon();
-        return "nothing was shown, so there is no picture for " + path;
-    }
-    const bool ok = End(end_ms);
-    if (file_) {
-        if (!ok && file_->ok()) {
-            file_->Abandon();
-            return "cannot encode the GIF for " + path;
-        }
-        return file_->Commit();
-    }
-    if (!ok) return "cannot encode the GIF for " + path;
-    return WriteWholeFile(path, bytes_);
-}
+bool GifWriter::End() { return Put({0x3B}); }
 
 }  // namespace platform

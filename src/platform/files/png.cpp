@@ -3,27 +3,13 @@
 #include <png.h>
 
 #include <cstring>
-#include <new>
-
-#include "platform/files/output_file.hpp"
 
 namespace platform {
 namespace {
 
 // libpng reports its errors by a long jump; no C++ object lives in the frames it leaves.
-void Append(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-    bool ok = true;
-    try {
-        out->insert(out->end(), data, data + length);
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
-    if (!ok) png_error(png, "out of memory");
-}
-
-void ToFile(png_structp png, png_bytep data, png_size_t length) {
-    if (!static_cast<OutputFile*>(png_get_io_ptr(png))->Write(data, length))
+void ToSink(png_structp png, png_bytep data, png_size_t length) {
+    if (!static_cast<ByteSink*>(png_get_io_ptr(png))->Write(data, length))
         png_error(png, "write failed");
 }
 
@@ -44,9 +30,8 @@ void Stop(png_structp png, png_const_charp message) {
     png_longjmp(png, 1);
 }
 
-// Encodes through `write`; false when libpng failed (memory, or the writer).
-bool Encode(const Screen& screen, Rgb foreground, Rgb background, void* io, png_rw_ptr write,
-            Why* why) {
+// False when libpng failed (memory, or the sink).
+bool Encode(const Screen& screen, Rgb foreground, Rgb background, ByteSink* sink, Why* why) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, why, Stop, Warn);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
@@ -54,7 +39,7 @@ bool Encode(const Screen& screen, Rgb foreground, Rgb background, void* io, png_
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_set_write_fn(png, io, write, Flush);
+    png_set_write_fn(png, sink, ToSink, Flush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(screen.width),
                  static_cast<png_uint_32>(screen.height), 1, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -72,21 +57,20 @@ bool Encode(const Screen& screen, Rgb foreground, Rgb background, void* io, png_
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodePng(const Screen& screen, Rgb foreground, Rgb background) {
-    std::vector<std::uint8_t> out;
-    Why why;
-    if (!Encode(screen, foreground, background, &out, Append, &why)) out.clear();
-    return out;
+bool WritePng(const Screen& screen, Rgb foreground, Rgb background, ByteSink& sink,
+              std::string& why) {
+    if (screen.width <= 0 || screen.height <= 0) return false;
+    Why words;
+    if (Encode(screen, foreground, background, &sink, &words)) return true;
+    why = words.text;
+    return false;
 }
 
-std::string SavePng(const std::string& path, const Screen& screen, Rgb foreground, Rgb background) {
-    OutputFile file(path);
-    Why why;
-    if (file.ok() && !Encode(screen, foreground, background, &file, ToFile, &why) && file.ok()) {
-        file.Abandon();
-        return "cannot encode the PNG for " + path + (why.text[0] != 0 ? ": " : "") + why.text;
-    }
-    return file.Commit();
+std::vector<std::uint8_t> EncodePng(const Screen& screen, Rgb foreground, Rgb background) {
+    MemorySink sink;
+    std::string why;
+    if (!WritePng(screen, foreground, background, sink, why)) return {};
+    return sink.Take();
 }
 
 }  // namespace platform

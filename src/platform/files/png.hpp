@@ -1,22 +1,27 @@
 #pragma once
+// Two-colour PNG pictures, one pixel per pixel: index 0 the background, 1 the foreground.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/files/byte_sink.hpp"
 #include "platform/pc/palette.hpp"
 #include "platform/pc/screen.hpp"
 
 namespace platform {
 
-class OutputFile;
+// The screen as a PNG into the sink (libpng natively; in the page, where it is not built,
+// WritePlainPng). False when it could not be encoded, with libpng's words in `why`; the sink
+// is neither closed nor abandoned.
+bool WritePng(const Screen& screen, Rgb foreground, Rgb background, ByteSink& sink,
+              std::string& why);
 
-// The screen as a two-colour PNG, one pixel per pixel; empty when it cannot be encoded.
+// The same PNG with its picture data stored, not compressed: zlib's framing and checksums
+// around the rows as they are. Any reader decodes it to the same pixels.
+bool WritePlainPng(const Screen& screen, Rgb foreground, Rgb background, ByteSink& sink);
+
+// The screen as a PNG in memory; empty when it cannot be encoded.
 std::vector<std::uint8_t> EncodePng(const Screen& screen, Rgb foreground = {255, 255, 255},
                                     Rgb background = {0, 0, 0});
-
-// The same written into a file as it is encoded. Empty, or the error naming the file; the
-// file is committed only when the whole picture is in it.
-std::string SavePng(const std::string& path, const Screen& screen, Rgb foreground = {255, 255, 255},
-                    Rgb background = {0, 0, 0});
 
 }  // namespace platform

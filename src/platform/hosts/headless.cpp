@@ -4,8 +4,8 @@
 #include <iostream>
 #include <limits>
 
+#include "platform/files/file_sink.hpp"
 #include "platform/files/output_file.hpp"
-#include "platform/files/png.hpp"
 
 namespace platform {
 
@@ -17,10 +17,8 @@ HeadlessHost::HeadlessHost(std::vector<KeyPress> keys, std::istream& console_in,
       out_(console_out),
       outputs_(std::move(outputs)) {
     if (!outputs_.trace.empty()) trace_file_ = std::make_unique<OutputFile>(outputs_.trace);
-    if (!outputs_.gif.empty()) {
-        gif_ = std::make_unique<GifCapture>();
-        gif_->StreamTo(outputs_.gif);
-    }
+    if (!outputs_.gif.empty())
+        gif_ = std::make_unique<GifCapture>(std::make_unique<FileSink>(outputs_.gif));
 }
 
 HeadlessHost::~HeadlessHost() = default;
@@ -103,30 +101,25 @@ void HeadlessHost::ReadConsole() {
 std::string HeadlessHost::Finish(int exit_code, const Screen& screen) {
     Trace("end " + std::to_string(exit_code));
     // Every output is tried, whatever became of the others; each failure is a line.
-    std::string errors;
-    const auto report = [&errors](const std::string& error) {
-        if (error.empty()) return;
-        if (!errors.empty()) errors += '\n';
-        errors += error;
-    };
+    OutputErrors errors;
     if (trace_file_) {
-        report(trace_file_->Commit());
+        errors.Add(trace_file_->Commit());
         trace_file_.reset();
     }
     if (!outputs_.screenshot.empty()) {
-        if (screen.width == 0)
-            report("graphics never started, so there is no picture for " + outputs_.screenshot);
-        else
-            report(SavePng(outputs_.screenshot, screen));
+        FileSink png(outputs_.screenshot);
+        errors.Add(SaveScreenshot(screen, {}, png));
     }
     if (gif_) {
-        if (gif_->empty())
-            report("graphics never started, so there is no picture for " + outputs_.gif);
-        else  // the last picture stays a second before the GIF starts again
-            report(gif_->Save(outputs_.gif, GifTime() + 1000));
+        if (gif_->empty()) {
+            gif_->Abandon();
+            errors.Add("graphics never started, so there is no picture for " + outputs_.gif);
+        } else {  // the last picture stays a second before the GIF starts again
+            errors.Add(gif_->Finish(GifTime() + 1000));
+        }
         gif_.reset();
     }
-    return errors;
+    return errors.text();
 }
 
 }  // namespace platform

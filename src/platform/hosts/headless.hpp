@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/gif.hpp"
+#include "platform/files/capture.hpp"
 #include "platform/files/output_file.hpp"
 #include "platform/hosts/host.hpp"
 #include "platform/pc/screen.hpp"

@@ -1,4 +1,4 @@
-# The web page's platform: no libpng, no SDL, no command line. The page checks its query
+# The web page's platform: no libpng, no SDL, no command line; the captures' own encoders. The page checks its query
 # string with the command line's own checks (hypercube_start_core).
 
 # Emscripten's standard library predates std::source_location: a stand-in when it is missing.
@@ -16,7 +16,7 @@ target_link_options(hypercube_flags INTERFACE -fexceptions)
 add_library(hypercube_web_host STATIC hosts/web_host.cpp)
 hypercube_wall(hypercube_web_host FOLDERS platform/hosts SEES ${hosts_sees} LIBRARIES)
 target_link_libraries(hypercube_web_host PUBLIC hypercube_host_keys hypercube_start_core
-  PRIVATE hypercube_flags)
+  hypercube_files PRIVATE hypercube_flags)
 add_library(hypercube_platform_web STATIC start/web_entry.cpp)
 hypercube_wall(hypercube_platform_web FOLDERS platform/start SEES ${start_sees} LIBRARIES)
 target_link_libraries(hypercube_platform_web PUBLIC hypercube_web_host hypercube_start_core

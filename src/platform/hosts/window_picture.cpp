@@ -63,20 +63,6 @@ PixelRect DefaultWindow(int screen_w, int screen_h, int usable_w, int usable_h, 
     return {0, 0, std::max(w, 1), std::max(h, 1)};
 }
 
-Screen ShownPicture(const Screen& screen) {
-    Screen shown;
-    shown.Reset(screen.width, (screen.width * 3 + 2) / 4);
-    for (int y = 0; y < shown.height; ++y) {
-        const int from =
-            std::min(screen.height - 1,
-                     static_cast<int>((2LL * y + 1) * screen.height / (2LL * shown.height)));
-        if (from < 0) break;
-        std::memcpy(shown.Row(y), screen.Row(from), static_cast<std::size_t>(screen.stride));
-    }
-    shown.version = screen.version;
-    return shown;
-}
-
 void PictureScaler::Axis::Build(int window_size, int screen_size, Scaling scaling) {
     const int p = window_size;
     const int n = screen_size;

@@ -25,10 +25,6 @@ PixelRect PlacePicture(int window_w, int window_h, int screen_w, int screen_h, S
 // width where the display holds that, and never taller than the display.
 PixelRect DefaultWindow(int screen_w, int screen_h, int usable_w, int usable_h, int scale);
 
-// The screen at 4:3 as the window shows it, still two colours: as wide, each row repeated to
-// the nearest (640 x 200 becomes 640 x 480), for screenshots and GIFs of what is shown.
-Screen ShownPicture(const Screen& screen);
-
 // Draws the screen into 32-bit window pixels. Keeps a copy of what it drew from, so each call
 // only redraws the window pixels that the changed screen bytes reach.
 class PictureScaler {

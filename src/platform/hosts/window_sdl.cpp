@@ -6,13 +6,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <thread>
 
-#include "platform/files/output_file.hpp"
-#include "platform/files/png.hpp"
+#include "platform/files/file_sink.hpp"
 #include "platform/hosts/sdl_keys.hpp"
 #include "platform/hosts/x11_errors.hpp"
 #include "platform/pc/program_end.hpp"
@@ -27,17 +25,6 @@ constexpr char kTitle[] = "hypercube";
 std::int64_t NowUs() {
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// The first hypercube-NNNN.<extension> not yet in the current folder.
-std::string FreeName(const char* extension) {
-    char name[64];
-    for (int n = 1; n <= 9999; ++n) {
-        std::snprintf(name, sizeof name, "hypercube-%04d.%s", n, extension);
-        std::error_code ec;
-        if (!std::filesystem::exists(name, ec) && !ec) return name;
-    }
-    return {};
 }
 
 void Report(const std::string& text) { std::cerr << "hypercube: " << text << '\n'; }
@@ -63,12 +50,13 @@ void QuietAlsa() {
 WindowHost::WindowHost(const WindowSettings& settings)
     : scale_(settings.scale),
       scaling_(settings.scaling),
-      capture_shown_(settings.capture_shown),
+      look_{settings.capture_shown, settings.phosphor},
       fullscreen_(settings.fullscreen),
       foreground_(settings.phosphor),
       frame_us_(1000000 / std::max(1, settings.playback_fps)),
       gif_path_(settings.gif),
       screenshot_path_(settings.screenshot),
+      capture_dir_(settings.capture_dir),
       log_latency_(std::getenv("HYPERCUBE_LATENCY_LOG") != nullptr) {
     keys_.assign(settings.keys.begin(), settings.keys.end());
 }
@@ -210,13 +198,12 @@ void WindowHost::Show(const Screen& screen, ShowReason reason) {
                          static_cast<long long>(NowUs() - key_arrived_us_));
             key_arrived_us_ = 0;
         }
-        if (!gif_path_.empty() && !capture_) {
-            capture_ = NewCapture();
-            capture_path_ = gif_path_;
-            capture_->StreamTo(capture_path_);  // written as it is made, not held
-            gif_path_.clear();
-        }
-        if (capture_) capture_->AddFrame(Captured(screen), NowUs() / 1000);
+        // --gif is written as it is made, not held.
+        if (!gif_path_.empty() && !gif_)
+            gif_ = std::make_unique<GifCapture>(std::make_unique<FileSink>(gif_path_), look_);
+        const std::int64_t now_ms = NowUs() / 1000;
+        if (gif_) gif_->AddFrame(screen, now_ms);
+        if (capture_) capture_->AddFrame(screen, now_ms);
     }
     if (reason == ShowReason::kPlayback) {
         // Each frame of a play back stays one frame time; a new play back (or one that fell
@@ -402,22 +389,6 @@ void WindowHost::ReadConsole() {
     std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
 }
 
-// What screenshots and GIFs record: the emulated screen as it is, or as the window shows it
-// (the phosphor colour, 4:3).
-Screen WindowHost::Captured(const Screen& screen) const {
-    return capture_shown_ ? ShownPicture(screen) : screen;
-}
-
-std::vector<std::uint8_t> WindowHost::EncodeCaptured(const Screen& screen) const {
-    if (capture_shown_) return EncodePng(ShownPicture(screen), foreground_);
-    return EncodePng(screen);
-}
-
-std::unique_ptr<GifCapture> WindowHost::NewCapture() const {
-    if (capture_shown_) return std::make_unique<GifCapture>(foreground_);
-    return std::make_unique<GifCapture>();
-}
-
 // A host key's result: on stderr, and for a moment in the window's title, where a user who
 // started the program from a menu sees it.
 void WindowHost::Tell(const std::string& text) {
@@ -449,26 +420,29 @@ int WindowHost::StatusWaitMs() const {
 
 void WindowHost::Screenshot() {
     if (screen_ == nullptr || screen_->width == 0) return;
-    const std::string name = FreeName("png");
-    if (name.empty()) return Tell("cannot save a screenshot: hypercube-0001 to 9999.png all exist");
-    const std::string error = WriteWholeFile(name, EncodeCaptured(*screen_));
+    std::string error;
+    const std::string name = FreeCaptureFile(capture_dir_, "png", error);
+    if (name.empty()) return Tell("no screenshot: " + error);
+    FileSink file(name, true);
+    error = SaveScreenshot(*screen_, look_, file);
     Tell(error.empty() ? "saved " + name : error);
 }
 
 void WindowHost::ToggleCapture() {
     if (capture_) {
-        const std::string error = capture_->Save(capture_path_, NowUs() / 1000);
+        const std::string name = capture_->sink().name();
+        const std::string error = capture_->Finish(NowUs() / 1000);
         capture_.reset();
-        Tell(error.empty() ? "GIF saved " + capture_path_ : error);
+        Tell(error.empty() ? "GIF saved " + name : error);
         return;
     }
     if (screen_ == nullptr || screen_->width == 0) return;
-    capture_path_ = FreeName("gif");
-    if (capture_path_.empty()) return Tell("cannot capture: hypercube-0001 to 9999.gif all exist");
-    capture_ = NewCapture();
-    capture_->StreamTo(capture_path_);
-    capture_->AddFrame(Captured(*screen_), NowUs() / 1000);
-    Tell("capturing GIF to " + capture_path_ + " (Ctrl+Shift+F5 stops)");
+    std::string error;
+    const std::string name = FreeCaptureFile(capture_dir_, "gif", error);
+    if (name.empty()) return Tell("no GIF capture: " + error);
+    capture_ = std::make_unique<GifCapture>(std::make_unique<FileSink>(name, true), look_);
+    capture_->AddFrame(*screen_, NowUs() / 1000);
+    Tell("capturing GIF to " + name + " (Ctrl+Shift+F5 stops)");
 }
 
 void WindowHost::ToggleFullscreen() {
@@ -479,21 +453,25 @@ void WindowHost::ToggleFullscreen() {
 
 std::string WindowHost::Finish(int, const Screen& screen) {
     ToneOff();
-    std::string error;
+    const std::int64_t end_ms = NowUs() / 1000;
+    // Every output is attempted whatever became of the others; each failure is reported.
+    OutputErrors errors;
     if (capture_) {
-        error = capture_->Save(capture_path_, NowUs() / 1000);
+        errors.Add(capture_->Finish(end_ms));
         capture_.reset();
-    } else if (!gif_path_.empty()) {
-        error = "graphics never started, so there is no picture for " + gif_path_;
     }
-    if (error.empty() && !screenshot_path_.empty()) {
-        if (screen.width == 0)
-            error = "graphics never started, so there is no picture for " + screenshot_path_;
-        else
-            error = WriteWholeFile(screenshot_path_, EncodeCaptured(screen));
+    if (gif_) {
+        errors.Add(gif_->Finish(end_ms));
+        gif_.reset();
+    } else if (!gif_path_.empty()) {
+        errors.Add("graphics never started, so there is no picture for " + gif_path_);
+    }
+    if (!screenshot_path_.empty()) {
+        FileSink png(screenshot_path_);
+        errors.Add(SaveScreenshot(screen, look_, png));
     }
     DestroyWindow();
-    return error;
+    return errors.text();
 }
 
 }  // namespace platform

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/gif.hpp"
+#include "platform/files/capture.hpp"
 #include "platform/hosts/host.hpp"
 #include "platform/hosts/window_picture.hpp"
 #include "platform/hosts/window_settings.hpp"
@@ -51,21 +51,19 @@ class WindowHost : public Host {
     void ExpireStatus();
     int StatusWaitMs() const;
     void OpenAudio();
-    Screen Captured(const Screen& screen) const;
-    std::vector<std::uint8_t> EncodeCaptured(const Screen& screen) const;
-    std::unique_ptr<GifCapture> NewCapture() const;
     void DestroyWindow();
     static void FillAudio(void* self, Uint8* stream, int length);
 
     // From the settings.
     int scale_;
     Scaling scaling_;
-    bool capture_shown_;
+    CaptureLook look_;  // what screenshots and GIFs record
     bool fullscreen_;
     Rgb foreground_;
     std::int64_t frame_us_;
     std::string gif_path_;
     std::string screenshot_path_;
+    std::string capture_dir_;
     bool log_latency_;
 
     SDL_Window* window_ = nullptr;
@@ -85,8 +83,9 @@ class WindowHost : public Host {
     std::int64_t playback_deadline_us_ = 0;
     std::int64_t key_arrived_us_ = 0;  // for the latency log; 0 when no key awaits its picture
 
-    std::unique_ptr<GifCapture> capture_;
-    std::string capture_path_;
+    // --gif's capture and the host key's are apart: each gets every picture of its own span.
+    std::unique_ptr<GifCapture> gif_;
+    std::unique_ptr<GifCapture> capture_;  // the host key's
     std::string status_;  // what the last host key did, in the title until status_until_us_
     std::int64_t status_until_us_ = 0;
 

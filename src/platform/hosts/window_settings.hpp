@@ -22,8 +22,9 @@ struct WindowSettings {
     bool fullscreen = false;
     Rgb phosphor = kPalettes.front().colour;
     int playback_fps = 30;
-    std::string gif;         // captured from the first picture to the end
-    std::string screenshot;  // PNG of the last picture
+    std::string gif;          // captured from the first picture to the end
+    std::string screenshot;   // PNG of the last picture
+    std::string capture_dir;  // where the host keys' captures go; empty: the current folder
 };
 
 }  // namespace platform

@@ -1,0 +1,153 @@
+// The capture every host uses: names, reserved files, and the page's PNG against libpng's
+// reading.
+#include "platform/files/capture.hpp"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
+
+#include "platform/files/file_sink.hpp"
+#include "platform/files/png.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::CaptureLook;
+using platform::Screen;
+
+std::vector<std::uint8_t> ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A fresh folder of the test's own.
+class TempFolder {
+  public:
+    TempFolder() {
+        path_ =
+            fs::path(testing::TempDir()) / ("hypercube_capture_test_" + std::to_string(getpid()));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempFolder() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+Screen RandomScreen(std::mt19937& random, int w, int h) {
+    Screen s;
+    s.Reset(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) s.Put(x, y, random() % 5 == 0 ? 1 : 0);
+    return s;
+}
+
+// Each pixel as libpng reads it in RGB, compared with the screen in the two colours.
+void ExpectPngShows(const std::vector<std::uint8_t>& file, const Screen& screen, platform::Rgb on) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_memory(&png, file.data(), file.size()), 0)
+        << "libpng cannot read it";
+    png.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(png));
+    ASSERT_NE(png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr), 0) << png.message;
+    ASSERT_EQ(png.width, static_cast<unsigned>(screen.width));
+    ASSERT_EQ(png.height, static_cast<unsigned>(screen.height));
+    int wrong = 0;
+    for (int y = 0; y < screen.height; ++y)
+        for (int x = 0; x < screen.width; ++x) {
+            const std::uint8_t* p =
+                &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(screen.width) +
+                      static_cast<std::size_t>(x)) *
+                     3];
+            const platform::Rgb want = screen.At(x, y) != 0 ? on : platform::Rgb{0, 0, 0};
+            wrong += p[0] != want.r || p[1] != want.g || p[2] != want.b;
+        }
+    EXPECT_EQ(wrong, 0) << screen.width << " x " << screen.height;
+}
+
+TEST(CaptureNames, NumberedFromOneAndTheFirstFreeTaken) {
+    EXPECT_EQ(platform::CaptureName(1, "png"), "hypercube-0001.png");
+    EXPECT_EQ(platform::CaptureName(9999, "gif"), "hypercube-9999.gif");
+    const std::set<std::string> taken{"hypercube-0001.gif", "hypercube-0002.gif",
+                                      "hypercube-0004.gif", "hypercube-0003.png"};
+    const auto is_taken = [&](const std::string& n) { return taken.count(n) != 0; };
+    EXPECT_EQ(platform::FirstFreeCaptureName("gif", is_taken), "hypercube-0003.gif");
+    EXPECT_EQ(platform::FirstFreeCaptureName("png", is_taken), "hypercube-0001.png");
+    EXPECT_EQ(platform::FirstFreeCaptureName("png", [](const std::string&) { return true; }), "");
+}
+
+// In a folder: whatever stands at a name (a file, a dangling link) keeps it taken and is left
+// alone; the name given is reserved at once; one given up leaves nothing behind.
+TEST(CaptureNames, FilesInAFolderAreReservedAndNothingIsWrittenThrough) {
+    TempFolder folder;
+    const fs::path& dir = folder.path();
+    std::ofstream(dir / "hypercube-0001.png") << "mine";
+    fs::create_symlink(dir / "elsewhere.png", dir / "hypercube-0002.png");
+    std::string error;
+    const std::string third = platform::FreeCaptureFile(dir.string(), "png", error);
+    EXPECT_EQ(third, (dir / "hypercube-0003.png").string()) << error;
+    EXPECT_TRUE(fs::is_regular_file(third));
+    EXPECT_EQ(platform::FreeCaptureFile(dir.string() + "/", "png", error),
+              (dir / "hypercube-0004.png").string());
+    EXPECT_FALSE(fs::exists(dir / "elsewhere.png"));
+    EXPECT_EQ(ReadFile(dir / "hypercube-0001.png").size(), 4u);
+
+    {
+        platform::FileSink given_up(third, true);
+        given_up.Abandon();
+    }
+    EXPECT_FALSE(fs::exists(third)) << "an abandoned capture leaves its reservation";
+    {
+        platform::FileSink kept(third, true);
+        Screen s;
+        s.Reset(16, 2);
+        s.Put(3, 1, 1);
+        EXPECT_EQ(platform::SaveScreenshot(s, {}, kept), "");
+    }
+    EXPECT_TRUE(fs::exists(third)) << "a saved capture stays";
+    EXPECT_EQ(ReadFile(third), platform::EncodePng([] {
+                  Screen s;
+                  s.Reset(16, 2);
+                  s.Put(3, 1, 1);
+                  return s;
+              }()));
+
+    EXPECT_EQ(platform::FreeCaptureFile((dir / "missing").string(), "gif", error), "");
+    EXPECT_NE(error.find("missing/hypercube-0001.gif"), std::string::npos) << error;
+}
+
+// The page's PNG (stored, not compressed) as any reader sees it, at widths that end inside a
+// byte and at sizes beyond one stored block.
+TEST(PlainPng, ReadsAsTheScreenInBothColours) {
+    std::mt19937 random(11);
+    for (const auto& [w, h] : {std::pair{1, 1}, std::pair{7, 3}, std::pair{9, 200},
+                               std::pair{640, 200}, std::pair{720, 348}, std::pair{2000, 300}}) {
+        const Screen s = RandomScreen(random, w, h);
+        platform::MemorySink sink;
+        ASSERT_TRUE(platform::WritePlainPng(s, {0xFF, 0xB0, 0x00}, {0, 0, 0}, sink));
+        ExpectPngShows(sink.bytes(), s, {0xFF, 0xB0, 0x00});
+    }
+}
+
+// A screenshot that cannot be written says so, and leaves no file.
+TEST(Screenshots, AFailedWriteIsReportedAndLeavesNothing) {
+    TempFolder folder;
+    const fs::path target = folder.path() / "no-such-folder" / "shot.png";
+    platform::FileSink sink(target.string());
+    Screen s;
+    s.Reset(8, 8);
+    const std::string error = platform::SaveScreenshot(s, {}, sink);
+    EXPECT_NE(error.find("shot.png"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(target));
+}
+
+}  // namespace
