@@ -1,5 +1,5 @@
-// The capture every host uses: names, reserved files, and the page's PNG against libpng's
-// reading.
+// The capture every host uses: names, reserved files, the page's in-memory captures against
+// the native files, and the page's PNG against libpng's reading.
 #include "platform/files/capture.hpp"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <set>
 
 #include "platform/files/file_sink.hpp"
+#include "platform/files/page_capture.hpp"
 #include "platform/files/png.hpp"
 
 namespace {
@@ -123,6 +124,45 @@ TEST(CaptureNames, FilesInAFolderAreReservedAndNothingIsWrittenThrough) {
 
     EXPECT_EQ(platform::FreeCaptureFile((dir / "missing").string(), "gif", error), "");
     EXPECT_NE(error.find("missing/hypercube-0001.gif"), std::string::npos) << error;
+}
+
+// The page's GIF is the native --gif file byte for byte, for the same pictures and times;
+// its names follow the window's scheme, numbered for each kind apart.
+TEST(PageCaptures, SameBytesAsTheNativeFileAndNumberedNames) {
+    std::mt19937 random(7);
+    std::vector<Screen> pictures;
+    for (int i = 0; i < 12; ++i) pictures.push_back(RandomScreen(random, 64, 40));
+    const CaptureLook look{true, platform::PaletteByName("green")->colour};
+    TempFolder folder;
+    const fs::path native = folder.path() / "native.gif";
+    {
+        platform::GifCapture gif(std::make_unique<platform::FileSink>(native.string()), look);
+        for (std::size_t i = 0; i < pictures.size(); ++i)
+            gif.AddFrame(pictures[i], 1000 + 37 * static_cast<std::int64_t>(i));
+        ASSERT_EQ(gif.Finish(2000), "");
+    }
+    platform::PageCaptures page;
+    for (int round = 1; round <= 2; ++round) {
+        ASSERT_TRUE(page.StartGif(look));
+        EXPECT_FALSE(page.StartGif(look)) << "one capture at a time";
+        for (std::size_t i = 0; i < pictures.size(); ++i)
+            page.Picture(pictures[i], 1000 + 37 * static_cast<std::int64_t>(i));
+        ASSERT_TRUE(page.StopGif(2000)) << page.error();
+        EXPECT_EQ(page.output(), ReadFile(native));
+        EXPECT_EQ(page.name(), platform::CaptureName(round, "gif"));
+        page.Release();
+        EXPECT_TRUE(page.output().empty());
+    }
+    EXPECT_FALSE(page.StopGif(3000));
+    EXPECT_NE(page.error(), "");
+
+    ASSERT_TRUE(page.Screenshot(pictures[3], look)) << page.error();
+    EXPECT_EQ(page.name(), "hypercube-0001.png");
+    ExpectPngShows(page.output(), platform::CapturedPicture(pictures[3], look), look.phosphor);
+    ASSERT_TRUE(page.Screenshot(pictures[4], {}));
+    EXPECT_EQ(page.name(), "hypercube-0002.png");
+    ExpectPngShows(page.output(), pictures[4], {255, 255, 255});
+    EXPECT_FALSE(page.Screenshot(Screen{}, {})) << "no graphics, no picture";
 }
 
 // The page's PNG (stored, not compressed) as any reader sees it, at widths that end inside a

@@ -2,11 +2,13 @@
 
 #include <emscripten.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <variant>
 
+#include "platform/files/page_capture.hpp"
 #include "platform/hosts/pc_keys.hpp"
 #include "platform/pc/palette.hpp"
 #include "platform/start/keyscript.hpp"
@@ -184,3 +186,72 @@ void WaitForRunAgain() { hc_wait_restart(); }
 }  // namespace page
 
 }  // namespace platform
+
+// The page's captures as C calls for its script. The script hands over the picture it was
+// given by hc_show (the packed screen, still in the module's memory) and the time it is shown
+// from; it takes a finished file as bytes and a name for the download.
+namespace {
+
+platform::PageCaptures& Captures() {
+    static platform::PageCaptures captures;
+    return captures;
+}
+
+platform::Screen ScreenOf(const std::uint8_t* bits, int width, int height, int stride) {
+    platform::Screen screen;
+    if (bits == nullptr || width <= 0 || height <= 0 || stride != (width + 7) / 8) return screen;
+    screen.Reset(width, height);
+    screen.bits.assign(bits, bits + static_cast<std::size_t>(stride) * height);
+    return screen;
+}
+
+// shown: 1 the screen at 4:3 in the phosphor colour (0xRRGGBB), 0 the raw screen.
+platform::CaptureLook LookOf(int shown, int rgb) {
+    return {shown != 0,
+            {static_cast<std::uint8_t>((rgb >> 16) & 0xFF),
+             static_cast<std::uint8_t>((rgb >> 8) & 0xFF), static_cast<std::uint8_t>(rgb & 0xFF)}};
+}
+
+std::int64_t Ms(double ms) { return static_cast<std::int64_t>(std::llround(ms)); }
+
+}  // namespace
+
+extern "C" {
+
+// Starts a GIF capture: 1, or 0 when one runs already.
+EMSCRIPTEN_KEEPALIVE int hc_capture_start(int shown, int rgb) {
+    return Captures().StartGif(LookOf(shown, rgb)) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int hc_capture_running() { return Captures().capturing() ? 1 : 0; }
+
+// The picture on show from `ms` on (any clock, in milliseconds, the same for the whole capture).
+EMSCRIPTEN_KEEPALIVE void hc_capture_picture(const std::uint8_t* bits, int width, int height,
+                                             int stride, double ms) {
+    if (!Captures().capturing()) return;
+    Captures().Picture(ScreenOf(bits, width, height, stride), Ms(ms));
+}
+
+// Ends the capture at `ms`: the file's size (its bytes at hc_output_bytes, its name at
+// hc_output_name), or 0 with the reason at hc_output_error.
+EMSCRIPTEN_KEEPALIVE int hc_capture_stop(double ms) {
+    return Captures().StopGif(Ms(ms)) ? static_cast<int>(Captures().output().size()) : 0;
+}
+
+// A PNG of the picture, as hc_capture_stop answers.
+EMSCRIPTEN_KEEPALIVE int hc_screenshot(const std::uint8_t* bits, int width, int height, int stride,
+                                       int shown, int rgb) {
+    const bool made =
+        Captures().Screenshot(ScreenOf(bits, width, height, stride), LookOf(shown, rgb));
+    return made ? static_cast<int>(Captures().output().size()) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* hc_output_bytes() { return Captures().output().data(); }
+
+EMSCRIPTEN_KEEPALIVE const char* hc_output_name() { return Captures().name().c_str(); }
+
+EMSCRIPTEN_KEEPALIVE const char* hc_output_error() { return Captures().error().c_str(); }
+
+// The script has copied the file out: its memory is given back.
+EMSCRIPTEN_KEEPALIVE void hc_output_release() { Captures().Release(); }
+}
