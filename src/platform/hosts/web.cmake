@@ -22,10 +22,13 @@ hypercube_wall(hypercube_platform_web FOLDERS platform/start SEES ${start_sees} 
 target_link_libraries(hypercube_platform_web PUBLIC hypercube_web_host hypercube_start_core
   hypercube_pc PRIVATE hypercube_flags)
 
+# The host's glue, and the page's own scripts beside index.html.
+set(HYPERCUBE_WEB_JS ${CMAKE_CURRENT_SOURCE_DIR}/hosts/web_host.js ${PROJECT_SOURCE_DIR}/web/page.js
+  ${PROJECT_SOURCE_DIR}/web/choices.js ${PROJECT_SOURCE_DIR}/web/gif_capture.js)
+list(TRANSFORM HYPERCUBE_WEB_JS PREPEND --js-library= OUTPUT_VARIABLE web_js_options)
 # The calls that wait unwind to the browser and are rewound when their key or timer comes.
-set(HYPERCUBE_WEB_JS ${CMAKE_CURRENT_SOURCE_DIR}/hosts/web_host.js)
 target_link_options(hypercube_platform_web INTERFACE
-  --js-library=${HYPERCUBE_WEB_JS}
+  ${web_js_options}
   -sASYNCIFY=1
   -sASYNCIFY_IMPORTS=hc_show,hc_wait_key,hc_key_ready,hc_wait,hc_wait_restart
   -sASYNCIFY_STACK_SIZE=65536

@@ -1,0 +1,115 @@
+// The page's choices (adapter, memory, palette): in the query string, so the address bar
+// describes what is shown, and in localStorage as the next visit's defaults; and the link that
+// opens the view as it stands.
+
+mergeInto(LibraryManager.library, {
+  $Choices__deps: ['$HC', '$Page'],
+  $Choices: {
+    // The search string the program reads: a visit with no choices of its own takes those
+    // made last time.
+    searchString: function() {
+      if (!window.location.search) {
+        var stored = Choices.storedChoices(), query = new URLSearchParams();
+        ['adapter', 'memory', 'palette'].forEach(function(name) {
+          if (typeof stored[name] === 'string' && stored[name]) query.set(name, stored[name]);
+        });
+        var given = query.toString();
+        if (given) history.replaceState(null, '', window.location.pathname + '?' + given);
+      }
+      Choices.showChoices();
+      return window.location.search;
+    },
+
+    // The choices live in the query string, so the address bar describes what is shown, and
+    // in localStorage as the next visit's defaults.
+    storedChoices: function() {
+      try {
+        return JSON.parse(localStorage.getItem('hypercube.choices') || '{}') || {};
+      } catch (error) {
+        return {};
+      }
+    },
+
+    // The query string with one choice set (or taken out when `value` is empty); the other
+    // parts stay as they are written, byte for byte (a link's keys may hold any byte).
+    withChoice: function(search, name, value) {
+      var parts = search.replace(/^\?/, '').split('&').filter(function(part) {
+        try {
+          return part && decodeURIComponent(part.split('=')[0].replace(/\+/g, ' ')) !== name;
+        } catch (error) {
+          return true;  // not ours to mend: the page refuses it with its message
+        }
+      });
+      if (value !== '' && value !== null) parts.push(name + '=' + encodeURIComponent(value));
+      return parts.length ? '?' + parts.join('&') : '';
+    },
+
+    choose: function(name, value) {
+      // The keys go back to the program once a choice is made.
+      if (document.activeElement && document.activeElement.blur) document.activeElement.blur();
+      if ((value || null) === new URLSearchParams(window.location.search).get(name)) return;
+      var search = Choices.withChoice(window.location.search, name, value);
+      // A changed machine restarts the program: asked first while it runs.
+      var machine = name !== 'palette';
+      if (machine && HC.state !== 'ended' &&
+          !window.confirm('Restart the program with the new ' + name + '? What it shows now is lost.')) {
+        Choices.showChoices();
+        return;
+      }
+      history.replaceState(null, '', window.location.pathname + search);
+      var stored = Choices.storedChoices();
+      if (value === '' || value === null) delete stored[name]; else stored[name] = value;
+      try { localStorage.setItem('hypercube.choices', JSON.stringify(stored)); } catch (error) { /* private mode */ }
+      if (machine) {
+        HC.restart();
+      } else {
+        var text = _malloc(16);
+        stringToUTF8(value, text, 16);
+        var rgb = _hc_palette_colour(text);
+        _free(text);
+        if (rgb >= 0) HC.setPhosphor([rgb >> 16, (rgb >> 8) & 255, rgb & 255]);
+      }
+    },
+
+    // The controls show the choices of the query string.
+    showChoices: function() {
+      var query = new URLSearchParams(window.location.search);
+      var set = function(id, value) {
+        var control = Page.element(id);
+        if (!control) return;
+        if (control.tagName === 'SELECT' && value &&
+            ![].some.call(control.options, function(o) { return o.value === value; })) {
+          control.add(new Option(value, value));
+        }
+        control.value = value;
+      };
+      set('choice-palette', query.get('palette') || 'white');
+      set('choice-adapter', query.get('adapter') || 'vga');
+      set('choice-memory', query.get('memory') || '');
+    },
+
+    // A link to what the page shows: its choices and every key typed since the start.
+    link: function() {
+      var keys = HC.typed.concat(HC.queue);
+      var buffer = _malloc(4 * keys.length + 4);
+      HEAP32.set(keys, buffer >> 2);
+      var query = UTF8ToString(_hc_link_query(buffer, keys.length));
+      _free(buffer);
+      return window.location.origin + window.location.pathname + query;
+    },
+
+    copyLink: function() {
+      var link = Choices.link();
+      var said = function(text) { Page.setStatus(text); };
+      if (navigator.clipboard && navigator.clipboard.writeText) {
+        navigator.clipboard.writeText(link).then(function() {
+          said('Link copied: it opens this view.');
+        }, function() {
+          said('Link: ' + link);
+        });
+      } else {
+        said('Link: ' + link);
+      }
+    }
+  }
+});

@@ -1,0 +1,313 @@
+// The page around the program: keyboard, key pad, control bar, full screen, downloads and the
+// console lines (the choices and links are in choices.js). The web host's glue (web_host.js
+// beside the C++ host) calls it; it hands keys to the glue's queue and asks the program
+// (hc_translate_key, hc_parse_script) for what the program knows.
+
+mergeInto(LibraryManager.library, {
+  $Page__deps: ['$HC'],
+  $Page: {
+    // Set up once, at the first run: the keyboard, the key pad, the bar, and what a test reads.
+    start: function() {
+      window.addEventListener('keydown', Page.onKeyDown);
+      window.addEventListener('pointerdown', Page.unlockAudio);
+      Page.setupPad();
+      Page.setupBar();
+      window.hypercube = {
+        get state() { return HC.state; },
+        get exitCode() { return HC.exitCode; },
+        get tones() { return HC.tones.slice(); },
+        get audio() { return HC.audio ? HC.audio.state : 'none'; },
+        get playbackTimes() { return HC.playbackTimes.slice(); },
+        get typed() { return HC.typed.slice(); },
+        get runs() { return HC.runs; },
+        get firstPicture() { return HC.firstPicture; },
+        idle: HC.idle,
+        link: Choices.link
+      };
+    },
+
+    showPhosphor: function(colour) {
+      document.documentElement.style.setProperty('--phosphor', 'rgb(' + colour.join(',') + ')');
+    },
+
+    beginRun: function() {
+      Page.consoleText = '';
+      Page.renderConsole();
+      Page.element('page').classList.remove('ended');
+      Page.setStatus('Running. 1-6 and Q-Y turn, Z resets, X records, C plays back, V about, Esc ends.');
+    },
+
+    // The picture or the text screen; a mode change clears the text.
+    showGraphics: function(shown) {
+      Page.consoleText = '';
+      Page.renderConsole();
+      Page.element('monitor').classList.toggle('graphics', shown);
+    },
+
+    writeConsole: function(text) {
+      Page.consoleText += text;
+      Page.renderConsole();
+    },
+
+    echo: function(character) {
+      if (character === 13) {
+        Page.consoleText += '\n';
+      } else if (character === 8) {
+        Page.consoleText = Page.consoleText.slice(0, -1);
+      } else {
+        Page.consoleText += String.fromCharCode(character);
+      }
+      Page.renderConsole();
+    },
+
+    ended: function(code) {
+      Page.setStatus('The program has ended with exit code ' + code + '.');
+      var page = Page.element('page');
+      if (page) page.classList.add('ended');
+      var again = Page.element('again');
+      if (again) again.focus();
+    },
+
+    consoleText: '',
+    repeat: null,
+
+    element: function(id) {
+      return document.getElementById(id);
+    },
+
+    setStatus: function(text) {
+      var status = Page.element('status');
+      if (status) status.textContent = text;
+    },
+
+    renderConsole: function() {
+      var pre = Page.element('console');
+      if (pre) pre.textContent = Page.consoleText;
+    },
+
+    // A browser key as the PC keyboard gives it, by the program's own key table: [character,
+    // scan]; [] when the key is taken but gives nothing; null when the browser keeps it.
+    translate: function(e) {
+      if (e.metaKey) return null;
+      var altGraph = !!(e.getModifierState && e.getModifierState('AltGraph'));
+      var numLock = !!(e.getModifierState && e.getModifierState('NumLock'));
+      stringToUTF8(e.code || '', _hc_key_text(0), 32);
+      stringToUTF8(e.key || '', _hc_key_text(1), 32);
+      var key = _hc_translate_key((e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
+                                  (altGraph ? 8 : 0) | (numLock ? 16 : 0));
+      if (key === -1) return null;
+      if (key === -2) return [];
+      return [key & 0xff, key >> 8];
+    },
+
+    // Shortcuts of the browser itself. None of them gives a character or code that the
+    // program acts on (F5 is 0 and 63, Ctrl+R the character 18, Tab 9, ...), so the page
+    // leaves them to the browser; only the about box, which any key closes, would see them.
+    browserKey: function(e) {
+      var ctrl = e.ctrlKey, alt = e.altKey, shift = e.shiftKey;
+      var plain = !ctrl && !alt && !e.metaKey;
+      if (plain && !shift && (e.key === 'F5' || e.key === 'F11' || e.key === 'F12')) return true;
+      if (plain && e.key === 'Tab') return true;
+      if (alt && !ctrl && !shift && (e.key === 'ArrowLeft' || e.key === 'ArrowRight')) return true;
+      if (alt && !ctrl && !shift && e.code === 'KeyD') return true;
+      if (ctrl && !alt) {
+        var code = e.code;
+        if (!shift && ['KeyR', 'KeyL', 'KeyF', 'KeyP', 'Equal', 'Minus', 'Digit0', 'NumpadAdd',
+                       'NumpadSubtract', 'Numpad0'].indexOf(code) >= 0) return true;
+        if (!shift && (e.key === '=' || e.key === '+' || e.key === '-' || e.key === '0')) return true;
+        if (shift && (code === 'KeyR' || code === 'KeyI' || code === 'KeyJ' || e.key === '+')) return true;
+      }
+      return false;
+    },
+
+    // Keys for the page itself, never for the program.
+    hostKey: function(e) {
+      if (e.altKey && !e.ctrlKey && e.key === 'Enter') {
+        Page.toggleFullscreen();
+        return true;
+      }
+      if (e.ctrlKey && e.key === 'F5') {
+        // As in the window: Ctrl+F5 a PNG, Ctrl+Alt+F5 or Ctrl+Shift+F5 a GIF capture.
+        if (e.altKey || e.shiftKey) PageGif.toggleCapture(); else Page.downloadPicture();
+        return true;
+      }
+      return false;
+    },
+
+    // A control of the page that has the focus keeps the keys it acts on.
+    controlKey: function(e) {
+      var target = e.target;
+      if (!target || !target.tagName) return false;
+      var tag = target.tagName;
+      if (tag === 'INPUT' || tag === 'SELECT' || tag === 'TEXTAREA') return true;
+      return (tag === 'BUTTON' || tag === 'SUMMARY' || tag === 'A') &&
+             (e.key === 'Enter' || e.key === ' ') && !e.ctrlKey && !e.altKey;
+    },
+
+    onKeyDown: function(e) {
+      Page.unlockAudio(e);
+      if (Page.browserKey(e) || Page.controlKey(e)) return;
+      if (Page.hostKey(e)) {
+        e.preventDefault();
+        return;
+      }
+      if (HC.state === 'ended') return;
+      var key = Page.translate(e);
+      if (!key) return;
+      e.preventDefault();
+      if (key.length) HC.push(key[0] | (key[1] << 8));
+    },
+
+    // Keys of a key script (as --keys writes them) into the queue; the error text, else ''.
+    scriptKeys: [],
+    scriptError: '',
+    pushScript: function(script) {
+      Page.scriptKeys = [];
+      Page.scriptError = '';
+      var size = lengthBytesUTF8(script) + 1;
+      var text = _malloc(size);
+      stringToUTF8(script, text, size);
+      _hc_parse_script(text, size - 1);
+      _free(text);
+      if (Page.scriptError) return Page.scriptError;
+      Page.scriptKeys.forEach(HC.push);
+      return '';
+    },
+
+    // The key pad: a press types its key at once, a held rotation key repeats as a PC's
+    // keyboard does (half a second, then about eleven a second).
+    padPress: function(button) {
+      Page.pushScript(button.dataset.key);
+    },
+
+    padStop: function() {
+      if (Page.repeat) clearTimeout(Page.repeat);
+      Page.repeat = null;
+    },
+
+    setupPad: function() {
+      var pad = Page.element('pad');
+      if (!pad) return;
+      pad.addEventListener('pointerdown', function(e) {
+        var button = e.target.closest('button[data-key]');
+        if (!button || e.button !== 0) return;
+        e.preventDefault();
+        Page.unlockAudio(e);
+        Page.padStop();
+        Page.padPress(button);
+        if (!button.hasAttribute('data-repeat')) return;
+        var again = function(delay) {
+          Page.repeat = setTimeout(function() {
+            Page.padPress(button);
+            again(92);
+          }, delay);
+        };
+        again(500);
+      });
+      ['pointerup', 'pointercancel'].forEach(function(type) {
+        pad.addEventListener(type, Page.padStop);
+      });
+      // A mouse that slides off the button lets go of it.
+      pad.addEventListener('pointerout', function(e) {
+        var button = e.target.closest('button[data-key]');
+        if (button && !button.contains(e.relatedTarget)) Page.padStop();
+      });
+      // A press from the keyboard (Enter or Space on a focused button) is a click of detail 0.
+      pad.addEventListener('click', function(e) {
+        var button = e.target.closest('button[data-key]');
+        if (button && e.detail === 0) Page.padPress(button);
+      });
+      pad.addEventListener('contextmenu', function(e) { e.preventDefault(); });
+      var toggle = Page.element('pad-toggle');
+      var stored = null;
+      try { stored = localStorage.getItem('hypercube.pad'); } catch (error) { /* private mode */ }
+      var coarse = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+      Page.showPad(stored === null ? coarse : stored === 'shown');
+      if (toggle) toggle.addEventListener('click', function() {
+        var shown = !Page.element('page').classList.contains('pad');
+        Page.showPad(shown);
+        try { localStorage.setItem('hypercube.pad', shown ? 'shown' : 'hidden'); } catch (error) { /* private mode */ }
+      });
+    },
+
+    showPad: function(shown) {
+      Page.element('page').classList.toggle('pad', shown);
+      var toggle = Page.element('pad-toggle');
+      if (toggle) toggle.setAttribute('aria-pressed', shown ? 'true' : 'false');
+    },
+
+    setupBar: function() {
+      var on = function(id, action) {
+        var button = Page.element(id);
+        if (button) button.addEventListener('click', action);
+      };
+      on('fullscreen', Page.toggleFullscreen);
+      on('screenshot', Page.downloadPicture);
+      on('again', HC.restart);
+      on('copy-link', Choices.copyLink);
+      on('capture', PageGif.toggleCapture);
+      var palette = Page.element('choice-palette');
+      if (palette) palette.addEventListener('change', function() { Choices.choose('palette', palette.value); });
+      var adapter = Page.element('choice-adapter');
+      if (adapter) adapter.addEventListener('change', function() { Choices.choose('adapter', adapter.value); });
+      var memory = Page.element('choice-memory');
+      if (memory) memory.addEventListener('change', function() { Choices.choose('memory', memory.value); });
+    },
+
+    // Browsers let sound start only after a gesture of the user; until then a tone is silent.
+    unlockAudio: function(e) {
+      var Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context || !e.isTrusted) return;
+      try {
+        if (!HC.audio) HC.audio = new Context();
+        if (HC.audio.state === 'suspended') HC.audio.resume().catch(function() {});
+      } catch (error) {
+        HC.audio = null;
+      }
+    },
+
+    toggleFullscreen: function() {
+      var monitor = Page.element('monitor');
+      if (!monitor || !monitor.requestFullscreen) return;
+      if (document.fullscreenElement) {
+        document.exitFullscreen().catch(function() {});
+      } else {
+        monitor.requestFullscreen().catch(function() {});
+      }
+    },
+
+    // hypercube-2026-12-22-063401.png: the local date and time, so shots sort and never clash.
+    pictureName: function(extension) {
+      var d = new Date();
+      var two = function(n) { return (n < 10 ? '0' : '') + n; };
+      return 'hypercube-' + d.getFullYear() + '-' + two(d.getMonth() + 1) + '-' + two(d.getDate()) +
+             '-' + two(d.getHours()) + two(d.getMinutes()) + two(d.getSeconds()) + '.' + extension;
+    },
+
+    // The screen at its own size, white on black whatever the palette.
+    downloadPicture: function() {
+      if (!HC.bits || !HC.width) return;
+      var out = document.createElement('canvas');
+      out.width = HC.width;
+      out.height = HC.height;
+      var context = out.getContext('2d');
+      var image = context.createImageData(HC.width, HC.height);
+      var lut = HC.makeLut([255, 255, 255]);
+      HC.paintRows(new Uint32Array(image.data.buffer), lut, 0, HC.height - 1);
+      context.putImageData(image, 0, 0);
+      var name = Page.pictureName('png');
+      out.toBlob(function(blob) { Page.download(blob, name); }, 'image/png');
+    },
+
+    // Hands the file to the browser as a download of that name.
+    download: function(blob, name) {
+      var link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(function() { URL.revokeObjectURL(link.href); }, 1000);
+    }
+  }
+});
