@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# What one rotation key costs the window, at --scale 1, 4 and 8 under a virtual X server:
+# What one rotation key costs the window at each window size (WIDTHxHEIGHT, the window resized
+# to it) or --scale (a bare number), under a virtual X server:
 #  - instructions (callgrind, every thread of the process, zeroed before the typing and dumped
 #    after it): a run with N keys typed one at a time minus one that rests as long, over N;
 #  - processor time (all threads, /proc/PID/task/*/schedstat) the same way, without valgrind.
 # Keys come from xdotool with a rest between them, so each one is drawn and presented before
 # the next arrives, as when a user types. The key's own work (the headless figure of
 # bench/callgrind.sh) is measured too, so the window's share can be read beside it.
-# Usage: bench/window_cost.sh [path/to/hypercube] [N]   (default build/src/hypercube, 20 keys)
+# Usage: bench/window_cost.sh [path/to/hypercube] [N] [SIZE...]
+#   (default build/src/hypercube, 20 keys, sizes 640x480 and 3840x2160)
 set -euo pipefail
 bin=$(realpath "${1:-build/src/hypercube}")
 n=${2:-20}
+shift $(($# < 2 ? $# : 2))
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(640x480 3840x2160)
 for tool in Xvfb xdotool valgrind; do
     command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 2; }
 done
@@ -25,8 +30,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Large enough for scale 8 of the 640 x 200 mode (2133 x 1600).
-start_xvfb 2200x1700 "$work" || { echo "Xvfb did not start" >&2; exit 1; }
+# Large enough for every size asked for (scale N of the 640 x 200 mode is 267N x 200N).
+display_w=2200 display_h=1700
+for size in "${sizes[@]}"; do
+    if [[ $size == *x* ]]; then w=${size%x*} h=${size#*x}; else w=$((size * 800 / 3)) h=$((size * 200)); fi
+    display_w=$((w + 64 > display_w ? w + 64 : display_w))
+    display_h=$((h + 64 > display_h ? h + 64 : display_h))
+done
+start_xvfb "${display_w}x${display_h}" "$work" || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY="$xvfb_display" SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config"
 
 cpu_ns() {  # processor time of every thread of the program so far
@@ -40,12 +51,15 @@ cpu_ns() {  # processor time of every thread of the program so far
 # One window run: start, wait for the window, type N rotation keys REST seconds apart (or,
 # with KEYS 0, rest as long), Escape. Prints the processor time of the typing in ns; under
 # callgrind the instructions are counted over the same stretch only.
-run() {  # run KEYS N REST SCALE [valgrind args...]
-    local keys=$1 n=$2 rest=$3 scale=$4 window a b
+run() {  # run KEYS N REST SIZE [valgrind args...]
+    local keys=$1 n=$2 rest=$3 size=$4 window a b
+    local scale=()
     shift 4
-    (cd "$work" && exec "$@" "$bin" --scale "$scale" 2>>"$work/log") &
+    [[ $size == *x* ]] || scale=(--scale "$size")
+    (cd "$work" && exec "$@" "$bin" "${scale[@]}" 2>>"$work/log") &
     app_pid=$!
     window=$(timeout 120 xdotool search --sync --name '^hypercube$' | head -n1)
+    [[ $size == *x* ]] && xdotool windowmove "$window" 0 0 windowsize "$window" "${size%x*}" "${size#*x}"
     xdotool windowfocus --sync "$window"
     sleep "$rest"
     # callgrind takes a command when the program next runs: a Shift press wakes it, in the
@@ -72,7 +86,7 @@ run() {  # run KEYS N REST SCALE [valgrind args...]
     echo $((b - a))
 }
 
-instructions() {  # instructions KEYS SCALE
+instructions() {  # instructions KEYS SIZE
     rm -f "$work"/cg.out*
     run "$1" "$n" 2 "$2" valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" -q \
         >/dev/null 2>&1
@@ -90,14 +104,14 @@ headless() {
 own=$(( ($(headless "$work/many.keys") - $(headless "$work/none.keys")) / 2000 ))
 echo "the key's own work, headless: $own instructions"
 
-printf '%-6s %22s %14s %18s\n' scale "instructions per key" "x own work" "CPU per key"
-for scale in 1 4 8; do
-    base=$(instructions 0 "$scale")
-    many=$(instructions 1 "$scale")
+printf '%-10s %22s %14s %18s\n' size "instructions per key" "x own work" "CPU per key"
+for size in "${sizes[@]}"; do
+    base=$(instructions 0 "$size")
+    many=$(instructions 1 "$size")
     per=$(((many - base) / n))
-    cpu0=$(run 0 "$n" 0.3 "$scale")
-    cpu=$(run 1 "$n" 0.3 "$scale")
-    printf '%-6s %22s %14s %15s us\n' "$scale" "$per" \
+    cpu0=$(run 0 "$n" 0.3 "$size")
+    cpu=$(run 1 "$n" 0.3 "$size")
+    printf '%-10s %22s %14s %15s us\n' "$size" "$per" \
         "$(awk -v p="$per" -v o="$own" 'BEGIN { printf "%.1f", p / o }')" \
         "$(awk -v c="$cpu" -v z="$cpu0" -v k="$n" 'BEGIN { printf "%.0f", (c - z) / k / 1000 }')"
 done

@@ -36,16 +36,20 @@ struct Placement {
 };
 
 // Where the picture must stand: the largest centred 4:3 rectangle (to the nearest pixel); with
-// integer scaling the tallest whole row height that fits with the whole column width nearest 4:3.
+// integer scaling the largest picture of whole multiples, one per axis, whose shape is within
+// 10 % of 4:3, where any fits (every pair of multiples is tried).
 inline Placement Expected(int window_w, int window_h, int screen_w, int screen_h, bool integer) {
     if (integer) {
-        for (int b = window_h / screen_h; b >= 1; --b) {
-            int a = static_cast<int>(std::lround(4.0 * screen_h * b / (3.0 * screen_w)));
-            a = std::min(std::max(a, 1), window_w / screen_w);
-            if (a >= 1)
-                return {(window_w - a * screen_w) / 2, (window_h - b * screen_h) / 2, a * screen_w,
-                        b * screen_h};
-        }
+        Placement best;
+        for (int b = 1; b * screen_h <= window_h; ++b)
+            for (int a = 1; a * screen_w <= window_w; ++a) {
+                const double shape = (a * screen_w * 3.0) / (b * screen_h * 4.0);
+                if (std::abs(shape - 1.0) > 0.10 + 1e-9) continue;
+                if (a * screen_w * b * screen_h > best.w * best.h)
+                    best = {(window_w - a * screen_w) / 2, (window_h - b * screen_h) / 2,
+                            a * screen_w, b * screen_h};
+            }
+        if (best.w > 0) return best;
     }
     const int w = std::min(window_w, static_cast<int>(std::lround(window_h * 4.0 / 3.0)));
     const int h = std::min(window_h, static_cast<int>(std::lround(window_w * 3.0 / 4.0)));

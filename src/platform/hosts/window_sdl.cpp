@@ -146,36 +146,37 @@ void WindowHost::Present() {
         reconfigure_ = false;
         if (shadow_ != nullptr) SDL_FreeSurface(shadow_);
         shadow_ = nullptr;
-        // The scaler writes 32-bit pixels; a window of another depth gets them by a blit.
-        if (surface->format->BytesPerPixel != 4)
+        // The presenter writes 32-bit XRGB words or RGBA bytes; a window of another layout
+        // gets its pixels by a blit.
+        const Uint32 format = surface->format->format;
+        PixelFormat layout = PixelFormat::kXrgb32;
+        if (format == SDL_PIXELFORMAT_RGBA32) {
+            layout = PixelFormat::kRgba32;
+        } else if (format != SDL_PIXELFORMAT_XRGB8888 && format != SDL_PIXELFORMAT_ARGB8888) {
             shadow_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
                                                      SDL_PIXELFORMAT_XRGB8888);
-        const SDL_PixelFormat* format = shadow_ != nullptr ? shadow_->format : surface->format;
-        PictureScaler::Shades shades{};
-        for (int i = 0; i <= 256; ++i) {
-            const auto mix = [i](std::uint8_t c) {
-                return static_cast<Uint8>((c * i + 128) / 256);
-            };
-            shades[static_cast<std::size_t>(i)] =
-                SDL_MapRGB(format, mix(foreground_.r), mix(foreground_.g), mix(foreground_.b));
         }
-        scaler_.Configure(surface->w, surface->h, screen_w, screen_h, scaling_, shades);
-        if (screen_w == 0) {
-            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-            SDL_UpdateWindowSurface(window_);
-            return;
-        }
+        presenter_.SetSize(surface->w, surface->h);
+        presenter_.SetScaling(scaling_);
+        presenter_.SetPalette(foreground_, {0, 0, 0}, layout);
+        presenter_.Invalidate();  // a new surface holds none of the last picture
     }
-    if (screen_w == 0) return;
+    static const Screen kNoScreen;
+    const Screen& shown = screen_w == 0 ? kNoScreen : *screen_;
     SDL_Surface* target = shadow_ != nullptr ? shadow_ : surface;
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
-    const PixelRect drawn =
-        scaler_.Draw(*screen_, static_cast<std::uint32_t*>(target->pixels), target->pitch);
+    const Presenter::Changes& changes =
+        presenter_.Present(shown, static_cast<std::uint32_t*>(target->pixels), target->pitch);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-    if (drawn.empty()) return;
-    SDL_Rect rect{drawn.x, drawn.y, drawn.w, drawn.h};
-    if (shadow_ != nullptr) SDL_BlitSurface(shadow_, &rect, surface, &rect);
-    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+    if (changes.empty()) return;
+    // Only the changed spans go to X.
+    rects_.clear();
+    for (const PixelRect& r : changes.spans) {
+        SDL_Rect rect{r.x, r.y, r.w, r.h};
+        if (shadow_ != nullptr) SDL_BlitSurface(shadow_, &rect, surface, &rect);
+        rects_.push_back(rect);
+    }
+    SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
 }
 
 void WindowHost::PresentPending() {

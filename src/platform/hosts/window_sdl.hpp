@@ -13,6 +13,7 @@
 
 #include "platform/files/capture.hpp"
 #include "platform/hosts/host.hpp"
+#include "platform/hosts/presenter.hpp"
 #include "platform/hosts/window_picture.hpp"
 #include "platform/hosts/window_settings.hpp"
 
@@ -67,8 +68,9 @@ class WindowHost : public Host {
     bool log_latency_;
 
     SDL_Window* window_ = nullptr;
-    // The window's own pixels, drawn by the scaler; the geometry it was configured for.
-    PictureScaler scaler_;
+    // The window's own pixels, painted by the presenter; the geometry it was set up for.
+    Presenter presenter_;
+    std::vector<SDL_Rect> rects_;  // the changed spans, handed to X
     SDL_Surface* surface_ = nullptr;
     SDL_Surface* shadow_ = nullptr;  // 32-bit pixels for a window surface of another depth
     int surface_w_ = 0, surface_h_ = 0, screen_w_ = 0, screen_h_ = 0;

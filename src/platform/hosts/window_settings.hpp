@@ -4,15 +4,10 @@
 #include <vector>
 
 #include "platform/hosts/host.hpp"
+#include "platform/hosts/presenter.hpp"
 #include "platform/pc/palette.hpp"
 
 namespace platform {
-
-enum class Scaling {
-    kSharp,    // whole-multiple nearest prescale, then linear down; area average below native
-    kNearest,  // nearest neighbour
-    kInteger,  // only whole multiples on each axis, letterboxed
-};
 
 struct WindowSettings {
     std::vector<KeyPress> keys;  // typed before the user's own

@@ -1,0 +1,431 @@
+#include "platform/hosts/presenter.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace platform {
+namespace {
+
+PixelRect Centred(int out_w, int out_h, int w, int h) {
+    return {(out_w - w) / 2, (out_h - h) / 2, w, h};
+}
+
+// The largest 4:3 rectangle, to the nearest pixel (so a 266 x 200 output keeps all 200 rows).
+PixelRect FourByThree(int out_w, int out_h) {
+    return Centred(out_w, out_h, std::min(out_w, (out_h * 8 + 3) / 6),
+                   std::min(out_h, (out_w * 6 + 4) / 8));
+}
+
+// Each byte of the screen as eight bytes of 0 or 1, leftmost pixel first.
+struct Unpack {
+    std::array<std::array<std::uint8_t, 8>, 256> bytes{};
+    constexpr Unpack() {
+        for (int b = 0; b < 256; ++b)
+            for (int i = 0; i < 8; ++i) bytes[b][i] = static_cast<std::uint8_t>((b >> (7 - i)) & 1);
+    }
+};
+constexpr Unpack kUnpack;
+
+// Changed bytes closer than this in a row are painted as one span: a span costs more to hand
+// on than a few pixels cost to paint.
+constexpr int kSpanGapBytes = 2;
+
+std::uint32_t* RowOf(std::uint32_t* pixels, int pitch_bytes, int y) {
+    return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(pixels) +
+                                            static_cast<std::ptrdiff_t>(y) * pitch_bytes);
+}
+
+}  // namespace
+
+PixelRect PlacePicture(int out_w, int out_h, int screen_w, int screen_h, Scaling scaling) {
+    if (scaling == Scaling::kInteger && screen_w > 0 && screen_h > 0) {
+        // For each whole row height, the widest whole column width whose shape is near 4:3;
+        // the largest such picture wins.
+        PixelRect best;
+        long long best_area = 0;
+        for (int b = out_h / screen_h; b >= 1; --b) {
+            const double h = static_cast<double>(b) * screen_h;
+            const double most = h * 4.0 / 3.0 * (1.0 + kIntegerShapeTolerance) / screen_w;
+            const double least = h * 4.0 / 3.0 * (1.0 - kIntegerShapeTolerance) / screen_w;
+            const int a = std::min(out_w / screen_w, static_cast<int>(std::floor(most + 1e-9)));
+            if (a < 1 || a < least - 1e-9) continue;
+            const long long area = static_cast<long long>(a) * screen_w * b * screen_h;
+            if (area > best_area) {
+                best_area = area;
+                best = Centred(out_w, out_h, a * screen_w, b * screen_h);
+            }
+        }
+        if (best_area > 0) return best;
+        // No whole multiples fit near 4:3: the picture is scaled as sharp does instead.
+    }
+    return FourByThree(out_w, out_h);
+}
+
+void Presenter::Axis::Build(int out_size, int screen_size, Scaling scaling) {
+    const int p = out_size;
+    const int n = screen_size;
+    first.assign(static_cast<std::size_t>(p), 0);
+    offset.assign(static_cast<std::size_t>(p) + 1, 0);
+    weight.clear();
+    reach_lo.assign(static_cast<std::size_t>(n), INT_MAX);
+    reach_hi.assign(static_cast<std::size_t>(n), -1);
+    std::vector<std::pair<int, double>> taps;
+    std::vector<std::uint16_t> w;
+    for (int o = 0; o < p; ++o) {
+        taps.clear();
+        // Integer scaling is the sharp filter at whole multiples (one tap each), and the sharp
+        // filter itself where no multiples fit.
+        if (scaling == Scaling::kNearest) {
+            taps.emplace_back(std::min(n - 1, static_cast<int>((2LL * o + 1) * n / (2LL * p))),
+                              1.0);
+        } else if (p >= n) {
+            // Nearest up to the smallest whole multiple at or above the size, then linear down:
+            // square steps at whole sizes, even columns at all others.
+            const int s = (p + n - 1) / n;
+            const int m = n * s;
+            const double c = (o + 0.5) * m / p - 0.5;
+            const double t = std::floor(c);
+            const double f = c - t;
+            const int ta = std::clamp(static_cast<int>(t), 0, m - 1);
+            const int tb = std::clamp(static_cast<int>(t) + 1, 0, m - 1);
+            taps.emplace_back(ta / s, 1.0 - f);
+            if (tb / s == ta / s)
+                taps.back().second = 1.0;
+            else
+                taps.emplace_back(tb / s, f);
+        } else {
+            // Below the screen's size: the average over the output pixel's whole footprint, so
+            // a line one pixel wide turns grey rather than vanishing.
+            const double lo = static_cast<double>(o) * n / p;
+            const double hi = static_cast<double>(o + 1) * n / p;
+            for (int src = static_cast<int>(lo); src < n && src < hi; ++src) {
+                const double cover = std::min(hi, src + 1.0) - std::max(lo, double(src));
+                taps.emplace_back(src, cover / (hi - lo));
+            }
+        }
+        // Weights in 256ths whose running sums round like the exact ones: they total 256.
+        double sum = 0;
+        int given = 0;
+        w.clear();
+        for (const auto& [src, part] : taps) {
+            sum += part;
+            const int upto = static_cast<int>(std::lround(sum * 256));
+            w.push_back(static_cast<std::uint16_t>(upto - given));
+            given = upto;
+        }
+        std::size_t lo = 0;
+        std::size_t hi = w.size();
+        while (lo + 1 < hi && w[lo] == 0) ++lo;
+        while (hi > lo + 1 && w[hi - 1] == 0) --hi;
+        first[static_cast<std::size_t>(o)] = taps[lo].first;
+        for (std::size_t i = lo; i < hi; ++i) {
+            weight.push_back(w[i]);
+            if (w[i] == 0) continue;
+            const auto src = static_cast<std::size_t>(taps[i].first);
+            reach_lo[src] = std::min(reach_lo[src], o);
+            reach_hi[src] = std::max(reach_hi[src], o);
+        }
+        offset[static_cast<std::size_t>(o) + 1] = static_cast<int>(weight.size());
+    }
+}
+
+void Presenter::SetSize(int out_w, int out_h) {
+    out_w = std::max(0, out_w);
+    out_h = std::max(0, out_h);
+    if (out_w == out_w_ && out_h == out_h_) return;
+    out_w_ = out_w;
+    out_h_ = out_h;
+    configured_ = false;
+    full_ = true;
+}
+
+void Presenter::SetScaling(Scaling scaling) {
+    if (scaling == scaling_) return;
+    scaling_ = scaling;
+    configured_ = false;
+    full_ = true;
+}
+
+void Presenter::SetPalette(Rgb foreground, Rgb background, PixelFormat format) {
+    std::array<std::uint32_t, 257> shades{};
+    for (int i = 0; i <= 256; ++i) {
+        const auto mix = [i](std::uint8_t fg, std::uint8_t bg) {
+            return static_cast<std::uint8_t>((fg * i + bg * (256 - i) + 128) / 256);
+        };
+        const std::uint8_t r = mix(foreground.r, background.r);
+        const std::uint8_t g = mix(foreground.g, background.g);
+        const std::uint8_t b = mix(foreground.b, background.b);
+        std::uint32_t pixel = 0;
+        if (format == PixelFormat::kXrgb32) {
+            pixel = 0xFF000000u | (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
+        } else {
+            const std::uint8_t bytes[4] = {r, g, b, 0xFF};
+            std::memcpy(&pixel, bytes, 4);
+        }
+        shades[static_cast<std::size_t>(i)] = pixel;
+    }
+    if (shades == shades_) return;
+    shades_ = shades;
+    full_ = true;
+}
+
+void Presenter::Repaint(const PixelRect& area) {
+    const int x0 = std::max(0, area.x);
+    const int y0 = std::max(0, area.y);
+    const int x1 = std::min(out_w_, area.x + area.w);
+    const int y1 = std::min(out_h_, area.y + area.h);
+    if (x1 > x0 && y1 > y0) repaint_.push_back({x0, y0, x1 - x0, y1 - y0});
+}
+
+void Presenter::Configure(const Screen& screen) {
+    screen_w_ = screen.width;
+    screen_h_ = screen.height;
+    picture_ = PlacePicture(out_w_, out_h_, screen_w_, screen_h_, scaling_);
+    if (picture_.empty() || screen_w_ <= 0 || screen_h_ <= 0) picture_ = {};
+    x_.Build(picture_.w, picture_.empty() ? 0 : screen_w_, scaling_);
+    y_.Build(picture_.h, picture_.empty() ? 0 : screen_h_, scaling_);
+    filtered_.assign(
+        static_cast<std::size_t>(std::max(0, screen_h_)) * static_cast<std::size_t>(picture_.w), 0);
+    unpacked_.assign(static_cast<std::size_t>(std::max(0, screen_w_)) + 8, 0);
+    screen_spans_.assign(static_cast<std::size_t>(std::max(0, screen_h_)), {});
+    configured_ = true;
+}
+
+const Presenter::Changes& Presenter::Present(const Screen& screen) {
+    own_.resize(static_cast<std::size_t>(out_w_) * static_cast<std::size_t>(out_h_));
+    return Present(screen, own_.data(), out_w_ * 4);
+}
+
+void Presenter::FilterAcross(const Screen& screen, int y, int ox0, int ox1) {
+    const auto pw = static_cast<std::size_t>(picture_.w);
+    const int src_lo = x_.first[static_cast<std::size_t>(ox0)];
+    const int src_hi = x_.first[static_cast<std::size_t>(ox1)] + x_.Taps(ox1) - 1;
+    const std::uint8_t* row = screen.Row(y);
+    for (int b = src_lo / 8; b <= src_hi / 8; ++b)
+        std::memcpy(unpacked_.data() + static_cast<std::size_t>(b) * 8,
+                    kUnpack.bytes[row[b]].data(), 8);
+    std::uint16_t* out = filtered_.data() + static_cast<std::size_t>(y) * pw;
+    for (int ox = ox0; ox <= ox1; ++ox) {
+        const auto o = static_cast<std::size_t>(ox);
+        const std::uint8_t* src = unpacked_.data() + x_.first[o];
+        const std::uint16_t* w = x_.weight.data() + x_.offset[o];
+        const int count = x_.offset[o + 1] - x_.offset[o];
+        unsigned sum = 0;
+        for (int k = 0; k < count; ++k) sum += w[k] * src[k];
+        out[o] = static_cast<std::uint16_t>(sum);
+    }
+}
+
+// Output row oy of the picture, columns [ox0, ox1], from the filtered rows; whether any
+// pixel changed.
+bool Presenter::PaintRow(int oy, int ox0, int ox1, std::uint32_t* out) {
+    const auto o = static_cast<std::size_t>(oy);
+    const auto pw = static_cast<std::size_t>(picture_.w);
+    const int count = y_.Taps(oy);
+    const std::uint16_t* w = y_.weight.data() + y_.offset[o];
+    const std::uint16_t* f = filtered_.data() + static_cast<std::size_t>(y_.first[o]) * pw +
+                             static_cast<std::size_t>(ox0);
+    const auto width = static_cast<std::size_t>(ox1 - ox0 + 1);
+    out += ox0;
+    std::uint32_t differ = 0;
+    if (count == 1) {
+        for (std::size_t i = 0; i < width; ++i) {
+            const std::uint32_t v = shades_[f[i]];
+            differ |= out[i] ^ v;
+            out[i] = v;
+        }
+        return differ != 0;
+    }
+    for (std::size_t i = 0; i < width; ++i) {
+        unsigned sum = 0;
+        for (int k = 0; k < count; ++k) sum += w[k] * f[static_cast<std::size_t>(k) * pw + i];
+        const std::uint32_t v = shades_[(sum + 128) >> 8];
+        differ |= out[i] ^ v;
+        out[i] = v;
+    }
+    return differ != 0;
+}
+
+void Presenter::CloseOpen() {
+    changes_.spans.insert(changes_.spans.end(), open_.begin(), open_.end());
+    open_.clear();
+}
+
+// The changed spans of picture row oy: rows that repeat the spans of the row above grow its
+// rectangles down rather than adding new ones.
+void Presenter::Emit(int oy, const std::vector<Span>& spans) {
+    const int y = picture_.y + oy;
+    bool same = spans.size() == open_.size();
+    for (std::size_t i = 0; same && i < spans.size(); ++i)
+        same = open_[i].x == picture_.x + spans[i].lo &&
+               open_[i].w == spans[i].hi - spans[i].lo + 1 && open_[i].y + open_[i].h == y;
+    if (same) {
+        for (PixelRect& r : open_) ++r.h;
+    } else {
+        CloseOpen();
+        for (const Span& s : spans) open_.push_back({picture_.x + s.lo, y, s.hi - s.lo + 1, 1});
+    }
+    if (!spans.empty()) {
+        changes_.row_lo = std::min(changes_.row_lo, y);
+        changes_.row_hi = std::max(changes_.row_hi, y + 1);
+    }
+}
+
+void Presenter::PaintAll(const Screen& screen, std::uint32_t* pixels, int pitch_bytes) {
+    for (int y = 0; y < out_h_; ++y) std::fill_n(RowOf(pixels, pitch_bytes, y), out_w_, shades_[0]);
+    drawn_ = screen.bits;
+    if (!picture_.empty()) {
+        for (int y = 0; y < screen_h_; ++y) FilterAcross(screen, y, 0, picture_.w - 1);
+        for (int oy = 0; oy < picture_.h; ++oy)
+            PaintRow(oy, 0, picture_.w - 1,
+                     RowOf(pixels, pitch_bytes, picture_.y + oy) + picture_.x);
+    }
+    changes_.row_lo = 0;
+    changes_.row_hi = out_h_;
+    changes_.spans.assign(1, {0, 0, out_w_, out_h_});
+    repaint_.clear();
+    full_ = false;
+}
+
+const Presenter::Changes& Presenter::Present(const Screen& screen, std::uint32_t* pixels,
+                                             int pitch_bytes) {
+    changes_ = {};
+    if (pixels == nullptr || out_w_ == 0 || out_h_ == 0) return changes_;
+    if (!configured_ || screen.width != screen_w_ || screen.height != screen_h_) {
+        Configure(screen);
+        full_ = true;
+    }
+    if (full_ || drawn_.size() != screen.bits.size()) {
+        PaintAll(screen, pixels, pitch_bytes);
+        return changes_;
+    }
+    changes_.row_lo = INT_MAX;
+    changes_.row_hi = INT_MIN;
+
+    // Across: the runs of changed bytes in each screen row, filtered into the picture's columns.
+    int sy_lo = INT_MAX;
+    int sy_hi = -1;
+    if (!picture_.empty()) {
+        for (int y = 0; y < screen_h_; ++y) {
+            std::vector<Span>& spans = screen_spans_[static_cast<std::size_t>(y)];
+            spans.clear();
+            const std::uint8_t* now = screen.Row(y);
+            std::uint8_t* was = drawn_.data() + static_cast<std::size_t>(y) * screen.stride;
+            if (std::memcmp(now, was, static_cast<std::size_t>(screen.stride)) == 0) continue;
+            for (int b = 0; b < screen.stride;) {
+                if (now[b] == was[b]) {
+                    ++b;
+                    continue;
+                }
+                const int start = b;
+                int end = b++;
+                while (b < screen.stride && b - end <= kSpanGapBytes) {
+                    if (now[b] != was[b]) end = b;
+                    ++b;
+                }
+                std::memcpy(was + start, now + start, static_cast<std::size_t>(end - start + 1));
+                int sx0 = start * 8;
+                int sx1 = std::min(screen_w_ - 1, end * 8 + 7);
+                while (sx0 <= sx1 && x_.reach_hi[static_cast<std::size_t>(sx0)] < 0) ++sx0;
+                while (sx1 >= sx0 && x_.reach_hi[static_cast<std::size_t>(sx1)] < 0) --sx1;
+                if (sx0 > sx1) continue;
+                const Span s{x_.reach_lo[static_cast<std::size_t>(sx0)],
+                             x_.reach_hi[static_cast<std::size_t>(sx1)]};
+                if (!spans.empty() && s.lo <= spans.back().hi + 1)
+                    spans.back().hi = std::max(spans.back().hi, s.hi);
+                else
+                    spans.push_back(s);
+            }
+            for (const Span& s : spans) FilterAcross(screen, y, s.lo, s.hi);
+            if (!spans.empty()) {
+                sy_lo = std::min(sy_lo, y);
+                sy_hi = y;
+            }
+        }
+    }
+
+    // Down: each picture row those screen rows reach, over the union of its rows' spans.
+    if (sy_hi >= 0) {
+        int oy_lo = INT_MAX;
+        int oy_hi = -1;
+        for (int y = sy_lo; y <= sy_hi; ++y) {
+            if (y_.reach_hi[static_cast<std::size_t>(y)] < 0) continue;
+            oy_lo = std::min(oy_lo, y_.reach_lo[static_cast<std::size_t>(y)]);
+            oy_hi = std::max(oy_hi, y_.reach_hi[static_cast<std::size_t>(y)]);
+        }
+        bool above_painted = false;
+        for (int oy = oy_lo; oy <= oy_hi; ++oy) {
+            const int first = y_.first[static_cast<std::size_t>(oy)];
+            const int count = y_.Taps(oy);
+            std::uint32_t* out = RowOf(pixels, pitch_bytes, picture_.y + oy) + picture_.x;
+            if (above_painted && count == 1 && y_.Taps(oy - 1) == 1 &&
+                y_.first[static_cast<std::size_t>(oy) - 1] == first) {
+                // The same screen row as the picture row above: a copy, changed as that one.
+                const std::uint32_t* above =
+                    RowOf(pixels, pitch_bytes, picture_.y + oy - 1) + picture_.x;
+                for (const Span& s : row_spans_)
+                    std::memcpy(out + s.lo, above + s.lo,
+                                static_cast<std::size_t>(s.hi - s.lo + 1) * 4);
+                Emit(oy, prev_changed_);
+                continue;
+            }
+            row_spans_.clear();
+            for (int k = 0; k < count; ++k) {
+                const std::vector<Span>& from = screen_spans_[static_cast<std::size_t>(first + k)];
+                if (from.empty()) continue;
+                if (row_spans_.empty()) {
+                    row_spans_ = from;
+                    continue;
+                }
+                // Merge two sorted lists of spans.
+                std::vector<Span> merged;
+                merged.reserve(row_spans_.size() + from.size());
+                std::merge(row_spans_.begin(), row_spans_.end(), from.begin(), from.end(),
+                           std::back_inserter(merged),
+                           [](const Span& a, const Span& b) { return a.lo < b.lo; });
+                row_spans_.clear();
+                for (const Span& s : merged) {
+                    if (!row_spans_.empty() && s.lo <= row_spans_.back().hi + 1)
+                        row_spans_.back().hi = std::max(row_spans_.back().hi, s.hi);
+                    else
+                        row_spans_.push_back(s);
+                }
+            }
+            row_changed_.clear();
+            for (const Span& s : row_spans_)
+                if (PaintRow(oy, s.lo, s.hi, out)) row_changed_.push_back(s);
+            Emit(oy, row_changed_);
+            std::swap(prev_changed_, row_changed_);
+            above_painted = !row_spans_.empty();
+        }
+        CloseOpen();
+    }
+
+    // What the caller drew over: the letterbox and the picture as they are.
+    for (const PixelRect& r : repaint_) {
+        for (int y = r.y; y < r.y + r.h; ++y) {
+            std::uint32_t* row = RowOf(pixels, pitch_bytes, y);
+            const int oy = y - picture_.y;
+            if (oy < 0 || oy >= picture_.h) {
+                std::fill_n(row + r.x, r.w, shades_[0]);
+                continue;
+            }
+            const int in0 = std::max(r.x, picture_.x);
+            const int in1 = std::min(r.x + r.w, picture_.x + picture_.w);
+            for (int x = r.x; x < std::min(in0, r.x + r.w); ++x) row[x] = shades_[0];
+            for (int x = std::max(in1, r.x); x < r.x + r.w; ++x) row[x] = shades_[0];
+            if (in1 > in0) PaintRow(oy, in0 - picture_.x, in1 - 1 - picture_.x, row + picture_.x);
+        }
+        changes_.spans.push_back(r);
+        changes_.row_lo = std::min(changes_.row_lo, r.y);
+        changes_.row_hi = std::max(changes_.row_hi, r.y + r.h);
+    }
+    repaint_.clear();
+    if (changes_.spans.empty()) changes_.row_lo = changes_.row_hi = 0;
+    return changes_;
+}
+
+}  // namespace platform

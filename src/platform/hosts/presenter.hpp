@@ -1,0 +1,116 @@
+#pragma once
+// The picture the user sees, for every host: from the packed two-colour screen, the phosphor
+// colour, the scaling mode and an output size in device pixels, the very pixels to show, and
+// which of them changed since the last picture. Plain C++, so the page runs it too.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/pc/palette.hpp"
+#include "platform/pc/screen.hpp"
+
+namespace platform {
+
+enum class Scaling {
+    kSharp,    // whole-multiple nearest prescale, then linear down; area average below native
+    kNearest,  // nearest neighbour
+    kInteger,  // whole multiples on each axis near 4:3, letterboxed; sharp where none fits
+};
+
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool empty() const { return w <= 0 || h <= 0; }
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// How far a picture's shape may stray from 4:3 in integer mode: 10 %.
+inline constexpr double kIntegerShapeTolerance = 0.10;
+
+// Where the picture of a screen_w x screen_h mode stands in an output: the largest centred
+// 4:3 rectangle; for kInteger the largest whole multiples (one per axis) whose shape is within
+// kIntegerShapeTolerance of 4:3, or the 4:3 rectangle when no such multiples fit.
+PixelRect PlacePicture(int out_w, int out_h, int screen_w, int screen_h, Scaling scaling);
+
+// What a 32-bit pixel holds: XRGB as one word (0xFFRRGGBB, SDL's XRGB8888 and ARGB8888), or
+// the bytes R, G, B, A in memory (a canvas's ImageData).
+enum class PixelFormat { kXrgb32, kRgba32 };
+
+class Presenter {
+  public:
+    // What the last Present changed: the output rows [row_lo, row_hi) that differ from the
+    // picture before, and rectangles covering every changed pixel (none outside those rows).
+    struct Changes {
+        int row_lo = 0, row_hi = 0;
+        std::vector<PixelRect> spans;
+        bool empty() const { return spans.empty(); }
+    };
+
+    // Each of these makes the next Present paint the whole output.
+    void SetSize(int out_w, int out_h);
+    void SetScaling(Scaling scaling);
+    // The phosphor over the background (black by default) and how pixels are laid out.
+    void SetPalette(Rgb foreground, Rgb background = {0, 0, 0},
+                    PixelFormat format = PixelFormat::kXrgb32);
+
+    // Paints into the presenter's own buffer (pixels(), out_w x out_h, no padding).
+    const Changes& Present(const Screen& screen);
+    // Paints into the caller's pixels, which must hold what the last Present into them left
+    // (or call Invalidate); an overlay drawn on them after is taken away with Repaint.
+    const Changes& Present(const Screen& screen, std::uint32_t* pixels, int pitch_bytes);
+    // The next Present paints the whole output again (the caller's pixels were lost).
+    void Invalidate() { full_ = true; }
+    // The next Present paints this part of the output again and reports it changed: what the
+    // caller drew over it (a message) goes, and the picture comes back.
+    void Repaint(const PixelRect& area);
+
+    const std::uint32_t* pixels() const { return own_.data(); }
+    int width() const { return out_w_; }
+    int height() const { return out_h_; }
+    const PixelRect& picture() const { return picture_; }
+    const Changes& changes() const { return changes_; }
+
+  private:
+    // One axis: for each output coordinate the screen coordinates it takes and their weights
+    // (in 256ths, summing to 256), and for each screen coordinate the output span it reaches.
+    struct Axis {
+        std::vector<int> first;   // first screen coordinate of each output coordinate
+        std::vector<int> offset;  // into weight, one more entry than output coordinates
+        std::vector<std::uint16_t> weight;
+        std::vector<int> reach_lo, reach_hi;  // output span of each screen coordinate
+        void Build(int out_size, int screen_size, Scaling scaling);
+        int Taps(int o) const {
+            return offset[static_cast<std::size_t>(o) + 1] - offset[static_cast<std::size_t>(o)];
+        }
+    };
+    struct Span {  // output columns [lo, hi], within the picture
+        int lo, hi;
+        friend bool operator==(const Span&, const Span&) = default;
+    };
+
+    void Configure(const Screen& screen);
+    void PaintAll(const Screen& screen, std::uint32_t* pixels, int pitch_bytes);
+    void FilterAcross(const Screen& screen, int y, int ox0, int ox1);
+    bool PaintRow(int oy, int ox0, int ox1, std::uint32_t* out);
+    void Emit(int oy, const std::vector<Span>& spans);
+    void CloseOpen();
+
+    int out_w_ = 0, out_h_ = 0;
+    Scaling scaling_ = Scaling::kSharp;
+    std::array<std::uint32_t, 257> shades_{};  // i/256 of the phosphor over the background
+    bool full_ = true;
+    bool configured_ = false;
+    int screen_w_ = 0, screen_h_ = 0;
+    PixelRect picture_;
+    Axis x_, y_;
+    std::vector<std::uint32_t> own_;
+    std::vector<PixelRect> repaint_;
+    std::vector<std::uint8_t> drawn_;              // the screen bits last painted from
+    std::vector<std::uint16_t> filtered_;          // each screen row filtered across, picture wide
+    std::vector<std::uint8_t> unpacked_;           // one screen row, a byte a pixel
+    std::vector<std::vector<Span>> screen_spans_;  // per screen row, output columns it changed
+    std::vector<Span> row_spans_, row_changed_, prev_changed_;
+    std::vector<PixelRect> open_;  // spans growing down while rows repeat them
+    Changes changes_;
+};
+
+}  // namespace platform
