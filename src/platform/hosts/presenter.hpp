@@ -4,6 +4,7 @@
 // which of them changed since the last picture. Plain C++, so the page runs it too.
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/pc/palette.hpp"
@@ -16,6 +17,23 @@ enum class Scaling {
     kNearest,  // nearest neighbour
     kInteger,  // whole multiples on each axis near 4:3, letterboxed; sharp where none fits
 };
+
+// The modes by the names the command line and the page use; the first is the default.
+struct ScalingName {
+    std::string_view name;
+    Scaling scaling;
+};
+inline constexpr std::array kScalings{
+    ScalingName{"sharp", Scaling::kSharp},
+    ScalingName{"nearest", Scaling::kNearest},
+    ScalingName{"integer", Scaling::kInteger},
+};
+// Empty when no mode has that name.
+constexpr const Scaling* ScalingByName(std::string_view name) {
+    for (const ScalingName& s : kScalings)
+        if (s.name == name) return &s.scaling;
+    return nullptr;
+}
 
 struct PixelRect {
     int x = 0, y = 0, w = 0, h = 0;

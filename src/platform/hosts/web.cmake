@@ -16,7 +16,7 @@ target_link_options(hypercube_flags INTERFACE -fexceptions)
 add_library(hypercube_web_host STATIC hosts/web_host.cpp)
 hypercube_wall(hypercube_web_host FOLDERS platform/hosts SEES ${hosts_sees} LIBRARIES)
 target_link_libraries(hypercube_web_host PUBLIC hypercube_host_keys hypercube_start_core
-  hypercube_files PRIVATE hypercube_flags)
+  hypercube_files hypercube_presenter_c PRIVATE hypercube_flags)
 add_library(hypercube_platform_web STATIC start/web_entry.cpp)
 hypercube_wall(hypercube_platform_web FOLDERS platform/start SEES ${start_sees} LIBRARIES)
 target_link_libraries(hypercube_platform_web PUBLIC hypercube_web_host hypercube_start_core
@@ -33,5 +33,7 @@ target_link_options(hypercube_platform_web INTERFACE
   -sASYNCIFY_IMPORTS=hc_show,hc_wait_key,hc_key_ready,hc_wait,hc_wait_restart
   -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1
-  -sENVIRONMENT=web)
+  -sENVIRONMENT=web
+  # Nothing in C++ calls the presenter's C calls: the page's script does.
+  LINKER:--undefined=hc_presenter_present)
 set_property(TARGET hypercube_platform_web APPEND PROPERTY INTERFACE_LINK_DEPENDS ${HYPERCUBE_WEB_JS})
