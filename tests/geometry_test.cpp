@@ -113,6 +113,22 @@ TEST(ResetCube, GivesBackTheTableAfterAnyTurns) {
     EXPECT_EQ(CopyPath(), table) << "twice in a row";
 }
 
+// The expected paths the other tests compare with are computed on the side: the program's path
+// is the same before and after, whatever order a comparison evaluates its two sides in.
+TEST(ExpectedPath, LeavesTheProgramsPathAsItWas) {
+    Lcg rng;
+    ResetCube();
+    TurnAtRandom(rng, 25);
+    const PathCopy turned = CopyPath();
+    const PathCopy one_turn = testing_support::PathAfter({{1, 2, +1}});
+    EXPECT_EQ(CopyPath(), turned);
+    const PathCopy start = StartingPath();
+    EXPECT_EQ(CopyPath(), turned);
+    EXPECT_NE(one_turn, turned);
+    EXPECT_NE(start, turned);
+    EXPECT_NE(one_turn, start);
+}
+
 struct WorkedValue {
     std::int16_t dir;
     double x, y;
@@ -134,7 +150,10 @@ TEST_P(RotatePlaneWorked, TakesOneOneOneOneToTheWorkedPoint) {
 
 INSTANTIATE_TEST_SUITE_P(BothWays, RotatePlaneWorked,
                          ::testing::Values(WorkedValue{+1, 0.8609187, 1.1219711},
-                                           WorkedValue{-1, 1.1219711, 0.8609187}));
+                                           WorkedValue{-1, 1.1219711, 0.8609187}),
+                         [](const auto& param_info) {
+                             return std::string(param_info.param.dir > 0 ? "positive" : "negative");
+                         });
 
 // dir +1 turns the positive a-axis toward the positive b-axis, in every plane.
 TEST(RotatePlane, PositiveDirectionTurnsAAxisTowardBAxis) {

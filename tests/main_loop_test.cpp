@@ -61,7 +61,7 @@ TEST_P(RotationKey, ErasesTheOldFigureAndDrawsTheNew) {
     const KeyTurn& k = GetParam();
     const auto r = RunProgram(std::string("5") + k.key);
     Machine m(Fitted("vga"));
-    PathAfter({{2, 4, +1}, k.turn});
+    testing_support::TurnFromStart({{2, 4, +1}, k.turn});
     DrawCube(DrawColor);
     DrawFrame(View);
     EXPECT_TRUE(SameScreen(r.screen, CurrentScreen()));

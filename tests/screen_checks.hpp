@@ -120,20 +120,28 @@ inline PathCopy CopyPath() {
     return out;
 }
 
-inline PathCopy StartingPath() {
-    ResetCube();
-    return CopyPath();
-}
-
 // The path after the given turns from the starting position, each (a, b, dir).
 struct Turn {
     std::int16_t a, b, dir;
 };
-inline PathCopy PathAfter(const std::vector<Turn>& turns) {
+
+// Puts the path where the turns take it from the start, for a test that draws it.
+inline void TurnFromStart(const std::vector<Turn>& turns) {
     ResetCube();
     for (const Turn& t : turns) RotatePlane(t.a, t.b, t.dir);
-    return CopyPath();
 }
+
+// The expected paths leave the program's path as they found it: compared with CopyPath() in one
+// expression, either side may be evaluated first, and neither may change what the other sees.
+inline PathCopy PathAfter(const std::vector<Turn>& turns) {
+    const PathType program_path = Path;
+    TurnFromStart(turns);
+    PathCopy out = CopyPath();
+    Path = program_path;
+    return out;
+}
+
+inline PathCopy StartingPath() { return PathAfter({}); }
 
 struct LayoutCase {
     const char* adapter;
