@@ -10,6 +10,7 @@
 #include "geometry/geometry.hpp"
 #include "harness.hpp"
 #include "panel/panel.hpp"
+#include "param_names.hpp"
 #include "platform/pc/services.hpp"
 #include "recorder/recorder.hpp"
 #include "screen_checks.hpp"
@@ -179,7 +180,11 @@ TEST_P(AboutMemory, SavesTheViewOnlyAboveTheReserve) {
 INSTANTIATE_TEST_SUITE_P(Reserve, AboutMemory,
                          ::testing::Values(Shortage{100, false}, Shortage{101, true},
                                            Shortage{0, false}, Shortage{-1, false},
-                                           Shortage{5000, true}));
+                                           Shortage{5000, true}),
+                         [](const auto& param_info) {
+                             return "FrameBytes_" +
+                                    testing_support::SignedName(param_info.param.above_frame);
+                         });
 
 // With the view not saved, the text stays: the figure drawn later lies over it, and erasing
 // the figure wipes the text's pixels along its lines.

@@ -288,7 +288,10 @@ TEST_P(GifPlayBack, PlaysAtItsSpeed) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fps, GifPlayBack, ::testing::Values(30, 60, 1000));
+INSTANTIATE_TEST_SUITE_P(Fps, GifPlayBack, ::testing::Values(30, 60, 1000),
+                         [](const auto& param_info) {
+                             return "fps_" + std::to_string(param_info.param);
+                         });
 
 // The whole program with --gif: "X", eight rotations, "X", "C" is the rotation and its play
 // back, frame by frame, with one frame time each.

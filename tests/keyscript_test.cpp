@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
+
+#include "param_names.hpp"
 
 namespace {
 
@@ -186,6 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"<1*3\n>", "line 1, column 1:", "not closed"},
         // However the keys are given, no more than a long key file holds.
         Bad{"<1*8000000>\n<2*388609>", "line 2, column 1:", "more than 8388608 keys"},
-        Bad{"<1*8388608>z", "line 1, column 12:", "more than 8388608 keys"}));
+        Bad{"<1*8388608>z", "line 1, column 12:", "more than 8388608 keys"}),
+    [](const auto& param_info) {
+        return testing_support::ParamName(std::string_view(param_info.param.script).substr(0, 24));
+    });
 
 }  // namespace

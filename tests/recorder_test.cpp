@@ -11,6 +11,7 @@
 #include "geometry/geometry.hpp"
 #include "harness.hpp"
 #include "panel/panel.hpp"
+#include "param_names.hpp"
 #include "platform/pc/graph.hpp"
 #include "platform/pc/machine.hpp"
 #include "platform/pc/services.hpp"
@@ -357,7 +358,11 @@ TEST_P(MemoryTest, CapturesOnlyAboveTheReserve) {
 INSTANTIATE_TEST_SUITE_P(Reserve, MemoryTest,
                          ::testing::Values(ReserveCase{100, false}, ReserveCase{101, true},
                                            ReserveCase{99, false}, ReserveCase{0, false},
-                                           ReserveCase{2000, true}));
+                                           ReserveCase{2000, true}),
+                         [](const auto& param_info) {
+                             return "FrameBytes_" +
+                                    testing_support::SignedName(param_info.param.above_frame);
+                         });
 
 // The failed capture beeps with the counter still up, stops the recording, blanks the counter
 // strip, gives the buttons their captions back, blanks and reframes the view; the key is
@@ -543,7 +548,12 @@ INSTANTIATE_TEST_SUITE_P(Texts, CounterLine,
                          ::testing::Values(CounterCase{"cga", 12, 85},
                                            CounterCase{"hercules", 12, 75},
                                            CounterCase{"cga", 1, 0}, CounterCase{"cga", 299, 7},
-                                           CounterCase{"hercules", 100, 80}));
+                                           CounterCase{"hercules", 100, 80}),
+                         [](const auto& param_info) {
+                             const CounterCase& c = param_info.param;
+                             return std::string(c.adapter) + "_frame" + std::to_string(c.frame) +
+                                    "_" + std::to_string(c.left) + "_left";
+                         });
 
 TEST(CounterLine, ExampleLineAtTheWorkedPlace) {
     Machine m(Fitted("cga"));
