@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -71,6 +72,7 @@ struct Launch {
     bool file_limit_signals = false;  // leave SIGXFSZ as the shell does: the program must cope
     rlim_t max_address_space = RLIM_INFINITY;
     bool unprivileged = false;  // as nobody, for the cases root is not refused
+    std::string binary{};       // when set, the program run instead of the build's
 };
 
 constexpr uid_t kNobody = 65534;
@@ -108,7 +110,7 @@ class CommandLine : public ::testing::Test {
             launch.stdout_file.empty() ? (root_ / "stdout").string() : launch.stdout_file;
         const std::string err_path = (root_ / "stderr").string();
         const std::string work = work_.string();
-        std::vector<std::string> all{HYPERCUBE_BINARY};
+        std::vector<std::string> all{launch.binary.empty() ? HYPERCUBE_BINARY : launch.binary};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& a : all) argv.push_back(a.data());
@@ -144,6 +146,9 @@ class CommandLine : public ::testing::Test {
                 (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
                 _exit(125);
             execv(argv[0], argv.data());
+            constexpr char kCannotRun[] = "the test could not start the program: ";
+            (void)!write(2, kCannotRun, sizeof kCannotRun - 1);
+            (void)!write(2, argv[0], std::strlen(argv[0]));
             _exit(127);
         }
         return pid;
@@ -1086,11 +1091,21 @@ TEST_F(CommandLine, OutOfMemoryEndsWithOneLine) {
 
 // What only an unprivileged user is refused. Root may write anything, so under root these run
 // as nobody against root's files; anyone else runs them as themselves against their own files
-// with the rights taken away.
+// with the rights taken away. Nobody may not enter root's home, where a clone often lies, so
+// it runs a copy of the program from the test's own folder.
 TEST_F(CommandLine, WhatAnUnprivilegedUserMayNotWrite) {
     const bool as_root = geteuid() == 0;
     const fs::perms mine_closed = fs::perms::owner_read | fs::perms::owner_exec;
     fs::permissions(root_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    for (fs::path up = root_.parent_path(); as_root && up != up.parent_path();
+         up = up.parent_path())
+        ASSERT_NE(fs::status(up).permissions() & fs::perms::others_exec, fs::perms::none)
+            << "nobody cannot reach the test's folder through " << up
+            << "; set TMPDIR to one it can";
+    const fs::path program = root_ / "hypercube";
+    fs::copy_file(HYPERCUBE_BINARY, program);
+    fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(work_, fs::perms::all | fs::perms::sticky_bit);
     WriteFile(work_ / "theirs.png", "theirs");
     fs::permissions(work_ / "theirs.png",
@@ -1115,6 +1130,7 @@ TEST_F(CommandLine, WhatAnUnprivilegedUserMayNotWrite) {
     for (const Case& c : cases) {
         Launch launch;
         launch.unprivileged = as_root;
+        launch.binary = program.string();
         const Outcome o = Run(With({"--headless", "--trace", "trace.txt"}, c.args), launch);
         EXPECT_EQ(o.exit_code, 2) << o.err;
         for (const std::string& part : c.says)
@@ -1126,6 +1142,7 @@ TEST_F(CommandLine, WhatAnUnprivilegedUserMayNotWrite) {
     // The same user writes where it may: so the refusals above were the permissions'.
     Launch launch;
     launch.unprivileged = as_root;
+    launch.binary = program.string();
     const Outcome o = Run({"--headless", "--keys", "1", "--screenshot", "mine.png"}, launch);
     EXPECT_EQ(o.exit_code, 0) << o.err;
     EXPECT_TRUE(IsWholePng(work_ / "mine.png"));
