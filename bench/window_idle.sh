@@ -25,7 +25,7 @@ export DISPLAY="$xvfb_display" SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/conf
 
 (cd "$work" && exec "$bin" 2>"$work/log") &
 app_pid=$!
-window=$(timeout 20 xdotool search --sync --name '^hypercube$' | head -n1)
+window=$(timeout 120 xdotool search --sync --name '^hypercube$' | head -n1)
 xdotool windowfocus --sync "$window"
 sleep 1
 

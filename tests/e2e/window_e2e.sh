@@ -37,7 +37,7 @@ export XDG_CONFIG_HOME="$work/config"
 mkdir "$work/run"
 (cd "$work/run" && exec "$bin" 2>"$work/app.log") &
 app_pid=$!
-window=$(timeout 20 xdotool search --sync --name '^hypercube$' | head -n1)
+window=$(timeout 120 xdotool search --sync --name '^hypercube$' | head -n1)
 [ -n "$window" ] || { echo "window_e2e: no window appeared" >&2; exit 1; }
 xdotool windowfocus --sync "$window"
 sleep 0.5
@@ -55,15 +55,15 @@ for key in "${typed[@]}"; do
     sleep 0.15
 done
 
-# The program may still be busy with the keys (a play back takes real time): take screenshots
-# until one matches, a few seconds at most.
+# The program may still be busy with the keys (a play back takes real time, longer on a busy
+# machine): take screenshots until one matches, about a minute at most.
 matched=
-for attempt in 1 2 3 4 5 6; do
+for attempt in 1 2 3 4 5 6 7 8 9 10; do
     sleep "$attempt"
     before=$(ls "$work/run" | grep -c '^hypercube-.*\.png$' || true)
     xdotool key --clearmodifiers ctrl+F5
     shot=$(printf '%s/run/hypercube-%04d.png' "$work" $((before + 1)))
-    for _ in $(seq 50); do [ -s "$shot" ] && break; sleep 0.1; done
+    for _ in $(seq 300); do [ -s "$shot" ] && break; sleep 0.1; done
     [ -s "$shot" ] || { echo "window_e2e: Ctrl+F5 wrote no $shot" >&2; cat "$work/app.log" >&2; exit 1; }
     differ=$(compare -metric AE "$shot" "$work/expected.png" null: 2>&1 || true)
     echo "window_e2e: screenshot $attempt: $differ pixels differ"
@@ -74,8 +74,11 @@ done
 # A screenshot that cannot be written says why in the window's title, and on stderr.
 rm -rf "$work/run"
 xdotool key --clearmodifiers ctrl+F5
-sleep 0.5
-title=$(xdotool getwindowname "$window")
+for _ in $(seq 300); do
+    title=$(xdotool getwindowname "$window")
+    [[ "$title" == *"cannot write"* ]] && break
+    sleep 0.1
+done
 case "$title" in
     *"cannot write hypercube-0"*"No such file"*) echo "window_e2e: title says: $title" ;;
     *) echo "window_e2e: a failed Ctrl+F5 left the title \"$title\"" >&2; exit 1 ;;

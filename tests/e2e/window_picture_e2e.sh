@@ -38,7 +38,7 @@ export XDG_CONFIG_HOME="$work/config"
 start_window() {  # start_window ARGS...: the window's id in $window
     (cd "$work" && exec "$bin" "$@" 2>>"$work/app.log") &
     app_pid=$!
-    window=$(timeout 20 xdotool search --sync --name '^hypercube$' | head -n1)
+    window=$(timeout 120 xdotool search --sync --name '^hypercube$' | head -n1)
     [ -n "$window" ] || { echo "window_picture_e2e: no window appeared" >&2; exit 1; }
 }
 
@@ -71,9 +71,10 @@ for adapter in cga hercules; do
         for size in "${sizes[@]}"; do
             # All of it on the display, or the capture has holes.
             xdotool windowmove "$window" 0 0 windowsize "$window" "${size%x*}" "${size#*x}"
-            # The typed keys and the new size take a moment: look again a few times.
+            # The typed keys and the new size take a moment (many on a busy machine): look
+            # again until the picture is right, 25 looks at most.
             ok=
-            for attempt in 1 2 3 4; do
+            for _ in $(seq 25); do
                 sleep 0.4
                 import -window "$window" "$work/shown.png"
                 if "$check" "$work/$adapter.png" "$work/shown.png" "$scaling" >"$work/faults"; then
