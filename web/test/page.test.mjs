@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  decodeGif, decodePng, desktop, differences, launchBrowser, openPage, pageFaults, phone, readCanvas,
+  decodeGif, decodePng, desktop, differences, launchBrowser, openPage, pageFaults, patience, phone, readCanvas,
   runNative, startServer, typeScript, waitEnded, waitIdle,
 } from './support.mjs';
 
@@ -30,7 +30,7 @@ async function withPage(query, keys, check, device = desktop) {
   try {
     // Started: waiting for a key, or already ended (a refused query, a failed start).
     await session.page.waitForFunction(
-      () => window.hypercube.idle() || window.hypercube.state === 'ended', null, { timeout: 20000 });
+      () => window.hypercube.idle() || window.hypercube.state === 'ended', null, { timeout: patience });
     await typeScript(session.page, keys);
     await check(session.page, session);
   } finally {

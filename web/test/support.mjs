@@ -16,6 +16,10 @@ export const nativeBinary = path.resolve(
   process.env.HYPERCUBE_NATIVE || path.join(repo, 'build', 'src', 'hypercube'));
 export const pageFiles = ['/index.html', '/hypercube.js', '/hypercube.wasm'];
 
+// How long a page may take to load, answer or go idle: a guard against a hang, not a measure.
+// With every core busy Chromium needs far longer than Playwright's 30 s default.
+export const patience = 180000;
+
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
 
 // Serves the built page on 127.0.0.1 as its own server does (scripts/web.sh): a file's .br
@@ -86,6 +90,8 @@ export const desktop = { viewport: { width: 960, height: 760 } };
 
 export async function openPage(browser, origin, query = '', device = desktop) {
   const context = await browser.newContext({ ...device, acceptDownloads: true });
+  context.setDefaultTimeout(patience);
+  context.setDefaultNavigationTimeout(patience);
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
   const page = await context.newPage();
   const problems = [];
@@ -106,11 +112,11 @@ export async function openPage(browser, origin, query = '', device = desktop) {
 
 // The program waits for a key (or polls for one) and nothing typed is left over.
 export async function waitIdle(page) {
-  await page.waitForFunction(() => window.hypercube.idle(), null, { timeout: 20000 });
+  await page.waitForFunction(() => window.hypercube.idle(), null, { timeout: patience });
 }
 
 export async function waitEnded(page) {
-  await page.waitForFunction(() => window.hypercube.state === 'ended', null, { timeout: 20000 });
+  await page.waitForFunction(() => window.hypercube.state === 'ended', null, { timeout: patience });
 }
 
 const namedKeys = {
