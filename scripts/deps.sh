@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, only those missing; uses sudo when not root. With
 # neither, it names the packages and the command that installs them, and fails.
-# Usage: scripts/deps.sh build|test|web|webtest|analyze|format|fuzz|package|icon|ci
+# Usage: scripts/deps.sh build|test|clang|web|webtest|analyze|format|fuzz|package|icon|ci
 set -euo pipefail
 
 build=(cmake g++ make libpng-dev libcli11-dev libsdl2-dev libx11-dev)
@@ -11,6 +11,8 @@ build=(cmake g++ make libpng-dev libcli11-dev libsdl2-dev libx11-dev)
 # python3 runs the page's server in its test.
 test=("${build[@]}" googletest libgtest-dev libbenchmark-dev libgif-dev xvfb xauth xdotool
       imagemagick x11-utils python3)
+# The same tests built with clang 16 (against the same libstdc++, GoogleTest and Benchmark).
+clang=("${test[@]}" clang-16)
 # The web page: Emscripten (its tools run on Node.js; no CLI11, the page has no command
 # line); python3 serves it, brotli compresses it as gzip does.
 web=(cmake make emscripten binaryen nodejs python3 brotli)
@@ -27,12 +29,14 @@ fuzz=("${build[@]}" clang-16 libclang-rt-16-dev)
 package=("${build[@]}" dpkg-dev lintian)
 # The window's built-in icon, rendered from the SVG (data/make-icon.sh).
 icon=(librsvg2-bin imagemagick xxd)
-ci=("${test[@]}" "${webtest[@]}" "${analyze[@]}" "${format[@]}" "${fuzz[@]}" "${package[@]}"
+ci=("${test[@]}" "${clang[@]}" "${webtest[@]}"
+    "${analyze[@]}" "${format[@]}" "${fuzz[@]}" "${package[@]}"
     "${icon[@]}" valgrind)
 
 case "${1:-build}" in
   build) want=("${build[@]}") ;;
   test) want=("${test[@]}") ;;
+  clang) want=("${clang[@]}") ;;
   web) want=("${web[@]}") ;;
   webtest) want=("${webtest[@]}") ;;
   analyze) want=("${analyze[@]}") ;;
@@ -41,7 +45,7 @@ case "${1:-build}" in
   package) want=("${package[@]}") ;;
   icon) want=("${icon[@]}") ;;
   ci) want=("${ci[@]}") ;;
-  *) echo "usage: $0 build|test|web|webtest|analyze|format|fuzz|package|icon|ci" >&2; exit 2 ;;
+  *) echo "usage: $0 build|test|clang|web|webtest|analyze|format|fuzz|package|icon|ci" >&2; exit 2 ;;
 esac
 
 missing=()
