@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "param_names.hpp"
+#include "pc_keyboard.hpp"
 
 namespace {
 
@@ -35,32 +40,55 @@ std::string InBrackets(std::string_view name) {
     return out;
 }
 
-struct Named {
-    const char* name;
-    KeyPress key;  // character, or 0 and the PC scan code
+// The names a script writes for the PC's keys, each with the key's name on the PC keyboard
+// (tests/pc_keyboard.hpp); the codes come from there, never from the program's table.
+const std::pair<std::string_view, std::string_view> kScriptNames[] = {
+    {"Esc", "Escape"}, {"Enter", "Enter"},    {"Tab", "Tab"},        {"BS", "Backspace"},
+    {"F1", "F1"},      {"F2", "F2"},          {"F3", "F3"},          {"F4", "F4"},
+    {"F5", "F5"},      {"F6", "F6"},          {"F7", "F7"},          {"F8", "F8"},
+    {"F9", "F9"},      {"F10", "F10"},        {"F11", "F11"},        {"F12", "F12"},
+    {"Up", "ArrowUp"}, {"Down", "ArrowDown"}, {"Left", "ArrowLeft"}, {"Right", "ArrowRight"},
+    {"Home", "Home"},  {"End", "End"},        {"PgUp", "PageUp"},    {"PgDn", "PageDown"},
+    {"Ins", "Insert"}, {"Del", "Delete"},
 };
 
-// Keys with a character give it; the others give 0 and the scan code of a PC keyboard.
-const Named kNamed[] = {
-    {"Esc", {27, 1}},  {"Enter", {13, 28}}, {"Tab", {9, 15}},  {"BS", {8, 14}},
-    {"F1", {0, 59}},   {"F2", {0, 60}},     {"F3", {0, 61}},   {"F4", {0, 62}},
-    {"F5", {0, 63}},   {"F6", {0, 64}},     {"F7", {0, 65}},   {"F8", {0, 66}},
-    {"F9", {0, 67}},   {"F10", {0, 68}},    {"F11", {0, 133}}, {"F12", {0, 134}},
-    {"Up", {0, 72}},   {"Down", {0, 80}},   {"Left", {0, 75}}, {"Right", {0, 77}},
-    {"Home", {0, 71}}, {"End", {0, 79}},    {"PgUp", {0, 73}}, {"PgDn", {0, 81}},
-    {"Ins", {0, 82}},  {"Del", {0, 83}},    {"lt", {'<', 0}},
-};
+// What the PC keyboard gives for the key of that name: a control character and its scan code,
+// or 0 and the extended code; nullopt when the keyboard has no such key.
+std::optional<KeyPress> PcKey(std::string_view pc_name) {
+    for (const auto& k : pc_keyboard::ControlKeys())
+        if (k.browser == pc_name)
+            return KeyPress{static_cast<std::uint8_t>(k.character),
+                            static_cast<std::uint8_t>(k.scan)};
+    for (const auto& k : pc_keyboard::ExtendedKeys())
+        if (k.browser == pc_name) return KeyPress{0, static_cast<std::uint8_t>(k.plain)};
+    return std::nullopt;
+}
 
-// The program's one table, entry by entry against the PC keyboard's codes above: a key left
-// out, added or given another code shows here.
+// The program's one table against the PC keyboard: a key left out, added or given another code
+// shows here. <lt> is the character "<" as a script types any character.
 TEST(KeyScript, TheNamedKeyTableIsThePCs) {
-    const auto table = platform::KeyScriptNamedKeys();
-    ASSERT_EQ(table.size(), std::size(kNamed));
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        EXPECT_EQ(table[i].name, kNamed[i].name) << "entry " << i;
-        EXPECT_EQ(table[i].key.character, kNamed[i].key.character) << kNamed[i].name;
-        EXPECT_EQ(table[i].key.scan, kNamed[i].key.scan) << kNamed[i].name;
+    std::map<std::string, KeyPress> expected;
+    for (const auto& [script_name, pc_name] : kScriptNames) {
+        const auto key = PcKey(pc_name);
+        ASSERT_TRUE(key.has_value()) << pc_name << " is not a PC key";
+        expected[std::string(script_name)] = *key;
     }
+    expected["lt"] = KeyPress{'<', 0};  // as "<" typed: a character with no scan code
+    std::map<std::string, KeyPress> table;
+    for (const platform::NamedKey& n : platform::KeyScriptNamedKeys()) {
+        EXPECT_TRUE(table.emplace(std::string(n.name), n.key).second) << n.name << " twice";
+    }
+    for (const auto& [name, key] : expected) {
+        const auto found = table.find(name);
+        if (found == table.end()) {
+            ADD_FAILURE() << "<" << name << "> is missing";
+            continue;
+        }
+        EXPECT_EQ(int(found->second.character), int(key.character)) << "<" << name << ">";
+        EXPECT_EQ(int(found->second.scan), int(key.scan)) << "<" << name << ">";
+    }
+    for (const auto& [name, key] : table)
+        EXPECT_TRUE(expected.count(name)) << "<" << name << "> is no PC key the script names";
 }
 
 TEST(KeyScript, EveryNamedKey) {

@@ -23,6 +23,24 @@ inline int ScanOf(char c) {
     return 0;
 }
 
+// The keys at the ends of the first two rows give a control character: Escape before the digit
+// row, Backspace after it, Tab before the top letter row, Enter after it.
+struct ControlKey {
+    std::string_view browser;  // KeyboardEvent.code
+    char character;
+    int scan;
+};
+
+inline std::vector<ControlKey> ControlKeys() {
+    const auto after = [](const Row& row) {
+        return row.first_scan + static_cast<int>(row.keys.size());
+    };
+    return {{"Escape", 27, kRows[0].first_scan - 1},
+            {"Backspace", 8, after(kRows[0])},
+            {"Tab", 9, kRows[1].first_scan - 1},
+            {"Enter", 13, after(kRows[1])}};
+}
+
 // Alt with a digit row key: 120 for 1 on to 129 for 0, then - and =.
 inline int AltCodeOfDigitRow(char c) {
     const std::string_view row = "1234567890-=";
