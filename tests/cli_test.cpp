@@ -197,11 +197,19 @@ TEST_F(CommandLine, HelpNamesEveryOption) {
     const Outcome o = Run({"--help"});
     EXPECT_EQ(o.exit_code, 0);
     EXPECT_TRUE(o.err.empty()) << o.err;
-    for (const char* option :
-         {"--help", "--headless", "--adapter", "--memory", "--keys", "--keys-file", "--screenshot",
-          "--trace", "--gif", "--scale", "--scaling", "--fullscreen", "--palette", "--playback-fps",
-          "--version"})
-        EXPECT_TRUE(Contains(o.out, option)) << option;
+    // Each option the parser takes heads a help line of its own ("-h,--help" names two).
+    const std::vector<std::string> options = platform::OptionNames();
+    EXPECT_GE(options.size(), 10u);
+    std::vector<std::string> headed;
+    for (const std::string& line : Lines(o.out)) {
+        if (line.rfind("  -", 0) != 0) continue;
+        std::istringstream names(line.substr(0, line.find(' ', 2)).substr(2));
+        for (std::string name; std::getline(names, name, ',');) headed.push_back(name);
+    }
+    for (const std::string& option : options) {
+        const bool listed = std::find(headed.begin(), headed.end(), option) != headed.end();
+        EXPECT_TRUE(listed) << option << " has no line of its own in:\n" << o.out;
+    }
     // The adapter names and the pool's range are explained too.
     for (const char* word : {"vga", "ega", "cga", "hercules", "none", "655360", "<Esc>", "<lt>",
                              "Alt+Enter", "Ctrl+F5", "Ctrl+Shift+F5"})

@@ -209,20 +209,23 @@ std::optional<std::string> NamedSettings(int argc, const char* const* argv) {
     return named;
 }
 
-}  // namespace
-
-std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* argv) {
-    Options o;
+// What the command line's own options are read into, beside Options.
+struct CommandLineText {
     std::string adapter = "vga";
     std::string memory;
     std::string keys;
     std::string keys_file;
+    bool version = false;
+};
 
-    CLI::App app{
+// Every option but --config, with the program's description: one list for parsing, --help and
+// OptionNames().
+void AddCommandLineOptions(CLI::App& app, Options& o, CommandLineText& text) {
+    app.description(
         "hypercube: an interactive viewer of the four-dimensional cube, on an emulated PC "
         "with a two-colour graphics card.\n"
         "Keys: 1-6 and Q W E R T Y turn the cube in the six planes of 4-space, Z resets it, "
-        "X starts and stops a recording, C plays it back, V shows the about box, Esc ends."};
+        "X starts and stops a recording, C plays it back, V shows the about box, Esc ends.");
     app.footer(
         "Keys of the window itself (never passed to the program): Alt+Enter full screen; "
         "Ctrl+F5 saves a PNG screenshot as hypercube-NNNN.png in the current folder; "
@@ -230,23 +233,22 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
         "hypercube-NNNN.gif.");
     // Every option is taken once; a second one is refused below in our own words.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    bool version = false;
-    app.add_flag("--version", version, "Show the version and the licence");
+    app.add_flag("--version", text.version, "Show the version and the licence");
     app.add_flag("--headless", o.headless, "Run with no window (keys from --keys or --keys-file)");
     app.add_option(
-           "--adapter", adapter,
+           "--adapter", text.adapter,
            "Display adapter fitted: vga (default), ega, cga, hercules, none, or a driver number")
         ->type_name("NAME");
-    app.add_option("--memory", memory,
+    app.add_option("--memory", text.memory,
                    "Bytes of memory left to the program, 1 to 655360 (default " +
                        std::to_string(kDefaultPoolBytes) + ")")
         ->type_name("BYTES");
     auto* keys_opt =
-        app.add_option("--keys", keys,
+        app.add_option("--keys", text.keys,
                        "Key script typed first: characters as typed, named keys as " +
                            KeyScriptNames() + ", a key held as <key*count> (<Right*20>, <1*500>)")
             ->type_name("SCRIPT");
-    auto* file_opt = app.add_option("--keys-file", keys_file,
+    auto* file_opt = app.add_option("--keys-file", text.keys_file,
                                     "Read the key script from a file (at most " +
                                         std::to_string(kMaxKeyScriptMiB) + " MiB)")
                          ->type_name("FILE");
@@ -260,6 +262,39 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
     app.add_option("--gif", o.gif, "Write an animated GIF of everything shown")->type_name("FILE");
     for (CLI::Option* option : app.get_options()) option->configurable(false);
     AddWindowOptions(app, o);
+}
+
+// --config, defaulting to `settings` (empty for none).
+void AddConfigOption(CLI::App& app, const std::string& settings) {
+    app.set_config("--config", settings,
+                   "Settings file of window options, one \"name = value\" a line (default "
+                   "$XDG_CONFIG_HOME/hypercube/hypercube.ini, else ~/.config/hypercube/"
+                   "hypercube.ini); the command line wins")
+        ->type_name("FILE");
+}
+
+}  // namespace
+
+std::vector<std::string> OptionNames() {
+    Options o;
+    CommandLineText text;
+    CLI::App app;
+    AddCommandLineOptions(app, o, text);
+    AddConfigOption(app, "");
+    std::vector<std::string> names;
+    // From the names themselves: get_name() is empty for an option left out of the help.
+    for (const CLI::Option* option : app.get_options()) {
+        for (const std::string& name : option->get_snames()) names.push_back("-" + name);
+        for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+    }
+    return names;
+}
+
+std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* argv) {
+    Options o;
+    CommandLineText text;
+    CLI::App app;
+    AddCommandLineOptions(app, o, text);
 
     // Settings kept for the window: the file named, else the user's own, which a headless run
     // leaves alone (its pictures stay the same on every machine). The command line wins.
@@ -271,11 +306,7 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
     std::error_code missing;
     if (!named && !settings.empty() && !std::filesystem::exists(settings, missing))
         settings.clear();
-    app.set_config("--config", settings,
-                   "Settings file of window options, one \"name = value\" a line (default "
-                   "$XDG_CONFIG_HOME/hypercube/hypercube.ini, else ~/.config/hypercube/"
-                   "hypercube.ini); the command line wins")
-        ->type_name("FILE");
+    AddConfigOption(app, settings);
     if (!settings.empty()) {
         const std::string problem = CheckSettings(settings);
         if (!problem.empty()) return OptionsExit{Fail(problem)};
@@ -292,16 +323,16 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
         if (option->count() > 1)
             return OptionsExit{Fail(option->get_name() + " is given more than once")};
     }
-    if (version)
+    if (text.version)
         return OptionsExit{Print("hypercube " HYPERCUBE_VERSION "\nLicence: MIT\n", "version")};
 
-    const auto machine = AdapterByName(adapter, o.machine);
+    const auto machine = AdapterByName(text.adapter, o.machine);
     if (!machine)
-        return OptionsExit{Fail("--adapter: unknown adapter \"" + adapter +
+        return OptionsExit{Fail("--adapter: unknown adapter \"" + text.adapter +
                                 "\" (vga, ega, cga, hercules, none or a driver number)")};
     o.machine = *machine;
-    if (!memory.empty() || app.count("--memory") > 0) {
-        const auto size = PoolSizeFromText(memory);
+    if (!text.memory.empty() || app.count("--memory") > 0) {
+        const auto size = PoolSizeFromText(text.memory);
         if (const auto* error = std::get_if<std::string>(&size))
             return OptionsExit{Fail("--memory: " + *error)};
         o.machine.pool_bytes = std::get<std::int32_t>(size);
@@ -312,10 +343,10 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
     std::string script;
     bool have_script = false;
     if (app.count("--keys") > 0) {
-        script = std::move(keys);
+        script = std::move(text.keys);
         have_script = true;
     } else if (app.count("--keys-file") > 0) {
-        KeyFile file = ReadKeyFile(keys_file);
+        KeyFile file = ReadKeyFile(text.keys_file);
         if (!file.error.empty()) return OptionsExit{Fail(file.error)};
         script = std::move(file.text);
         // A final line end is the file's, not a key.

@@ -42,6 +42,9 @@ constexpr std::size_t kMaxKeyScriptMiB = kMaxKeyScriptBytes >> 20;
 // Help or version text that could not be written.
 constexpr int kWriteFailed = 3;
 
+// Every name of every option the command line takes, -h and --help among them.
+std::vector<std::string> OptionNames();
+
 // Reads the command line; prints help or the error itself.
 std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* argv);
 
