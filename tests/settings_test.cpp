@@ -169,3 +169,35 @@ TEST_F(SettingsTest, NamedFileThatCannotBeReadIsRefused) {
 }
 
 }  // namespace
+
+// The window's capture folder, from the file or the command line, is checked before the run:
+// a folder that is missing or a file is refused with its reason.
+TEST_F(SettingsTest, CaptureDirIsAFolderCheckedBeforeTheRun) {
+    const fs::path shots = home_ / "shots";
+    const fs::path other = home_ / "other";
+    fs::create_directories(shots);
+    fs::create_directories(other);
+    Write("capture-dir = " + shots.string() + "\n");
+    for (const auto& [args, want] :
+         {std::pair{std::vector<std::string>{}, shots},
+          std::pair{std::vector<std::string>{"--capture-dir", other.string()}, other}}) {
+        const Parsed p = Parse(args);
+        ASSERT_TRUE(std::holds_alternative<Options>(p.result)) << p.err;
+        EXPECT_EQ(std::get<Options>(p.result).capture_dir, want.string());
+    }
+    std::ofstream(home_ / "a-file") << "x";
+    for (const auto& [folder, reason] :
+         {std::pair{(home_ / "missing").string(), std::string("does not exist")},
+          std::pair{(home_ / "a-file").string(), std::string("is not a folder")}}) {
+        for (const bool in_file : {true, false}) {
+            Write(in_file ? "capture-dir = " + folder + "\n" : "");
+            const Parsed p = Parse(in_file ? std::vector<std::string>{}
+                                           : std::vector<std::string>{"--capture-dir", folder});
+            ASSERT_TRUE(std::holds_alternative<OptionsExit>(p.result)) << folder;
+            EXPECT_EQ(std::get<OptionsExit>(p.result).code, 2);
+            EXPECT_NE(p.err.find("--capture-dir: "), std::string::npos) << p.err;
+            EXPECT_NE(p.err.find(folder), std::string::npos) << p.err;
+            EXPECT_NE(p.err.find(reason), std::string::npos) << p.err;
+        }
+    }
+}

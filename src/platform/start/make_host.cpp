@@ -60,6 +60,7 @@ WindowSettings WindowSettingsOf(const Options& options) {
     if (options.scaling == "nearest") settings.scaling = Scaling::kNearest;
     if (options.scaling == "integer") settings.scaling = Scaling::kInteger;
     settings.capture_shown = options.capture == "shown";
+    settings.capture_dir = options.capture_dir;
     settings.fullscreen = options.fullscreen;
     // The options have checked the name.
     if (const Palette* palette = PaletteByName(options.palette))

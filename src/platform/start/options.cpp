@@ -16,6 +16,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/files/capture.hpp"
 #include "platform/files/output_file.hpp"
 #include "platform/pc/palette.hpp"
 #include "platform/start/decimal.hpp"
@@ -128,6 +129,18 @@ void AddWindowOptions(CLI::App& app, Options& o) {
                    "at 4:3)")
         ->type_name("WHAT")
         ->check(CLI::IsMember({"raw", "shown"}));
+    app.add_option("--capture-dir", o.capture_dir,
+                   "Folder for the screenshots and GIFs of the window's keys (default the "
+                   "current folder)")
+        ->type_name("DIR");
+}
+
+// Empty when captures can be made in the folder, else why not.
+std::string CaptureFolderProblem(const std::string& folder) {
+    std::error_code ec;
+    if (!std::filesystem::exists(folder, ec)) return "folder " + folder + " does not exist";
+    if (!std::filesystem::is_directory(folder, ec)) return folder + " is not a folder";
+    return CheckOutputPath((folder.back() == '/' ? folder : folder + "/") + CaptureName(1, "png"));
 }
 
 // The settings file a window reads when the command line names none.
@@ -189,9 +202,15 @@ std::string CheckSettings(const std::string& path) {
         const std::string extra = "INI was not able to parse ";
         if (reason.rfind(extra, 0) == 0)
             reason = "no window option is called \"" + reason.substr(extra.size()) + "\"";
-        return at(reason +
-                  " (a settings file holds window options only: scale, scaling, fullscreen, "
-                  "palette, playback-fps, capture)");
+        std::string names;
+        for (const CLI::Option* option : check.get_options()) {
+            const auto& long_names = option->get_lnames();
+            if (long_names.empty() || long_names.front() == "config" ||
+                long_names.front() == "help")
+                continue;
+            names += (names.empty() ? "" : ", ") + long_names.front();
+        }
+        return at(reason + " (a settings file holds window options only: " + names + ")");
     } catch (const CLI::ParseError& e) {
         return at(e.what());
     }
@@ -228,9 +247,10 @@ void AddCommandLineOptions(CLI::App& app, Options& o, CommandLineText& text) {
         "X starts and stops a recording, C plays it back, V shows the about box, Esc ends.");
     app.footer(
         "Keys of the window itself (never passed to the program): Alt+Enter full screen; "
-        "Ctrl+F5 saves a PNG screenshot as hypercube-NNNN.png in the current folder; "
-        "Ctrl+Shift+F5 (or Ctrl+Alt+F5) starts and stops an animated GIF capture, "
-        "hypercube-NNNN.gif.");
+        "Ctrl+F5 saves a PNG screenshot as hypercube-NNNN.png (the first free number) in the "
+        "capture folder (--capture-dir, default the current folder); Ctrl+Shift+F5 (or "
+        "Ctrl+Alt+F5) starts and stops an animated GIF capture, hypercube-NNNN.gif, there. "
+        "A capture by key and --gif are apart: each keeps every picture of its own span.");
     // Every option is taken once; a second one is refused below in our own words.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--version", text.version, "Show the version and the licence");
@@ -361,6 +381,13 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
             return OptionsExit{
                 Fail((app.count("--keys") ? "--keys: " : "--keys-file: ") + error->message)};
         o.keys = std::get<std::vector<KeyPress>>(std::move(parsed));
+    }
+
+    if (app.count("--capture-dir") > 0 || !o.capture_dir.empty()) {
+        // Checked as a file in it would be: a run is not wasted on captures that cannot be had.
+        const std::string problem =
+            o.capture_dir.empty() ? "an empty folder name" : CaptureFolderProblem(o.capture_dir);
+        if (!problem.empty()) return OptionsExit{Fail("--capture-dir: " + problem)};
     }
 
     std::vector<std::pair<std::string, std::string>> outputs;  // option, what it names

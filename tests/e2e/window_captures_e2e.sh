@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The window's captures under a virtual X server, read back with ImageMagick:
+#  - a GIF capture by key (Ctrl+Shift+F5) in the middle of a --gif run: the --gif file keeps
+#    every picture of the whole run, the key's file (in --capture-dir) every picture of its span;
+#  - a --gif that fails while it is written (a full device) still leaves --screenshot.
+# Usage: window_captures_e2e.sh path/to/hypercube
+set -euo pipefail
+
+bin=$(realpath "$1")
+for tool in Xvfb xdotool compare convert; do
+    command -v "$tool" >/dev/null || { echo "window_captures_e2e: $tool is missing" >&2; exit 1; }
+done
+
+# shellcheck source=xvfb.sh
+. "$(dirname "$0")/xvfb.sh"
+work=$(mktemp -d)
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    stop_xvfb
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "window_captures_e2e: $*" >&2
+    [ -f "$work/app.log" ] && cat "$work/app.log" >&2
+    exit 1
+}
+
+start_xvfb 1024x768 "$work" || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
+export DISPLAY="$xvfb_display"
+export SDL_AUDIODRIVER=dummy
+export XDG_CONFIG_HOME="$work/config"
+
+# The picture after each prefix of the keys, as a headless run shows it.
+keys=(1 2 3 4 5)
+for n in 0 1 2 3 4 5; do
+    prefix=$(printf '%s' "${keys[@]:0:n}")
+    "$bin" --headless --keys "$prefix" --screenshot "$work/after-$n.png"
+done
+
+start_window() {  # folder, then the program's arguments
+    local folder=$1
+    shift
+    mkdir -p "$folder"
+    (cd "$folder" && exec "$bin" "$@" 2>"$work/app.log") &
+    app_pid=$!
+    window=$(timeout 20 xdotool search --sync --name '^hypercube' | head -n1 || true)
+    [ -n "$window" ] || fail "no window appeared"
+    xdotool windowfocus --sync "$window"
+    sleep 0.5
+}
+end_window() {  # the exit code expected
+    xdotool key --clearmodifiers Escape
+    local code=0
+    wait "$app_pid" || code=$?
+    app_pid=
+    [ "$code" -eq "$1" ] || fail "exit code $code, not $1"
+}
+press() {
+    xdotool key --clearmodifiers "$1"
+    sleep 0.4
+}
+
+# Which of the pictures after-FIRST ... after-LAST the GIF shows, in order, each at least once:
+# every frame drawn over the ones before, as a viewer shows them.
+holds_in_order() {
+    local gif=$1 first=$2 last=$3 frames
+    frames=$(mktemp -d "$work/frames.XXXX")
+    convert "$gif" -coalesce "$frames/frame-%04d.png" || fail "ImageMagick cannot read $gif"
+    local want=$first frame differ
+    for frame in "$frames"/frame-*.png; do
+        [ "$want" -gt "$last" ] && break
+        differ=$(compare -metric AE "$frame" "$work/after-$want.png" null: 2>&1 || true)
+        [ "$differ" = "0" ] && want=$((want + 1))
+    done
+    [ "$want" -gt "$last" ] || fail "$gif lacks the picture after $want keys ($(ls "$frames" | wc -l) frames)"
+    echo "window_captures_e2e: $gif holds the pictures after $first to $last keys"
+}
+
+# A capture by key in the middle of --gif.
+mkdir -p "$work/run/shots"
+start_window "$work/run" --gif a.gif --capture-dir shots
+press 1
+press ctrl+shift+F5
+press 2
+press 3
+press ctrl+shift+F5
+press 4
+press 5
+end_window 0
+[ -s "$work/run/shots/hypercube-0001.gif" ] || fail "the key's capture is not in --capture-dir"
+[ ! -e "$work/run/hypercube-0001.gif" ] || fail "the key's capture went to the current folder"
+holds_in_order "$work/run/a.gif" 0 5
+holds_in_order "$work/run/shots/hypercube-0001.gif" 1 3
+frames=$(convert "$work/run/shots/hypercube-0001.gif" -coalesce info: | wc -l)
+last=$(mktemp -d "$work/last.XXXX")
+convert "$work/run/shots/hypercube-0001.gif" -coalesce "$last/f-%04d.png"
+final=$(ls "$last" | tail -n1)
+[ "$(compare -metric AE "$last/$final" "$work/after-3.png" null: 2>&1 || true)" = "0" ] ||
+    fail "the key's capture (${frames} frames) runs past its stop"
+
+# A --gif that fails as it is written: the screenshot is still written, the failure said.
+start_window "$work/full" --keys 12 --gif /dev/full --screenshot shot.png
+end_window 3
+[ -s "$work/full/shot.png" ] || fail "--screenshot was skipped after --gif failed"
+[ "$(compare -metric AE "$work/full/shot.png" "$work/after-2.png" null: 2>&1 || true)" = "0" ] ||
+    fail "--screenshot is not the last picture"
+grep -q "/dev/full" "$work/app.log" || fail "the failed --gif was not reported"
+echo "window_captures_e2e: passed"
