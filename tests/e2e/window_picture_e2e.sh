@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What the real window presents, captured from a virtual X server with ImageMagick's import,
-# held against a headless screenshot of the same keys: in both layouts, sharp and integer
-# scaling, at window sizes below, at and above the screen's own width, whole and fractional.
+# held against a headless screenshot of the same keys and against the presenter's picture for
+# the window's size: in both layouts, sharp and integer scaling, at window sizes below, at and
+# above the screen's own width, whole and fractional, and after keys typed into the window.
 # Then the window's icon, and the window a small display opens by default.
 # Usage: window_picture_e2e.sh path/to/hypercube path/to/window_picture_check
 set -euo pipefail
@@ -64,8 +65,13 @@ else
 fi
 stop_window
 
+# Keys typed into the sized window after: the picture X shows then is made of the changed
+# spans alone, and must still be the presenter's whole picture.
+more=(2 w 3)
 for adapter in cga hercules; do
     "$bin" --headless --adapter "$adapter" --keys "$script" --screenshot "$work/$adapter.png"
+    "$bin" --headless --adapter "$adapter" --keys "$script$(printf %s "${more[@]}")" \
+        --screenshot "$work/$adapter-more.png"
     for scaling in sharp integer; do
         start_window --adapter "$adapter" --scaling "$scaling" --keys "$script"
         for size in "${sizes[@]}"; do
@@ -90,6 +96,28 @@ for adapter in cga hercules; do
                 failed=1
             fi
         done
+        # Leave the about box, then turn: each picture reaches X as its changed spans only.
+        xdotool windowfocus --sync "$window"
+        for key in "${more[@]}"; do
+            xdotool key --clearmodifiers "$key"
+            sleep 0.1
+        done
+        ok=
+        for attempt in 1 2 3 4; do
+            sleep 0.4
+            import -window "$window" "$work/shown.png"
+            if "$check" "$work/$adapter-more.png" "$work/shown.png" "$scaling" >"$work/faults"; then
+                ok=yes
+                break
+            fi
+        done
+        if [ -n "$ok" ]; then
+            echo "window_picture_e2e: $adapter $scaling keys typed after: as the screen"
+        else
+            echo "window_picture_e2e: $adapter $scaling keys typed after: FAILED" >&2
+            cat "$work/faults" >&2
+            failed=1
+        fi
         stop_window
     done
 done

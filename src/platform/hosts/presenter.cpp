@@ -1,6 +1,7 @@
 #include "platform/hosts/presenter.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -29,9 +30,9 @@ struct Unpack {
 };
 constexpr Unpack kUnpack;
 
-// Changed bytes closer than this in a row are painted as one span: a span costs more to hand
-// on than a few pixels cost to paint.
-constexpr int kSpanGapBytes = 2;
+// Changed pixels whose output columns are closer than this are painted as one span: a span
+// costs more to hand on than a few pixels cost to paint.
+constexpr int kSpanGap = 16;
 
 std::uint32_t* RowOf(std::uint32_t* pixels, int pitch_bytes, int y) {
     return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(pixels) +
@@ -130,6 +131,15 @@ void Presenter::Axis::Build(int out_size, int screen_size, Scaling scaling) {
         }
         offset[static_cast<std::size_t>(o) + 1] = static_cast<int>(weight.size());
     }
+    pairs = true;
+    w0.assign(static_cast<std::size_t>(p), 0);
+    w1.assign(static_cast<std::size_t>(p), 0);
+    for (int o = 0; o < p && pairs; ++o) {
+        const auto i = static_cast<std::size_t>(offset[static_cast<std::size_t>(o)]);
+        pairs = Taps(o) <= 2;
+        w0[static_cast<std::size_t>(o)] = weight[i];
+        if (Taps(o) == 2) w1[static_cast<std::size_t>(o)] = weight[i + 1];
+    }
 }
 
 void Presenter::SetSize(int out_w, int out_h) {
@@ -191,6 +201,11 @@ void Presenter::Configure(const Screen& screen) {
         static_cast<std::size_t>(std::max(0, screen_h_)) * static_cast<std::size_t>(picture_.w), 0);
     unpacked_.assign(static_cast<std::size_t>(std::max(0, screen_w_)) + 8, 0);
     screen_spans_.assign(static_cast<std::size_t>(std::max(0, screen_h_)), {});
+    copy_.assign(static_cast<std::size_t>(picture_.h), false);
+    for (int oy = 1; oy < picture_.h; ++oy)
+        copy_[static_cast<std::size_t>(oy)] =
+            y_.Taps(oy) == 1 && y_.Taps(oy - 1) == 1 &&
+            y_.first[static_cast<std::size_t>(oy)] == y_.first[static_cast<std::size_t>(oy) - 1];
     configured_ = true;
 }
 
@@ -208,6 +223,14 @@ void Presenter::FilterAcross(const Screen& screen, int y, int ox0, int ox1) {
         std::memcpy(unpacked_.data() + static_cast<std::size_t>(b) * 8,
                     kUnpack.bytes[row[b]].data(), 8);
     std::uint16_t* out = filtered_.data() + static_cast<std::size_t>(y) * pw;
+    if (x_.pairs) {
+        for (int ox = ox0; ox <= ox1; ++ox) {
+            const auto o = static_cast<std::size_t>(ox);
+            const std::uint8_t* src = unpacked_.data() + x_.first[o];
+            out[o] = static_cast<std::uint16_t>(x_.w0[o] * src[0] + x_.w1[o] * src[1]);
+        }
+        return;
+    }
     for (int ox = ox0; ox <= ox1; ++ox) {
         const auto o = static_cast<std::size_t>(ox);
         const std::uint8_t* src = unpacked_.data() + x_.first[o];
@@ -239,6 +262,17 @@ bool Presenter::PaintRow(int oy, int ox0, int ox1, std::uint32_t* out) {
         }
         return differ != 0;
     }
+    if (count == 2) {
+        const unsigned w0 = w[0];
+        const unsigned w1 = w[1];
+        const std::uint16_t* g = f + pw;
+        for (std::size_t i = 0; i < width; ++i) {
+            const std::uint32_t v = shades_[(w0 * f[i] + w1 * g[i] + 128) >> 8];
+            differ |= out[i] ^ v;
+            out[i] = v;
+        }
+        return differ != 0;
+    }
     for (std::size_t i = 0; i < width; ++i) {
         unsigned sum = 0;
         for (int k = 0; k < count; ++k) sum += w[k] * f[static_cast<std::size_t>(k) * pw + i];
@@ -247,31 +281,6 @@ bool Presenter::PaintRow(int oy, int ox0, int ox1, std::uint32_t* out) {
         out[i] = v;
     }
     return differ != 0;
-}
-
-void Presenter::CloseOpen() {
-    changes_.spans.insert(changes_.spans.end(), open_.begin(), open_.end());
-    open_.clear();
-}
-
-// The changed spans of picture row oy: rows that repeat the spans of the row above grow its
-// rectangles down rather than adding new ones.
-void Presenter::Emit(int oy, const std::vector<Span>& spans) {
-    const int y = picture_.y + oy;
-    bool same = spans.size() == open_.size();
-    for (std::size_t i = 0; same && i < spans.size(); ++i)
-        same = open_[i].x == picture_.x + spans[i].lo &&
-               open_[i].w == spans[i].hi - spans[i].lo + 1 && open_[i].y + open_[i].h == y;
-    if (same) {
-        for (PixelRect& r : open_) ++r.h;
-    } else {
-        CloseOpen();
-        for (const Span& s : spans) open_.push_back({picture_.x + s.lo, y, s.hi - s.lo + 1, 1});
-    }
-    if (!spans.empty()) {
-        changes_.row_lo = std::min(changes_.row_lo, y);
-        changes_.row_hi = std::max(changes_.row_hi, y + 1);
-    }
 }
 
 void Presenter::PaintAll(const Screen& screen, std::uint32_t* pixels, int pitch_bytes) {
@@ -292,7 +301,8 @@ void Presenter::PaintAll(const Screen& screen, std::uint32_t* pixels, int pitch_
 
 const Presenter::Changes& Presenter::Present(const Screen& screen, std::uint32_t* pixels,
                                              int pitch_bytes) {
-    changes_ = {};
+    changes_.spans.clear();  // keeping its room: no allocation for each picture
+    changes_.row_lo = changes_.row_hi = 0;
     if (pixels == nullptr || out_w_ == 0 || out_h_ == 0) return changes_;
     if (!configured_ || screen.width != screen_w_ || screen.height != screen_h_) {
         Configure(screen);
@@ -316,25 +326,33 @@ const Presenter::Changes& Presenter::Present(const Screen& screen, std::uint32_t
             std::uint8_t* was = drawn_.data() + static_cast<std::size_t>(y) * screen.stride;
             if (std::memcmp(now, was, static_cast<std::size_t>(screen.stride)) == 0) continue;
             for (int b = 0; b < screen.stride;) {
-                if (now[b] == was[b]) {
+                // Whole words that did not change are passed over at once.
+                while (b + 8 <= screen.stride) {
+                    std::uint64_t a = 0;
+                    std::uint64_t c = 0;
+                    std::memcpy(&a, now + b, 8);
+                    std::memcpy(&c, was + b, 8);
+                    if (a != c) break;
+                    b += 8;
+                }
+                if (b >= screen.stride) break;
+                const auto diff = static_cast<std::uint8_t>(now[b] ^ was[b]);
+                if (diff == 0) {
                     ++b;
                     continue;
                 }
-                const int start = b;
-                int end = b++;
-                while (b < screen.stride && b - end <= kSpanGapBytes) {
-                    if (now[b] != was[b]) end = b;
-                    ++b;
-                }
-                std::memcpy(was + start, now + start, static_cast<std::size_t>(end - start + 1));
-                int sx0 = start * 8;
-                int sx1 = std::min(screen_w_ - 1, end * 8 + 7);
+                was[b] = now[b];
+                // The changed pixels themselves, not their whole byte: a steep line changes
+                // one or two pixels of a byte.
+                int sx0 = b * 8 + std::countl_zero(diff);
+                int sx1 = std::min(screen_w_ - 1, b * 8 + 7 - std::countr_zero(diff));
+                ++b;
                 while (sx0 <= sx1 && x_.reach_hi[static_cast<std::size_t>(sx0)] < 0) ++sx0;
                 while (sx1 >= sx0 && x_.reach_hi[static_cast<std::size_t>(sx1)] < 0) --sx1;
                 if (sx0 > sx1) continue;
                 const Span s{x_.reach_lo[static_cast<std::size_t>(sx0)],
                              x_.reach_hi[static_cast<std::size_t>(sx1)]};
-                if (!spans.empty() && s.lo <= spans.back().hi + 1)
+                if (!spans.empty() && s.lo <= spans.back().hi + kSpanGap)
                     spans.back().hi = std::max(spans.back().hi, s.hi);
                 else
                     spans.push_back(s);
@@ -347,61 +365,94 @@ const Presenter::Changes& Presenter::Present(const Screen& screen, std::uint32_t
         }
     }
 
-    // Down: each picture row those screen rows reach, over the union of its rows' spans.
-    if (sy_hi >= 0) {
-        int oy_lo = INT_MAX;
-        int oy_hi = -1;
-        for (int y = sy_lo; y <= sy_hi; ++y) {
-            if (y_.reach_hi[static_cast<std::size_t>(y)] < 0) continue;
-            oy_lo = std::min(oy_lo, y_.reach_lo[static_cast<std::size_t>(y)]);
-            oy_hi = std::max(oy_hi, y_.reach_hi[static_cast<std::size_t>(y)]);
-        }
-        bool above_painted = false;
-        for (int oy = oy_lo; oy <= oy_hi; ++oy) {
+    // Down: each picture row a changed screen row reaches, painted once, by the pass of the
+    // last changed screen row it takes, over the spans of all the changed rows it takes.
+    const std::vector<Span>* above = nullptr;  // the spans the picture row above was painted over
+    int above_oy = -2;
+    for (int y = sy_lo; y <= sy_hi; ++y) {
+        const std::vector<Span>& own = screen_spans_[static_cast<std::size_t>(y)];
+        const int lo = y_.reach_lo[static_cast<std::size_t>(y)];
+        const int hi = y_.reach_hi[static_cast<std::size_t>(y)];
+        if (own.empty() || hi < 0) continue;
+        for (int oy = lo; oy <= hi; ++oy) {
             const int first = y_.first[static_cast<std::size_t>(oy)];
-            const int count = y_.Taps(oy);
+            const int last = first + y_.Taps(oy) - 1;
+            bool later = false;
+            for (int t = y + 1; t <= last && !later; ++t)
+                later = !screen_spans_[static_cast<std::size_t>(t)].empty();
+            if (later) continue;
+            const std::vector<Span>* spans = &own;
+            for (int t = first; t < y; ++t) {
+                const std::vector<Span>& other = screen_spans_[static_cast<std::size_t>(t)];
+                if (other.empty()) continue;
+                if (spans == &own) union_ = own;
+                spans = &union_;
+                merged_.clear();
+                std::merge(union_.begin(), union_.end(), other.begin(), other.end(),
+                           std::back_inserter(merged_),
+                           [](const Span& a, const Span& b) { return a.lo < b.lo; });
+                union_.clear();
+                for (const Span& m : merged_) {
+                    if (!union_.empty() && m.lo <= union_.back().hi + 1)
+                        union_.back().hi = std::max(union_.back().hi, m.hi);
+                    else
+                        union_.push_back(m);
+                }
+            }
             std::uint32_t* out = RowOf(pixels, pitch_bytes, picture_.y + oy) + picture_.x;
-            if (above_painted && count == 1 && y_.Taps(oy - 1) == 1 &&
-                y_.first[static_cast<std::size_t>(oy) - 1] == first) {
-                // The same screen row as the picture row above: a copy, changed as that one.
-                const std::uint32_t* above =
+            const bool follows = above == &own && spans == &own && above_oy == oy - 1;
+            if (follows && copy_[static_cast<std::size_t>(oy)]) {
+                // Rows that repeat the screen row of the picture row above: copies, changed as
+                // that one, all of them at once.
+                int rows = 1;
+                while (oy + rows <= hi && copy_[static_cast<std::size_t>(oy + rows)]) ++rows;
+                const std::uint32_t* from =
                     RowOf(pixels, pitch_bytes, picture_.y + oy - 1) + picture_.x;
-                for (const Span& s : row_spans_)
-                    std::memcpy(out + s.lo, above + s.lo,
-                                static_cast<std::size_t>(s.hi - s.lo + 1) * 4);
-                Emit(oy, prev_changed_);
+                for (const Span& s : own) {
+                    const auto bytes = static_cast<std::size_t>(s.hi - s.lo + 1) * 4;
+                    std::uint32_t* to = out + s.lo;
+                    for (int k = 0; k < rows; ++k) {
+                        std::memcpy(to, from + s.lo, bytes);
+                        to = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(to) +
+                                                              pitch_bytes);
+                    }
+                }
+                bool any = false;
+                for (const int r : open_)
+                    if (r >= 0) {
+                        changes_.spans[static_cast<std::size_t>(r)].h += rows;
+                        any = true;
+                    }
+                if (any) changes_.row_hi = picture_.y + oy + rows;
+                oy += rows - 1;
+                above_oy = oy;
                 continue;
             }
-            row_spans_.clear();
-            for (int k = 0; k < count; ++k) {
-                const std::vector<Span>& from = screen_spans_[static_cast<std::size_t>(first + k)];
-                if (from.empty()) continue;
-                if (row_spans_.empty()) {
-                    row_spans_ = from;
+            if (!follows) open_.assign(spans->size(), -1);
+            bool any = false;
+            for (std::size_t i = 0; i < spans->size(); ++i) {
+                const Span& s = (*spans)[i];
+                if (!PaintRow(oy, s.lo, s.hi, out)) {
+                    open_[i] = -1;
                     continue;
                 }
-                // Merge two sorted lists of spans.
-                std::vector<Span> merged;
-                merged.reserve(row_spans_.size() + from.size());
-                std::merge(row_spans_.begin(), row_spans_.end(), from.begin(), from.end(),
-                           std::back_inserter(merged),
-                           [](const Span& a, const Span& b) { return a.lo < b.lo; });
-                row_spans_.clear();
-                for (const Span& s : merged) {
-                    if (!row_spans_.empty() && s.lo <= row_spans_.back().hi + 1)
-                        row_spans_.back().hi = std::max(row_spans_.back().hi, s.hi);
-                    else
-                        row_spans_.push_back(s);
+                any = true;
+                if (open_[i] >= 0) {
+                    ++changes_.spans[static_cast<std::size_t>(open_[i])].h;
+                } else {
+                    open_[i] = static_cast<int>(changes_.spans.size());
+                    changes_.spans.push_back(
+                        {picture_.x + s.lo, picture_.y + oy, s.hi - s.lo + 1, 1});
                 }
             }
-            row_changed_.clear();
-            for (const Span& s : row_spans_)
-                if (PaintRow(oy, s.lo, s.hi, out)) row_changed_.push_back(s);
-            Emit(oy, row_changed_);
-            std::swap(prev_changed_, row_changed_);
-            above_painted = !row_spans_.empty();
+            if (any) {
+                changes_.row_lo = std::min(changes_.row_lo, picture_.y + oy);
+                changes_.row_hi = picture_.y + oy + 1;
+            }
+            // A union is made afresh for each row: the row after never follows it.
+            above = spans == &own ? &own : nullptr;
+            above_oy = oy;
         }
-        CloseOpen();
     }
 
     // What the caller drew over: the letterbox and the picture as they are.

@@ -95,6 +95,10 @@ class Presenter {
         std::vector<int> offset;  // into weight, one more entry than output coordinates
         std::vector<std::uint16_t> weight;
         std::vector<int> reach_lo, reach_hi;  // output span of each screen coordinate
+        // Where no output coordinate takes more than two (enlarging): both weights of each,
+        // the second 0 for one, so the filter runs without a loop.
+        bool pairs = false;
+        std::vector<std::uint16_t> w0, w1;
         void Build(int out_size, int screen_size, Scaling scaling);
         int Taps(int o) const {
             return offset[static_cast<std::size_t>(o) + 1] - offset[static_cast<std::size_t>(o)];
@@ -109,8 +113,6 @@ class Presenter {
     void PaintAll(const Screen& screen, std::uint32_t* pixels, int pitch_bytes);
     void FilterAcross(const Screen& screen, int y, int ox0, int ox1);
     bool PaintRow(int oy, int ox0, int ox1, std::uint32_t* out);
-    void Emit(int oy, const std::vector<Span>& spans);
-    void CloseOpen();
 
     int out_w_ = 0, out_h_ = 0;
     Scaling scaling_ = Scaling::kSharp;
@@ -126,8 +128,9 @@ class Presenter {
     std::vector<std::uint16_t> filtered_;          // each screen row filtered across, picture wide
     std::vector<std::uint8_t> unpacked_;           // one screen row, a byte a pixel
     std::vector<std::vector<Span>> screen_spans_;  // per screen row, output columns it changed
-    std::vector<Span> row_spans_, row_changed_, prev_changed_;
-    std::vector<PixelRect> open_;  // spans growing down while rows repeat them
+    std::vector<bool> copy_;            // per picture row: it repeats the screen row above it
+    std::vector<Span> union_, merged_;  // the spans of a row taking several changed rows
+    std::vector<int> open_;             // per span of the row above: the change it grew, or -1
     Changes changes_;
 };
 

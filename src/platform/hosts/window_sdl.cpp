@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -169,12 +170,34 @@ void WindowHost::Present() {
         presenter_.Present(shown, static_cast<std::uint32_t*>(target->pixels), target->pitch);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     if (changes.empty()) return;
-    // Only the changed spans go to X.
-    rects_.clear();
+    // The changed spans go to X gathered into a few bands of rows, one rectangle around the
+    // spans in each: every rectangle is a request of its own, while the shared memory they
+    // are copied from costs nothing more for a larger one.
+    constexpr int kBands = 16;
+    const int band_h = std::max(1, (surface->h + kBands - 1) / kBands);
+    std::array<SDL_Rect, kBands> bands{};
     for (const PixelRect& r : changes.spans) {
-        SDL_Rect rect{r.x, r.y, r.w, r.h};
+        for (int b = r.y / band_h; b < kBands && b * band_h < r.y + r.h; ++b) {
+            const int y0 = std::max(r.y, b * band_h);
+            const int y1 = std::min(r.y + r.h, (b + 1) * band_h);
+            SDL_Rect& band = bands[static_cast<std::size_t>(b)];
+            if (band.w == 0) {
+                band = {r.x, y0, r.w, y1 - y0};
+                continue;
+            }
+            const int x0 = std::min(band.x, r.x);
+            const int x1 = std::max(band.x + band.w, r.x + r.w);
+            const int top = std::min(band.y, y0);
+            const int bottom = std::max(band.y + band.h, y1);
+            band = {x0, top, x1 - x0, bottom - top};
+        }
+    }
+    rects_.clear();
+    for (const SDL_Rect& band : bands) {
+        if (band.w == 0) continue;
+        SDL_Rect rect = band;
         if (shadow_ != nullptr) SDL_BlitSurface(shadow_, &rect, surface, &rect);
-        rects_.push_back(rect);
+        rects_.push_back(band);
     }
     SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
 }
