@@ -22,6 +22,10 @@ constexpr Pair kPairs[] = {
     {"BM_PutImage/CGA", "BM_Memcpy/CGA", 10.0},
     {"BM_GetImage/Hercules", "BM_Memcpy/Hercules", 10.0},
     {"BM_PutImage/Hercules", "BM_Memcpy/Hercules", 10.0},
+#ifdef HYPERCUBE_GIF_BENCH
+    {"BM_GifScreenOurs", "BM_GifScreenGiflib", 2.0},
+    {"BM_GifCaptureKey", "BM_RotationKey/CGA", 20.0},
+#endif
 };
 
 // Prints as usual and keeps each benchmark's time (the median when repeated) for the ratios.
