@@ -44,7 +44,7 @@ std::string FreeCaptureFile(const std::string& folder, std::string_view extensio
     std::string prefix = folder;
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
     for (int n = 1; n <= kLastCaptureNumber; ++n) {
-        const std::string path = prefix + CaptureName(n, extension);
+        std::string path = prefix + CaptureName(n, extension);
         const int fd =
             open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {

@@ -14,10 +14,10 @@ void PageCaptures::Picture(const Screen& screen, std::int64_t ms) {
     if (gif_) gif_->AddFrame(screen, ms);
 }
 
-bool PageCaptures::Done(const std::string& error, MemorySink* sink, std::string_view extension) {
+bool PageCaptures::Done(const std::string& failure, MemorySink* sink, std::string_view extension) {
     Release();
-    error_ = error;
-    if (!error.empty()) return false;
+    error_ = failure;
+    if (!failure.empty()) return false;
     name_ = FirstFreeCaptureName(
         extension, [this](const std::string& name) { return given_.count(name) != 0; });
     if (name_.empty()) {
@@ -35,8 +35,8 @@ bool PageCaptures::StopGif(std::int64_t end_ms) {
         error_ = "no GIF capture runs";
         return false;
     }
-    const std::string error = gif_->Finish(end_ms);
-    const bool done = Done(error, gif_sink_, "gif");
+    const std::string failure = gif_->Finish(end_ms);
+    const bool done = Done(failure, gif_sink_, "gif");
     gif_.reset();
     gif_sink_ = nullptr;
     return done;

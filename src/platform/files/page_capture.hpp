@@ -32,7 +32,7 @@ class PageCaptures {
     void Release();
 
   private:
-    bool Done(const std::string& error, MemorySink* sink, std::string_view extension);
+    bool Done(const std::string& failure, MemorySink* sink, std::string_view extension);
 
     std::unique_ptr<GifCapture> gif_;
     MemorySink* gif_sink_ = nullptr;
