@@ -5,6 +5,7 @@
 mergeInto(LibraryManager.library, {
   $Choices__deps: ['$HC', '$Page'],
   $Choices: {
+    made: false,  // the controls are filled from the program's facts once
     // The search string the program reads: a visit with no choices of its own takes those
     // made last time.
     searchString: function() {
@@ -73,6 +74,10 @@ mergeInto(LibraryManager.library, {
 
     // The controls show the choices of the query string.
     showChoices: function() {
+      if (!Choices.made) {
+        Choices.made = true;
+        Page.makeChoices();
+      }
       var query = new URLSearchParams(window.location.search);
       var set = function(id, value) {
         var control = Page.element(id);
@@ -83,8 +88,8 @@ mergeInto(LibraryManager.library, {
         }
         control.value = value;
       };
-      set('choice-palette', query.get('palette') || 'white');
-      set('choice-adapter', query.get('adapter') || 'vga');
+      set('choice-palette', query.get('palette') || HC.facts().palettes[0].name);
+      set('choice-adapter', query.get('adapter') || HC.facts().defaultAdapter);
       set('choice-memory', query.get('memory') || '');
     },
 

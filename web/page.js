@@ -21,6 +21,7 @@ mergeInto(LibraryManager.library, {
         get typed() { return HC.typed.slice(); },
         get runs() { return HC.runs; },
         get firstPicture() { return HC.firstPicture; },
+        get facts() { return HC.facts(); },
         idle: HC.idle,
         link: Choices.link
       };
@@ -34,7 +35,7 @@ mergeInto(LibraryManager.library, {
       Page.consoleText = '';
       Page.renderConsole();
       Page.element('page').classList.remove('ended');
-      Page.setStatus('Running. 1-6 and Q-Y turn, Z resets, X records, C plays back, V about, Esc ends.');
+      Page.setStatus('Running. ' + HC.facts().hint + '.');
     },
 
     // The picture or the text screen; a mode change clears the text.
@@ -128,7 +129,7 @@ mergeInto(LibraryManager.library, {
       }
       if (e.ctrlKey && e.key === 'F5') {
         // As in the window: Ctrl+F5 a PNG, Ctrl+Alt+F5 or Ctrl+Shift+F5 a GIF capture.
-        if (e.altKey || e.shiftKey) PageGif.toggleCapture(); else Page.downloadPicture();
+        if (e.altKey || e.shiftKey) PageCapture.toggle(); else PageCapture.screenshot();
         return true;
       }
       return false;
@@ -185,9 +186,50 @@ mergeInto(LibraryManager.library, {
       Page.repeat = null;
     },
 
+    // The key pad's buttons, as the program names its keys; `data-key` is the key script's.
+    makePad: function(pad) {
+      HC.facts().pad.forEach(function(key) {
+        var button = document.createElement('button');
+        button.dataset.key = key.key;
+        if (key.repeat) button.dataset.repeat = '';
+        if (key.cap.length > 1) button.className = 'wide';
+        button.setAttribute('aria-label', key.name);
+        var cap = document.createElement('b');
+        cap.textContent = key.cap;
+        var label = document.createElement('small');
+        label.textContent = key.label;
+        button.append(cap, label);
+        pad.append(button);
+      });
+    },
+
+    // The bar's choices and the guide's numbers, as the program has them.
+    makeChoices: function() {
+      var facts = HC.facts();
+      var fill = function(id, list, label) {
+        var select = Page.element(id);
+        if (!select) return;
+        list.forEach(function(item) { select.add(new Option(label(item), item.name)); });
+      };
+      fill('choice-palette', facts.palettes, function(p) { return p.name; });
+      fill('choice-adapter', facts.adapters, function(a) { return a.label; });
+      var memory = Page.element('choice-memory');
+      if (memory) {
+        memory.min = facts.memory.min;
+        memory.max = facts.memory.max;
+        memory.placeholder = facts.memory.default;
+        memory.title = 'Bytes left to the program, ' + facts.memory.min + ' to ' + facts.memory.max +
+                       '; a change restarts it';
+      }
+      document.querySelectorAll('[data-fact]').forEach(function(element) {
+        element.textContent = facts[element.dataset.fact];
+      });
+    },
+
     setupPad: function() {
       var pad = Page.element('pad');
       if (!pad) return;
+      Page.makePad(pad);
       pad.addEventListener('pointerdown', function(e) {
         var button = e.target.closest('button[data-key]');
         if (!button || e.button !== 0) return;
@@ -242,10 +284,10 @@ mergeInto(LibraryManager.library, {
         if (button) button.addEventListener('click', action);
       };
       on('fullscreen', Page.toggleFullscreen);
-      on('screenshot', Page.downloadPicture);
+      on('screenshot', PageCapture.screenshot);
       on('again', HC.restart);
       on('copy-link', Choices.copyLink);
-      on('capture', PageGif.toggleCapture);
+      on('capture', PageCapture.toggle);
       var palette = Page.element('choice-palette');
       if (palette) palette.addEventListener('change', function() { Choices.choose('palette', palette.value); });
       var adapter = Page.element('choice-adapter');
@@ -274,29 +316,6 @@ mergeInto(LibraryManager.library, {
       } else {
         monitor.requestFullscreen().catch(function() {});
       }
-    },
-
-    // hypercube-2026-12-22-063401.png: the local date and time, so shots sort and never clash.
-    pictureName: function(extension) {
-      var d = new Date();
-      var two = function(n) { return (n < 10 ? '0' : '') + n; };
-      return 'hypercube-' + d.getFullYear() + '-' + two(d.getMonth() + 1) + '-' + two(d.getDate()) +
-             '-' + two(d.getHours()) + two(d.getMinutes()) + two(d.getSeconds()) + '.' + extension;
-    },
-
-    // The screen at its own size, white on black whatever the palette.
-    downloadPicture: function() {
-      if (!HC.bits || !HC.width) return;
-      var out = document.createElement('canvas');
-      out.width = HC.width;
-      out.height = HC.height;
-      var context = out.getContext('2d');
-      var image = context.createImageData(HC.width, HC.height);
-      var lut = HC.makeLut([255, 255, 255]);
-      HC.paintRows(new Uint32Array(image.data.buffer), lut, 0, HC.height - 1);
-      context.putImageData(image, 0, 0);
-      var name = Page.pictureName('png');
-      out.toBlob(function(blob) { Page.download(blob, name); }, 'image/png');
     },
 
     // Hands the file to the browser as a download of that name.

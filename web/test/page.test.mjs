@@ -2,11 +2,13 @@
 // keys must leave the same screen, pixel for pixel, and the page must load nothing but its
 // own files and report no error.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  decodeGif, decodePng, desktop, differences, launchBrowser, openPage, pageFaults, patience, phone, readCanvas,
+  decodeGif, decodePng, desktop, differences, launchBrowser, nativeBinary, openPage, pageFaults, patience,
+  phone, readCanvas,
   runNative, startServer, typeScript, waitEnded, waitIdle,
 } from './support.mjs';
 
@@ -154,7 +156,7 @@ describe('the canvas', () => {
     const native = runNative('12');
     await withPage('?palette=green', '12', async (page) => {
       await waitIdle(page);
-      const pictureName = /^hypercube-\d{4}-\d\d-\d\d-\d{6}\.png$/;
+      const pictureName = /^hypercube-\d{4}\.png$/;
       const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Control+F5')]);
       assert.match(download.suggestedFilename(), pictureName);
       const saved = decodePng(fs.readFileSync(await download.path()));
@@ -343,7 +345,7 @@ test('a GIF capture shows the pictures of the native --gif, in order', async () 
     }
     const [download] = await Promise.all([page.waitForEvent('download'),
       page.getByRole('button', { name: 'Stop GIF' }).click()]);
-    assert.match(download.suggestedFilename(), /^hypercube-\d{4}-\d\d-\d\d-\d{6}\.gif$/);
+    assert.match(download.suggestedFilename(), /^hypercube-\d{4}\.gif$/);
     const bytes = fs.readFileSync(await download.path());
     const web = distinct(decodeGif(bytes));
     const expected = distinct(native.gif);
@@ -357,6 +359,115 @@ test('a GIF capture shows the pictures of the native --gif, in order', async () 
     }, [...bytes]);
     assert.ok(frames >= web.length, `${frames} frames`);
   });
+});
+
+// The page's controls come from the module's facts, which come from the same C++ as the native
+// program's: a default changed there changes the page.
+test('the controls show the program\'s own choices, limits and keys', async () => {
+  const help = spawnSync(nativeBinary, ['--help'], { encoding: 'utf8' }).stdout;
+  const native = {
+    memory: help.match(/--memory BYTES .* (\d+) to (\d+) \(default (\d+)\)/).slice(1).map(Number),
+    fps: Number(help.match(/--playback-fps .*\(default (\d+)\)/)[1]),
+    adapter: help.match(/--adapter NAME .*: (\w+) \(default\)/)[1],
+    palettes: help.match(/--palette COLOUR:\{([^}]*)\}/)[1].split(','),
+  };
+  await withPage('', '', async (page) => {
+    await waitIdle(page);
+    const facts = await page.evaluate(() => window.hypercube.facts);
+    assert.deepEqual([facts.memory.min, facts.memory.max, facts.memory.default], native.memory);
+    assert.equal(facts.playbackFps, native.fps);
+    assert.equal(facts.defaultAdapter, native.adapter);
+    assert.deepEqual(facts.palettes.map((p) => p.name), native.palettes);
+    const shown = await page.evaluate(() => {
+      const options = (id) => [...document.getElementById(id).options].map((o) => [o.value, o.text]);
+      const memory = document.getElementById('choice-memory');
+      return {
+        palettes: options('choice-palette'), adapters: options('choice-adapter'),
+        palette: document.getElementById('choice-palette').value,
+        adapter: document.getElementById('choice-adapter').value,
+        memory: [memory.min, memory.max, memory.placeholder].map(Number),
+        pad: [...document.querySelectorAll('#pad button')].map((b) => ({
+          key: b.dataset.key, cap: b.querySelector('b').textContent, label: b.querySelector('small').textContent,
+          name: b.getAttribute('aria-label'), repeat: b.hasAttribute('data-repeat'),
+        })),
+        fps: document.querySelector('[data-fact="playbackFps"]').textContent,
+        status: document.getElementById('status').textContent,
+      };
+    });
+    assert.deepEqual(shown.palettes, facts.palettes.map((p) => [p.name, p.name]));
+    assert.deepEqual(shown.adapters, facts.adapters.map((a) => [a.name, a.label]));
+    assert.equal(shown.palette, native.palettes[0]);
+    assert.equal(shown.adapter, native.adapter);
+    assert.deepEqual(shown.memory, native.memory);
+    assert.deepEqual(shown.pad, facts.pad);
+    assert.equal(shown.fps, String(native.fps));
+    assert.equal(shown.status, `Running. ${facts.hint}.`);
+    // The pad's keys are the program's: each rotation key turns as the native program does.
+    const rotations = facts.pad.filter((k) => k.repeat).map((k) => k.key).join('');
+    assert.equal(rotations.length, 12);
+    await page.getByRole('button', { name: 'Keys' }).click();
+    for (const key of facts.pad.filter((k) => k.repeat)) {
+      await page.click(`#pad button[data-key="${key.key}"]`, { delay: 0 });
+    }
+    await waitIdle(page);
+    assert.equal(differences(await readCanvas(page), runNative(rotations).screen), '');
+  });
+});
+
+// The native run reads a key, and shows a play back frame, every frame time of virtual time,
+// and ends a second after its last picture. The page is given the same times by a clock the test
+// moves: each key pressed when the native run reads it. Its files are then the native ones.
+test('the page\'s GIF is the native --gif byte for byte, its PNG the native --screenshot', async () => {
+  // The play back starts with the sixth key read, on a whole millisecond of the frame clock.
+  const keys = ['x', '1', '2', '3', 'X', 'c', '5', 'q'];
+  const native = runNative(keys.join(''), [], { gif: true });
+  const session = await openPage(browser, server.origin, '', desktop, { clock: true });
+  const { page } = session;
+  try {
+    await waitIdle(page);
+    const fps = await page.evaluate(() => window.hypercube.facts.playbackFps);
+    assert.equal((6 * 1000) % fps, 0, 'the play back starts on a whole millisecond');
+    const at = (steps) => Math.floor((steps * 1000 + Math.floor(fps / 2)) / fps);
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+    const start = await page.evaluate(() => performance.now());
+    let now = 0;
+    const runTo = async (ms) => {
+      await page.clock.runFor(ms - now);
+      now = ms;
+    };
+    await page.getByRole('button', { name: 'Record GIF' }).click();
+    let steps = 0;
+    for (const key of keys) {
+      await runTo(at(++steps));
+      await page.keyboard.type(key);
+      await page.clock.runFor(0);
+      // A play back takes a frame time a frame.
+      while (!(await page.evaluate(() => window.hypercube.idle()))) await runTo(at(++steps));
+    }
+    assert.equal(await page.evaluate(() => performance.now()) - start, at(steps));
+    const [shot] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Control+F5')]);
+    assert.match(shot.suggestedFilename(), /^hypercube-\d{4}\.png$/);
+    assert.equal(differences(decodePng(fs.readFileSync(await shot.path())), native.screen), '');
+    await runTo(at(steps) + 1000);
+    const [gif] = await Promise.all([page.waitForEvent('download'),
+      page.getByRole('button', { name: 'Stop GIF' }).click()]);
+    assert.match(gif.suggestedFilename(), /^hypercube-\d{4}\.gif$/);
+    const bytes = fs.readFileSync(await gif.path());
+    assert.ok(native.gif.length > keys.length, `${native.gif.length} native frames`);
+    assert.equal(bytes.length, native.gifBytes.length, 'the GIF\'s size');
+    const delays = (gifBytes) => {
+      const found = [];
+      for (let i = 0; i + 5 < gifBytes.length; ++i) {
+        if (gifBytes[i] === 0x21 && gifBytes[i + 1] === 0xf9 && gifBytes[i + 2] === 4) found.push(gifBytes[i + 4] | (gifBytes[i + 5] << 8));
+      }
+      return found.join(' ');
+    };
+    assert.equal(delays(bytes), delays(native.gifBytes), 'the frames\' delays');
+    assert.ok(bytes.equals(native.gifBytes), 'the GIF\'s bytes');
+  } finally {
+    await session.context.close();
+  }
+  assert.deepEqual(pageFaults(session, server.origin), []);
 });
 
 test('a GIF keeps no frame shorter than two hundredths: quicker pictures are merged', async () => {

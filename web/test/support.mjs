@@ -88,12 +88,14 @@ export async function launchBrowser() {
 export const phone = { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 };
 export const desktop = { viewport: { width: 960, height: 760 } };
 
-export async function openPage(browser, origin, query = '', device = desktop) {
+// With `clock`, the page's timers and clocks are Playwright's, which the test moves itself.
+export async function openPage(browser, origin, query = '', device = desktop, { clock = false } = {}) {
   const context = await browser.newContext({ ...device, acceptDownloads: true });
   context.setDefaultTimeout(patience);
   context.setDefaultNavigationTimeout(patience);
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
   const page = await context.newPage();
+  if (clock) await page.clock.install();
   const problems = [];
   const urls = [];
   page.on('console', (m) => {
@@ -159,8 +161,9 @@ export function runNative(keys, extra = [], { gif = false } = {}) {
     stderr: run.stderr,
     trace: fs.existsSync(trace) ? fs.readFileSync(trace, 'utf8') : '',
     screen: fs.existsSync(shot) ? decodePng(fs.readFileSync(shot)) : null,
-    gif: gif && fs.existsSync(animation) ? decodeGif(fs.readFileSync(animation)) : null,
+    gifBytes: gif && fs.existsSync(animation) ? fs.readFileSync(animation) : null,
   };
+  result.gif = result.gifBytes ? decodeGif(result.gifBytes) : null;
   fs.rmSync(dir, { recursive: true, force: true });
   return result;
 }

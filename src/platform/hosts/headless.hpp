@@ -21,7 +21,8 @@ struct HeadlessOutputs {
     std::string screenshot;  // PNG
     std::string trace;
     std::string gif;
-    int playback_fps = 30;  // in the GIF each play back frame, and each key, lasts 1/fps s
+    int playback_fps =
+        kDefaultPlaybackFps;  // in the GIF each play back frame, and each key, lasts 1/fps s
 };
 
 class HeadlessHost : public Host {

@@ -23,6 +23,9 @@ enum class ShowReason {
     kPlayback,  // an image was put on the screen, as play back does frame by frame
 };
 
+// Frames a second of a play back, unless the user asks for another rate.
+inline constexpr int kDefaultPlaybackFps = 30;
+
 class Host {
   public:
     virtual ~Host() = default;

@@ -43,6 +43,13 @@ mergeInto(LibraryManager.library, {
     typed: [],
     runs: 0,
 
+    // The program's facts for the page (its choices, limits, rates and key pad), read once.
+    known: null,
+    facts: function() {
+      if (!HC.known) HC.known = JSON.parse(UTF8ToString(_hc_facts()));
+      return HC.known;
+    },
+
     push: function(key) {
       if (HC.state === 'ended') return;
       if (HC.waiter) {
@@ -186,7 +193,7 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  hc_start__deps: ['$HC', '$Page', '$Choices', '$PageGif', 'malloc', 'free'],
+  hc_start__deps: ['$HC', '$Page', '$Choices', '$PageCapture', 'malloc', 'free'],
   hc_start: function(red, green, blue) {
     HC.colour = [red, green, blue];
     Page.showPhosphor(HC.colour);
@@ -243,12 +250,14 @@ mergeInto(LibraryManager.library, {
   hc_show: function(bits, width, height, stride, playback) {
     var now = performance.now();
     // Each play back frame is held until its time, counted from the first frame of the play
-    // back so that late timers do not add up: 30 frames a second.
+    // back so that late timers do not add up.
     if (!playback) HC.playbackDue = null;
     else if (HC.playbackDue === null) HC.playbackDue = now;
     // A GIF takes a play back frame at its time on that schedule, so a late timer neither
     // drops nor shortens a frame there.
-    if (HC.takeScreen(bits, stride * height)) PageGif.captureFrame(playback ? HC.playbackDue : now);
+    if (HC.takeScreen(bits, stride * height)) {
+      PageCapture.picture(bits, width, height, stride, playback ? HC.playbackDue : now);
+    }
     if (!playback) {
       if (HC.queue.length) HC.schedulePaint(); else HC.flush();
       return HC.restartPending ? -1 : 0;
@@ -257,7 +266,7 @@ mergeInto(LibraryManager.library, {
       HC.flush();
       HC.state = 'running';
       HC.playbackTimes.push(now);
-      HC.playbackDue += 1000 / 30;
+      HC.playbackDue += 1000 / HC.facts().playbackFps;
       setTimeout(function() { wakeUp(HC.restartPending ? -1 : 0); },
                  Math.max(0, HC.playbackDue - performance.now()));
     });

@@ -16,7 +16,7 @@ struct WindowSettings {
     bool capture_shown = false;  // screenshots and GIFs in the phosphor colour at 4:3
     bool fullscreen = false;
     Rgb phosphor = kPalettes.front().colour;
-    int playback_fps = 30;
+    int playback_fps = kDefaultPlaybackFps;
     std::string gif;          // captured from the first picture to the end
     std::string screenshot;   // PNG of the last picture
     std::string capture_dir;  // where the host keys' captures go; empty: the current folder

@@ -6,16 +6,25 @@
 
 namespace platform {
 
+std::string_view DefaultAdapterName() {
+    const MachineConfig fitted;
+    for (const AdapterName& a : kAdapters)
+        if (a.driver == fitted.adapter_driver && a.mode == fitted.adapter_mode) return a.name;
+    return kAdapters.front().name;
+}
+
+std::string AdapterNames(bool mark_default) {
+    std::string names;
+    for (const AdapterName& a : kAdapters) {
+        if (!names.empty()) names += ", ";
+        names += a.name;
+        if (mark_default && a.name == DefaultAdapterName()) names += " (default)";
+    }
+    return names;
+}
+
 std::optional<MachineConfig> AdapterByName(const std::string& name, MachineConfig base) {
-    struct Named {
-        const char* name;
-        int driver;
-        int mode;
-    };
-    // The modes are what detection reports for each card's best mode.
-    static constexpr Named kAdapters[] = {
-        {"vga", 9, 2}, {"ega", 3, 1}, {"cga", 1, 4}, {"hercules", 7, 0}, {"none", -2, 0}};
-    for (const auto& a : kAdapters) {
+    for (const AdapterName& a : kAdapters) {
         if (name == a.name) {
             base.adapter_driver = a.driver;
             base.adapter_mode = a.mode;

@@ -120,7 +120,8 @@ void AddWindowOptions(CLI::App& app, Options& o) {
         ->type_name("COLOUR")
         ->check(CLI::IsMember(palettes));
     app.add_option("--playback-fps", o.playback_fps,
-                   "Frames a second at which a play back is shown, 1 to 1000 (default 30)")
+                   "Frames a second at which a play back is shown, 1 to 1000 (default " +
+                       std::to_string(kDefaultPlaybackFps) + ")")
         ->type_name("N")
         ->transform(Decimal(1, 1000));
     app.add_option("--capture", o.capture,
@@ -230,7 +231,7 @@ std::optional<std::string> NamedSettings(int argc, const char* const* argv) {
 
 // What the command line's own options are read into, beside Options.
 struct CommandLineText {
-    std::string adapter = "vga";
+    std::string adapter{DefaultAdapterName()};
     std::string memory;
     std::string keys;
     std::string keys_file;
@@ -255,9 +256,8 @@ void AddCommandLineOptions(CLI::App& app, Options& o, CommandLineText& text) {
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--version", text.version, "Show the version and the licence");
     app.add_flag("--headless", o.headless, "Run with no window (keys from --keys or --keys-file)");
-    app.add_option(
-           "--adapter", text.adapter,
-           "Display adapter fitted: vga (default), ega, cga, hercules, none, or a driver number")
+    app.add_option("--adapter", text.adapter,
+                   "Display adapter fitted: " + AdapterNames(true) + ", or a driver number")
         ->type_name("NAME");
     app.add_option("--memory", text.memory,
                    "Bytes of memory left to the program, 1 to 655360 (default " +

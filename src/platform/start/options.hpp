@@ -28,7 +28,7 @@ struct Options {
     std::string scaling = "sharp";  // sharp, nearest or integer
     std::string capture = "raw";    // raw or shown: what the window's screenshots record
     std::string capture_dir;        // where the window's host keys save; empty: the current one
-    int playback_fps = 30;
+    int playback_fps = kDefaultPlaybackFps;
 };
 
 struct OptionsExit {

@@ -144,8 +144,8 @@ std::variant<PageChoices, std::string> ParsePageQuery(std::string_view query) {
         if (name == "adapter") {
             const auto machine = AdapterByName(value, choices.machine);
             if (!machine)
-                return "adapter: unknown adapter \"" + Shown(value) +
-                       "\" (vga, ega, cga, hercules, none or a driver number)";
+                return "adapter: unknown adapter \"" + Shown(value) + "\" (" + AdapterNames() +
+                       " or a driver number)";
             choices.machine = *machine;
         } else if (name == "memory") {
             const auto size = PoolSizeFromText(value);
@@ -251,7 +251,8 @@ std::string PageQueryWithKeys(const PageChoices& choices, const std::vector<KeyP
     };
     // Every choice written out, defaults too: the link must not depend on what the page that
     // opens it would pick by itself.
-    const std::string defaults[] = {"vga", std::to_string(kDefaultPoolBytes),
+    const std::string defaults[] = {std::string(DefaultAdapterName()),
+                                    std::to_string(kDefaultPoolBytes),
                                     std::string(kPalettes[0].name)};
     for (std::size_t i = 0; i + 1 < kChoices.size(); ++i) {
         const auto found = std::find_if(choices.given.begin(), choices.given.end(),

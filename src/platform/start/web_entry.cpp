@@ -10,6 +10,7 @@
 #include "platform/pc/machine.hpp"
 #include "platform/pc/palette.hpp"
 #include "platform/start/entry.hpp"
+#include "platform/start/page_facts.hpp"
 #include "platform/start/query.hpp"
 
 namespace {
@@ -17,6 +18,7 @@ namespace {
 // The choices of the run on the page, for its links.
 platform::PageChoices current;
 std::string link_query;
+std::string facts;
 
 // One run with the query string's choices; the exit code.
 int RunOnce(void (*program)()) {
@@ -51,9 +53,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* hc_link_query(const int* keys, int c
     return link_query.c_str();
 }
 
+// The page's facts (page_facts.hpp) as JSON, for its script to build its controls from.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* hc_facts() { return facts.c_str(); }
+
 namespace platform {
 
-int WebMain(void (*program)()) {
+int WebMain(void (*program)(), const std::vector<PadKey>& pad) {
+    facts = PageFacts(pad);
     // The page never leaves: after the end it waits for "Run again", which boots afresh.
     for (;;) {
         page::BeginRun();

@@ -1,0 +1,84 @@
+#include "platform/start/page_facts.hpp"
+
+#include <cstdio>
+#include <string_view>
+
+#include "platform/hosts/host.hpp"
+#include "platform/pc/machine.hpp"
+#include "platform/pc/palette.hpp"
+#include "platform/pc/pool.hpp"
+#include "platform/start/machine_choice.hpp"
+
+namespace platform {
+
+namespace {
+
+// A JSON string: the names here are plain text, but a quote or a control character is escaped
+// all the same.
+std::string Quoted(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned char>(c));
+            out += code;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string Colour(const Rgb& c) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
+    return text;
+}
+
+// "1 2 3 4 5 6 Q W E R T Y turn, Z reset, X record, ...": the keys that repeat share a word.
+std::string Hint(std::span<const PadKey> pad) {
+    std::string turning, rest;
+    for (const PadKey& key : pad) {
+        if (key.repeat) {
+            if (!turning.empty()) turning += ' ';
+            turning += key.cap;
+        } else {
+            rest.append(", ").append(key.cap).append(" ").append(key.label);
+        }
+    }
+    return turning.empty() ? rest.substr(rest.empty() ? 0 : 2) : turning + " turn" + rest;
+}
+
+}  // namespace
+
+std::string PageFacts(std::span<const PadKey> pad) {
+    std::string json = "{\"adapters\":[";
+    bool first = true;
+    for (const AdapterName& a : kAdapters) {
+        if (a.driver < 0) continue;  // no card is no choice for a page that shows one
+        json += std::string(first ? "" : ",") + "{\"name\":" + Quoted(a.name) +
+                ",\"label\":" + Quoted(a.label) + "}";
+        first = false;
+    }
+    json += "],\"defaultAdapter\":" + Quoted(DefaultAdapterName());
+    json += ",\"memory\":{\"min\":1,\"max\":" + std::to_string(Pool::kMaxSize) +
+            ",\"default\":" + std::to_string(kDefaultPoolBytes) + "}";
+    json += ",\"palettes\":[";
+    for (std::size_t i = 0; i < kPalettes.size(); ++i)
+        json += std::string(i ? "," : "") + "{\"name\":" + Quoted(kPalettes[i].name) +
+                ",\"colour\":" + Quoted(Colour(kPalettes[i].colour)) + "}";
+    json += "],\"playbackFps\":" + std::to_string(kDefaultPlaybackFps);
+    json += ",\"pad\":[";
+    for (std::size_t i = 0; i < pad.size(); ++i)
+        json += std::string(i ? "," : "") + "{\"key\":" + Quoted(pad[i].script) +
+                ",\"cap\":" + Quoted(pad[i].cap) + ",\"label\":" + Quoted(pad[i].label) +
+                ",\"name\":" + Quoted(pad[i].name) +
+                ",\"repeat\":" + (pad[i].repeat ? "true" : "false") + "}";
+    json += "],\"hint\":" + Quoted(Hint(pad)) + "}";
+    return json;
+}
+
+}  // namespace platform
