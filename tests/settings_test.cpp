@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,31 @@ TEST_F(SettingsTest, ConfigNamesAnotherFileHeadlessToo) {
         EXPECT_EQ(std::get<Options>(p.result).scale, 4);
         EXPECT_EQ(std::get<Options>(p.result).capture, "shown");
     }
+}
+
+// The refusal of an entry no window option takes lists those a file may hold: each of them is
+// one (an entry of it is no unknown name), and the window options of --help are all there.
+TEST_F(SettingsTest, TheRefusalListsTheWindowOptionsAFileMayHold) {
+    Write("adapter = hercules\n");
+    const std::string err = Parse({}).err;
+    const std::string lead = "window options only: ";
+    const auto from = err.find(lead);
+    ASSERT_NE(from, std::string::npos) << err;
+    const auto to = err.find(')', from);
+    std::vector<std::string> names;
+    std::stringstream list(err.substr(from + lead.size(), to - from - lead.size()));
+    for (std::string name; std::getline(list, name, ',');)
+        names.push_back(name.substr(name.find_first_not_of(' ')));
+    ASSERT_GE(names.size(), 5U) << err;
+    for (const std::string& name : names) {
+        Write(name + " = 1\n");
+        const Parsed p = Parse({});
+        EXPECT_EQ(p.err.find("no window option is called"), std::string::npos)
+            << name << ": " << p.err;
+        EXPECT_EQ(p.err.find("window options only"), std::string::npos) << name << ": " << p.err;
+    }
+    for (const char* window_option : {"scale", "scaling", "fullscreen", "palette", "capture"})
+        EXPECT_NE(std::find(names.begin(), names.end(), window_option), names.end()) << err;
 }
 
 TEST_F(SettingsTest, BadEntryIsRefusedWithFileLineAndReason) {
