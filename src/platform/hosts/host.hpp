@@ -55,6 +55,10 @@ class Host {
     // when graphics never started). Returns an error text when an output could not be
     // written, else an empty string.
     virtual std::string Finish(int exit_code, const Screen& screen) = 0;
+
+    // A file the platform's SIGHUP handler writes a byte to, for a host that then ends the run
+    // itself (exit code 129) with its outputs saved; -1: the handler ends the run at once.
+    virtual int HangupFd() { return -1; }
 };
 
 }  // namespace platform

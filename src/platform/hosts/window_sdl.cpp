@@ -1,14 +1,19 @@
 #include "platform/hosts/window_sdl.hpp"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <sstream>
 #include <thread>
 
 #include "platform/files/file_sink.hpp"
@@ -63,8 +68,14 @@ WindowHost::WindowHost(const WindowSettings& settings)
 }
 
 WindowHost::~WindowHost() {
+    if (hangup_watch_.joinable()) {
+        ::close(hangup_pipe_[1]);  // the watch reads the end of the pipe and returns
+        hangup_watch_.join();
+        ::close(hangup_pipe_[0]);
+    }
     if (audio_ != 0) SDL_CloseAudioDevice(audio_);
     DestroyWindow();
+    OnLostConnection(nullptr, nullptr);
     SDL_Quit();
 }
 
@@ -105,6 +116,15 @@ std::string WindowHost::OpenScreen(int width, int height) {
         return "Cannot open a window (" + error + "); --headless runs without one";
     }
     SDL_SetWindowMinimumSize(window_, 160, 120);
+    // Another client may destroy the window or end our connection: the run then ends with its
+    // outputs saved, not in Xlib's exit.
+    x_window_ = X11WindowOf(window_);
+    window_gone_ = false;
+    WatchWindow(x_window_);
+    if (x_window_ != 0) {
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        OnLostConnection(&WindowHost::LostConnection, this);
+    }
     // The installed icon, built in: the desktop shows it for the window too, not only the menu.
     if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
             const_cast<unsigned char*>(kIconRgba), kIconSize, kIconSize, 32, kIconSize * 4,
@@ -121,7 +141,13 @@ std::string WindowHost::OpenScreen(int width, int height) {
 
 void WindowHost::DestroyWindow() {
     if (shadow_ != nullptr) SDL_FreeSurface(shadow_);
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    if (window_ != nullptr) {
+        // Once ours is destroyed, an error naming it is a fault again; a window another
+        // client destroyed stays forgiven while SDL lets go of it.
+        if (!window_gone_) WatchWindow(0);
+        SDL_DestroyWindow(window_);
+    }
+    x_window_ = 0;
     shadow_ = nullptr;
     surface_ = nullptr;
     window_ = nullptr;
@@ -239,11 +265,64 @@ void WindowHost::Show(const Screen& screen, ShowReason reason) {
     }
 }
 
+void WindowHost::CheckGone() {
+    if (hung_up_.exchange(false)) {
+        Report("ended by SIGHUP");
+        throw ProgramEnd{128 + SIGHUP};
+    }
+    if (window_ != nullptr && !window_gone_ && WatchedWindowGone()) EndGone();
+}
+
+int WindowHost::HangupFd() {
+    if (hangup_watch_.joinable()) return hangup_pipe_[1];
+    if (::pipe2(hangup_pipe_, O_CLOEXEC) != 0) return -1;
+    hangup_watch_ = std::thread([this] {
+        char byte = 0;
+        for (;;) {
+            const ssize_t n = ::read(hangup_pipe_[0], &byte, 1);
+            if (n == 0 || (n < 0 && errno != EINTR)) return;
+            if (n < 0) continue;
+            hung_up_ = true;
+            // Wakes the event wait; before the window opens the flag waits for the next look.
+            if (SDL_WasInit(SDL_INIT_EVENTS) != 0) {
+                SDL_Event wake{};
+                wake.type = SDL_USEREVENT;
+                SDL_PushEvent(&wake);
+            }
+        }
+    });
+    return hangup_pipe_[1];
+}
+
+void WindowHost::EndGone() {
+    window_gone_ = true;
+    Report("the window was closed by another program");
+    throw ProgramEnd{0};
+}
+
+void WindowHost::LostConnection(void* self) { static_cast<WindowHost*>(self)->EndLost(); }
+
+void WindowHost::EndLost() {
+    // Nothing of SDL or X from here: every call would find the connection gone again.
+    Report("the connection to the X server was lost");
+    static const Screen kNone;
+    const std::string errors = SaveOutputs(screen_ != nullptr ? *screen_ : kNone);
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);) Report(line);
+    std::cout.flush();
+    std::cerr.flush();
+    std::_Exit(errors.empty() ? 0 : kOutputFailed);
+}
+
 void WindowHost::Handle(const SDL_Event& event) {
+    CheckGone();
     switch (event.type) {
         case SDL_QUIT:
             // The window was closed: the program ends here and now.
             throw ProgramEnd{0};
+        case SDL_SYSWMEVENT:
+            if (!window_gone_ && IsDestroyOf(event, x_window_)) EndGone();
+            break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 reconfigure_ = true;
@@ -307,6 +386,7 @@ void WindowHost::WaitUntil(std::int64_t deadline_us) {
         }
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, ms) != 0) Handle(event);
+        CheckGone();
         ExpireStatus();
     }
 }
@@ -322,6 +402,7 @@ std::optional<KeyPress> WindowHost::WaitKey() {
         } else if (SDL_WaitEventTimeout(&event, StatusWaitMs()) != 0) {
             Handle(event);
         }
+        CheckGone();
         ExpireStatus();
     }
     const KeyPress key = keys_.front();
@@ -340,6 +421,7 @@ std::optional<bool> WindowHost::KeyReady() {
         Handle(event);
         PumpEvents();
     }
+    CheckGone();
     ExpireStatus();
     return !keys_.empty();
 }
@@ -477,6 +559,12 @@ void WindowHost::ToggleFullscreen() {
 
 std::string WindowHost::Finish(int, const Screen& screen) {
     ToneOff();
+    std::string errors = SaveOutputs(screen);
+    DestroyWindow();
+    return errors;
+}
+
+std::string WindowHost::SaveOutputs(const Screen& screen) {
     const std::int64_t end_ms = NowUs() / 1000;
     // Every output is attempted whatever became of the others; each failure is reported.
     OutputErrors errors;
@@ -494,7 +582,6 @@ std::string WindowHost::Finish(int, const Screen& screen) {
         FileSink png(screenshot_path_);
         errors.Add(SaveScreenshot(screen, look_, png));
     }
-    DestroyWindow();
     return errors.text();
 }
 

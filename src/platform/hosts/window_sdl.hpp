@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/files/capture.hpp"
@@ -37,6 +38,7 @@ class WindowHost : public Host {
     void WriteConsole(std::string_view line) override;
     void ReadConsole() override;
     std::string Finish(int exit_code, const Screen& screen) override;
+    int HangupFd() override;
 
   private:
     void Handle(const SDL_Event& event);
@@ -53,6 +55,14 @@ class WindowHost : public Host {
     int StatusWaitMs() const;
     void OpenAudio();
     void DestroyWindow();
+    // Another client destroyed the window: the run ends as for a close.
+    // Also a SIGHUP: the run ends with code 129.
+    void CheckGone();
+    [[noreturn]] void EndGone();
+    // The X connection is lost: the outputs are saved without it and the program exits.
+    [[noreturn]] void EndLost();
+    static void LostConnection(void* self);
+    std::string SaveOutputs(const Screen& screen);
     static void FillAudio(void* self, Uint8* stream, int length);
 
     // From the settings.
@@ -71,6 +81,8 @@ class WindowHost : public Host {
     // The window's own pixels, painted by the presenter; the geometry it was set up for.
     Presenter presenter_;
     std::vector<SDL_Rect> rects_;  // the changed spans, handed to X
+    unsigned long x_window_ = 0;  // its X id; 0 off X
+    bool window_gone_ = false;    // destroyed by another client
     SDL_Surface* surface_ = nullptr;
     SDL_Surface* shadow_ = nullptr;  // 32-bit pixels for a window surface of another depth
     int surface_w_ = 0, surface_h_ = 0, screen_w_ = 0, screen_h_ = 0;
@@ -90,6 +102,12 @@ class WindowHost : public Host {
     std::unique_ptr<GifCapture> capture_;  // the host key's
     std::string status_;  // what the last host key did, in the title until status_until_us_
     std::int64_t status_until_us_ = 0;
+
+    // SIGHUP: the handler writes to hangup_pipe_[1]; a thread waits on [0] and wakes the
+    // event wait.
+    int hangup_pipe_[2] = {-1, -1};
+    std::thread hangup_watch_;
+    std::atomic<bool> hung_up_{false};
 
     SDL_AudioDeviceID audio_ = 0;
     bool audio_failed_ = false;

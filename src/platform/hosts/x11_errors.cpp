@@ -1,24 +1,47 @@
 #include "platform/hosts/x11_errors.hpp"
 
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <dlfcn.h>
+
+#include <atomic>
 
 namespace platform {
 namespace {
 
 using ErrorHandler = int (*)(Display*, XErrorEvent*);
+using IoErrorHandler = int (*)(Display*);
 ErrorHandler previous_handler = nullptr;
+
+std::atomic<unsigned long> watched_window{0};
+std::atomic<bool> watched_gone{false};
+void (*lost_handler)(void*) = nullptr;
+void* lost_context = nullptr;
 
 // SDL wakes its own event wait by a message to the window, sent on a second connection to the
 // server. The server may take the window's destruction, sent on the first connection, before
 // that message: the BadWindow then waits on the second connection until SDL closes it at exit,
 // where Xlib's default handler would end the program with code 1 after a normal quit. A
 // message to a window that is gone lost nothing.
+// Our own window can only be unknown to the server when another client destroyed it: SDL's
+// requests on it then fail, and the host ends the run as for a close.
 int ForgiveGoneWindow(Display* display, XErrorEvent* error) {
     if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+    const unsigned long watched = watched_window.load();
+    if (error->error_code == BadWindow && watched != 0 && error->resourceid == watched) {
+        watched_gone = true;
+        return 0;
+    }
     return previous_handler != nullptr ? previous_handler(display, error) : 0;
 }
+
+int LostConnection(Display*) {
+    if (lost_handler != nullptr) lost_handler(lost_context);
+    return 0;
+}
+
+void* X11() { return dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL); }
 
 }  // namespace
 
@@ -27,11 +50,45 @@ void ForgiveSendsToGoneWindows() {
     if (installed) return;
     installed = true;
     // The library SDL loads by the same name: one handler for all its connections.
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    void* x11 = X11();
     if (x11 == nullptr) return;
     using SetHandler = ErrorHandler (*)(ErrorHandler);
     if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler")))
         previous_handler = set(ForgiveGoneWindow);
+}
+
+void WatchWindow(unsigned long window) {
+    watched_window = window;
+    watched_gone = false;
+}
+
+bool WatchedWindowGone() { return watched_gone.load(); }
+
+unsigned long X11WindowOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+        info.subsystem != SDL_SYSWM_X11)
+        return 0;
+    return info.info.x11.window;
+}
+
+bool IsDestroyOf(const SDL_Event& event, unsigned long window) {
+    if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr ||
+        event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return false;
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    return window != 0 && x.type == DestroyNotify && x.xdestroywindow.window == window;
+}
+
+void OnLostConnection(void (*handler)(void*), void* context) {
+    lost_handler = handler;
+    lost_context = context;
+    void* x11 = X11();
+    if (x11 == nullptr) return;
+    using SetHandler = IoErrorHandler (*)(IoErrorHandler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetIOErrorHandler")))
+        set(handler != nullptr ? LostConnection : nullptr);
 }
 
 }  // namespace platform

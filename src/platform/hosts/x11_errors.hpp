@@ -1,5 +1,7 @@
 #pragma once
-// X errors that are no fault of the window, kept from ending the program.
+// X errors that are no fault of the window, kept from ending the program, and the end of the
+// connection to the X server.
+#include <SDL.h>
 
 namespace platform {
 
@@ -7,5 +9,20 @@ namespace platform {
 // message sent to a window already destroyed pass and gives every other error to the handler
 // it replaces. Does nothing where libX11 cannot be loaded.
 void ForgiveSendsToGoneWindows();
+
+// The X id of the window we show, while it is ours to destroy (0: none). A BadWindow naming
+// it means another client destroyed it: that error is kept from ending the program and the
+// window counts as gone from then on.
+void WatchWindow(unsigned long window);
+bool WatchedWindowGone();
+
+// The X id of an SDL window (0 when it is not on X), and whether an SDL_SYSWMEVENT is the
+// server's word that this window was destroyed.
+unsigned long X11WindowOf(SDL_Window* window);
+bool IsDestroyOf(const SDL_Event& event, unsigned long window);
+
+// Called, once, when the connection to the X server is lost (the server ended, or another
+// client killed ours). It must not return: Xlib ends the program when it does.
+void OnLostConnection(void (*handler)(void* context), void* context);
 
 }  // namespace platform

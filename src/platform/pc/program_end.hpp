@@ -7,4 +7,7 @@ struct ProgramEnd {
     int code;
 };
 
+// The exit code of a run that ended well but could not save what was asked of it.
+constexpr int kOutputFailed = 3;
+
 }  // namespace platform

@@ -11,14 +11,13 @@
 
 #include "platform/files/output_file.hpp"
 #include "platform/pc/machine.hpp"
+#include "platform/pc/program_end.hpp"
 #include "platform/start/make_host.hpp"
 #include "platform/start/options.hpp"
 
 namespace platform {
 namespace {
 
-// A run that ended well but could not save what was asked of it must not look like success.
-constexpr int kOutputFailed = 3;
 // The host ran out of memory (or its C++ runtime failed otherwise): nothing more was written.
 constexpr int kHostFailed = 4;
 
@@ -33,7 +32,15 @@ void Say(const char* text) {
     }
 }
 
+// The host's hang-up pipe while it runs (-1: none).
+volatile sig_atomic_t hangup_fd = -1;
+
 extern "C" void OnSignal(int signal_number) {
+    // A terminal closed under a window: the window ends the run itself, keeping what it made.
+    if (signal_number == SIGHUP && hangup_fd >= 0) {
+        const char byte = 'h';
+        if (::write(hangup_fd, &byte, 1) == 1) return;
+    }
     RemoveTemporaryFiles();
     switch (signal_number) {
         case SIGINT:
@@ -69,9 +76,11 @@ int RunMain(int argc, const char* const* argv, void (*program)()) {
     if (const auto* exit = std::get_if<OptionsExit>(&parsed)) return exit->code;
     const Options& options = std::get<Options>(parsed);
     std::unique_ptr<Host> host = MakeHost(options);
+    hangup_fd = host->HangupFd();
     Boot(options.machine, *host);
     int code = Run(program);
     const std::string errors = host->Finish(code, TheMachine().screen);
+    hangup_fd = -1;
     if (!errors.empty()) {
         std::istringstream lines(errors);
         for (std::string line; std::getline(lines, line);)

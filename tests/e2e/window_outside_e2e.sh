@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Outside hands end a window run under a virtual X server: another client destroying the window
+# (xdotool windowclose), killing our connection (windowkill), or SIGHUP. Each run leaves its GIF
+# and screenshot complete, says why in one line, and ends with its exit code.
+# Usage: window_outside_e2e.sh path/to/hypercube
+set -euo pipefail
+
+bin=$(realpath "$1")
+for tool in Xvfb xdotool compare convert identify; do
+    command -v "$tool" >/dev/null || { echo "window_outside_e2e: $tool is missing" >&2; exit 1; }
+done
+
+# shellcheck source=xvfb.sh
+. "$(dirname "$0")/xvfb.sh"
+work=$(mktemp -d)
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    stop_xvfb
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "window_outside_e2e: $*" >&2; exit 1; }
+
+export SDL_AUDIODRIVER=dummy
+export XDG_CONFIG_HOME="$work/config"
+"$bin" --headless --keys 123 --screenshot "$work/expected.png"
+
+# what ends the run, its exit code, the line it says
+cases=(
+    "windowclose 0 the window was closed by another program"
+    "windowkill 0 the connection to the X server was lost"
+    "hup 129 ended by SIGHUP"
+)
+for row in "${cases[@]}"; do
+    read -r how want line <<<"$row"
+    out="$work/$how"
+    mkdir "$out"
+    # A display of its own for each case: windowkill leaves nothing of the client behind.
+    start_xvfb 1024x768 "$out" || fail "Xvfb did not start"
+    export DISPLAY="$xvfb_display"
+    (cd "$out" && exec "$bin" --gif a.gif --screenshot a.png 2>"$out/app.log") &
+    app_pid=$!
+    window=$(timeout 20 xdotool search --sync --name '^hypercube$' | head -n1)
+    [ -n "$window" ] || fail "$how: no window appeared"
+    xdotool windowfocus --sync "$window"
+    for key in 1 2 3; do
+        xdotool key --clearmodifiers "$key"
+        sleep 0.3
+    done
+    sleep 0.5
+    if [ "$how" = hup ]; then kill -HUP "$app_pid"; else xdotool "$how" "$window"; fi
+    code=0
+    timeout 20 tail --pid="$app_pid" -f /dev/null || fail "$how: the program did not end"
+    wait "$app_pid" || code=$?
+    app_pid=
+    [ "$code" -eq "$want" ] || { cat "$out/app.log" >&2; fail "$how: exit code $code, not $want"; }
+    [ "$(cat "$out/app.log")" = "hypercube: $line" ] ||
+        { cat "$out/app.log" >&2; fail "$how: stderr is not the one line \"hypercube: $line\""; }
+    # Both files whole: the screenshot is the picture after the keys, the GIF decodes without
+    # a warning and its last picture is the same one.
+    [ -s "$out/a.png" ] || fail "$how: no screenshot"
+    differ=$(compare -metric AE "$out/a.png" "$work/expected.png" null: 2>&1 || true)
+    [ "$differ" = 0 ] || fail "$how: the screenshot differs from the keys' picture in $differ pixels"
+    [ -s "$out/a.gif" ] || fail "$how: no GIF"
+    frames=$(identify -regard-warnings "$out/a.gif" | wc -l) || fail "$how: the GIF does not decode"
+    [ "$frames" -ge 2 ] || fail "$how: the GIF holds $frames pictures"
+    convert "$out/a.gif" -coalesce "$out/frame-%d.png"
+    differ=$(compare -metric AE "$out/frame-$((frames - 1)).png" "$work/expected.png" null: 2>&1 || true)
+    [ "$differ" = 0 ] || fail "$how: the GIF's last picture differs in $differ pixels"
+    [ -z "$(find "$out" -name '.hypercube-*')" ] || fail "$how: a temporary file was left"
+    echo "window_outside_e2e: $how: exit $code, files complete"
+done
+echo "window_outside_e2e: passed"
