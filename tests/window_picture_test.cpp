@@ -19,10 +19,16 @@ TEST(WindowScaler, DefaultWindowShowsEveryColumnWhereTheDisplayHasRoom) {
         {720, 348, 800, 600, 0, {0, 0, 720, 540}},     //
         {640, 200, 1920, 1080, 0, {0, 0, 1066, 800}},  // the largest whole multiple
         {720, 348, 1920, 1080, 0, {0, 0, 928, 696}},   //
-        {640, 200, 600, 400, 0, {0, 0, 266, 200}},     // no room for 640 x 480
+        {640, 200, 600, 400, 0, {0, 0, 533, 399}},     // no room for 640 x 480: as wide as fits
+        {720, 348, 640, 480, 0, {0, 0, 640, 480}},     // a whole multiple would be 464 x 348
+        {720, 348, 640, 456, 0, {0, 0, 608, 456}},     // the same less a title bar
         {640, 200, 1024, 180, 0, {0, 0, 240, 180}},    // never taller than the display
         {640, 200, 1920, 1080, 3, {0, 0, 800, 600}},   // --scale keeps its meaning
         {720, 348, 800, 600, 1, {0, 0, 464, 348}},     //
+        {640, 200, 1024, 768, 16, {0, 0, 800, 600}},   // lowered to 3, the largest that fits
+        {720, 348, 1024, 740, 4, {0, 0, 928, 696}},    // lowered to 2
+        {640, 200, 1024, 600, 3, {0, 0, 800, 600}},    // exactly the area still fits
+        {640, 200, 120, 90, 1, {0, 0, 120, 90}},       // not even 1: as large as fits
     };
     for (const Row& r : rows)
         EXPECT_EQ(platform::DefaultWindow(r.screen_w, r.screen_h, r.usable_w, r.usable_h, r.scale),
