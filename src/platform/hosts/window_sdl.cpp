@@ -37,6 +37,10 @@ void Report(const std::string& text) { std::cerr << "hypercube: " << text << '\n
 
 // How long the title tells what a host key did.
 constexpr std::int64_t kStatusUs = 4000000;
+// How long a pointer rests before it hides.
+constexpr std::int64_t kPointerRestUs = 2000000;
+// How long the sound device stays open after a tone.
+constexpr std::int64_t kAudioKeepUs = 3000000;
 
 // alsa-lib prints every card it fails to find on stderr, once for each attempt. SDL loads the
 // library by its name at run time, so a quiet handler set on the same library here holds there.
@@ -102,8 +106,7 @@ std::string WindowHost::OpenScreen(int width, int height) {
     SDL_Rect usable{0, 0, 1024, 768};
     SDL_GetDisplayUsableBounds(0, &usable);
     const PixelRect size = DefaultWindow(width, height, usable.w, usable.h, scale_);
-    Uint32 flags = SDL_WINDOW_RESIZABLE;
-    if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const Uint32 flags = SDL_WINDOW_RESIZABLE;
     // The picture is drawn here and handed to X as it is: no GPU texture between (which
     // without a GPU would be drawn again in software for every picture).
     if (const char* video = SDL_GetCurrentVideoDriver(); video && std::string(video) == "x11")
@@ -116,6 +119,10 @@ std::string WindowHost::OpenScreen(int width, int height) {
         return "Cannot open a window (" + error + "); --headless runs without one";
     }
     SDL_SetWindowMinimumSize(window_, 160, 120);
+    FitToDesktop(width, height, usable);
+    has_window_manager_ = X11HasWindowManager(window_);
+    own_fullscreen_ = false;
+    SetFullscreen(fullscreen_);
     // Another client may destroy the window or end our connection: the run then ends with its
     // outputs saved, not in Xlib's exit.
     x_window_ = X11WindowOf(window_);
@@ -137,6 +144,28 @@ std::string WindowHost::OpenScreen(int width, int height) {
     reconfigure_ = true;
     Present();
     return {};
+}
+
+// The window's frame is known once it is mapped: size and place it again so that the frame
+// too lies within the usable area, and say so when --scale had to give way.
+void WindowHost::FitToDesktop(int width, int height, const SDL_Rect& usable) {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    const int room_w = std::max(1, usable.w - left - right);
+    const int room_h = std::max(1, usable.h - top - bottom);
+    const PixelRect size = DefaultWindow(width, height, room_w, room_h, scale_);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w != size.w || h != size.h) SDL_SetWindowSize(window_, size.w, size.h);
+    SDL_SetWindowPosition(window_, usable.x + left + std::max(0, (room_w - size.w) / 2),
+                          usable.y + top + std::max(0, (room_h - size.h) / 2));
+    if (scale_ > 0) {
+        const int fits = FittingScale(height, room_w, room_h, scale_);
+        if (fits != scale_)
+            Report("--scale " + std::to_string(scale_) + " does not fit the display; " +
+                   (fits > 0 ? "using " + std::to_string(fits) : "using a size that fits"));
+    }
 }
 
 void WindowHost::DestroyWindow() {
@@ -320,6 +349,9 @@ void WindowHost::Handle(const SDL_Event& event) {
         case SDL_QUIT:
             // The window was closed: the program ends here and now.
             throw ProgramEnd{0};
+        case SDL_MOUSEMOTION:
+            ShowPointer(true);
+            break;
         case SDL_SYSWMEVENT:
             if (!window_gone_ && IsDestroyOf(event, x_window_)) EndGone();
             break;
@@ -379,7 +411,7 @@ void WindowHost::WaitUntil(std::int64_t deadline_us) {
         const std::int64_t left = deadline_us - NowUs();
         if (left <= 0) return;
         int ms = static_cast<int>(std::min<std::int64_t>((left + 999) / 1000, 1 << 30));
-        ms = std::min(ms, StatusWaitMs());
+        ms = std::min(ms, TimerWaitMs());
         if (window_ == nullptr) {
             std::this_thread::sleep_for(std::chrono::microseconds(left));
             continue;
@@ -387,7 +419,7 @@ void WindowHost::WaitUntil(std::int64_t deadline_us) {
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, ms) != 0) Handle(event);
         CheckGone();
-        ExpireStatus();
+        RunTimers();
     }
 }
 
@@ -396,14 +428,14 @@ std::optional<KeyPress> WindowHost::WaitKey() {
         if (window_ == nullptr) return std::nullopt;
         PresentPending();
         SDL_Event event;
-        if (status_.empty()) {
+        if (const int ms = TimerWaitMs(); ms == kNoTimer) {
             if (SDL_WaitEvent(&event) == 0) return std::nullopt;
             Handle(event);
-        } else if (SDL_WaitEventTimeout(&event, StatusWaitMs()) != 0) {
+        } else if (SDL_WaitEventTimeout(&event, ms) != 0) {
             Handle(event);
         }
         CheckGone();
-        ExpireStatus();
+        RunTimers();
     }
     const KeyPress key = keys_.front();
     keys_.pop_front();
@@ -422,7 +454,7 @@ std::optional<bool> WindowHost::KeyReady() {
         PumpEvents();
     }
     CheckGone();
-    ExpireStatus();
+    RunTimers();
     return !keys_.empty();
 }
 
@@ -442,6 +474,7 @@ void WindowHost::FillAudio(void* self, Uint8* stream, int length) {
 
 void WindowHost::ToneOn(int hertz) {
     hertz_ = std::clamp(hertz, 1, 20000);
+    audio_close_us_ = 0;
     if (audio_ == 0 && !audio_failed_) OpenAudio();
     if (audio_ != 0) {
         phase_ = 0;
@@ -449,7 +482,8 @@ void WindowHost::ToneOn(int hertz) {
     }
 }
 
-// The sound device is opened at the first tone and kept, paused between tones. Without one
+// The sound device is opened at a tone and kept, paused, until a few seconds after the last
+// (its thread and a sound server's stream go with it). Without one
 // the tone is silent, said once on stderr, and never looked for again.
 void WindowHost::OpenAudio() {
     QuietAlsa();
@@ -476,7 +510,15 @@ void WindowHost::OpenAudio() {
 }
 
 void WindowHost::ToneOff() {
-    if (audio_ != 0) SDL_PauseAudioDevice(audio_, 1);
+    if (audio_ == 0) return;
+    SDL_PauseAudioDevice(audio_, 1);
+    audio_close_us_ = NowUs() + kAudioKeepUs;
+}
+
+void WindowHost::CloseAudio() {
+    if (audio_ == 0) return;
+    SDL_CloseAudioDevice(audio_);
+    audio_ = 0;
 }
 
 void WindowHost::WriteConsole(std::string_view line) { std::cout << line << '\n' << std::flush; }
@@ -512,16 +554,32 @@ void WindowHost::ShowTitle() {
     SDL_SetWindowTitle(window_, title.c_str());
 }
 
-void WindowHost::ExpireStatus() {
-    if (status_.empty() || NowUs() < status_until_us_) return;
-    status_.clear();
-    ShowTitle();
+// What the window does later by itself: take a message down, hide a resting pointer, close
+// the sound device after the last tone. Each is a deadline; 0 when none is set.
+void WindowHost::RunTimers() {
+    const std::int64_t now = NowUs();
+    if (!status_.empty() && now >= status_until_us_) {
+        status_.clear();
+        status_until_us_ = 0;
+        ShowTitle();
+    }
+    if (pointer_hide_us_ != 0 && now >= pointer_hide_us_) {
+        pointer_hide_us_ = 0;
+        SDL_ShowCursor(SDL_DISABLE);
+    }
+    if (audio_close_us_ != 0 && now >= audio_close_us_) {
+        audio_close_us_ = 0;
+        CloseAudio();
+    }
 }
 
-int WindowHost::StatusWaitMs() const {
-    if (status_.empty()) return 1 << 30;
-    return static_cast<int>(
-        std::clamp<std::int64_t>((status_until_us_ - NowUs() + 999) / 1000, 1, 1 << 30));
+int WindowHost::TimerWaitMs() const {
+    std::int64_t next = 0;
+    for (const std::int64_t t :
+         {status_.empty() ? 0 : status_until_us_, pointer_hide_us_, audio_close_us_})
+        if (t != 0 && (next == 0 || t < next)) next = t;
+    if (next == 0) return kNoTimer;
+    return static_cast<int>(std::clamp<std::int64_t>((next - NowUs() + 999) / 1000, 1, 1 << 30));
 }
 
 void WindowHost::Screenshot() {
@@ -553,8 +611,43 @@ void WindowHost::ToggleCapture() {
 
 void WindowHost::ToggleFullscreen() {
     if (window_ == nullptr) return;
-    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SetFullscreen(!IsFullscreen());
+}
+
+bool WindowHost::IsFullscreen() const {
+    if (!has_window_manager_) return own_fullscreen_;
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+// A window manager makes a window full screen when asked. Without one SDL would only believe
+// it is, drawing a display-sized picture into the unchanged window: the window is then moved
+// over the whole display by hand, and put back where it was.
+void WindowHost::SetFullscreen(bool on) {
+    if (has_window_manager_) {
+        SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    } else if (on != own_fullscreen_) {
+        if (on) {
+            SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+            SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+            SDL_Rect display{0, 0, 0, 0};
+            SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display);
+            SDL_SetWindowPosition(window_, display.x, display.y);
+            SDL_SetWindowSize(window_, display.w, display.h);
+        } else {
+            SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+            SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        }
+        own_fullscreen_ = on;
+    }
+    ShowPointer(!on);
+    reconfigure_ = true;
+}
+
+// The pointer shows while it moves in a window, and hides in full screen and after a rest.
+void WindowHost::ShowPointer(bool moving) {
+    const bool show = moving && !IsFullscreen();
+    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    pointer_hide_us_ = show ? NowUs() + kPointerRestUs : 0;
 }
 
 std::string WindowHost::Finish(int, const Screen& screen) {

@@ -49,12 +49,18 @@ class WindowHost : public Host {
     void Screenshot();
     void ToggleCapture();
     void ToggleFullscreen();
+    bool IsFullscreen() const;
+    void SetFullscreen(bool on);
+    void ShowPointer(bool moving);
     void Tell(const std::string& text);
     void ShowTitle();
-    void ExpireStatus();
-    int StatusWaitMs() const;
+    void RunTimers();
+    static constexpr int kNoTimer = -1;
+    int TimerWaitMs() const;  // until the next timer, or kNoTimer
     void OpenAudio();
+    void CloseAudio();
     void DestroyWindow();
+    void FitToDesktop(int width, int height, const SDL_Rect& usable);
     // Another client destroyed the window: the run ends as for a close.
     // Also a SIGHUP: the run ends with code 129.
     void CheckGone();
@@ -81,8 +87,12 @@ class WindowHost : public Host {
     // The window's own pixels, painted by the presenter; the geometry it was set up for.
     Presenter presenter_;
     std::vector<SDL_Rect> rects_;  // the changed spans, handed to X
-    unsigned long x_window_ = 0;  // its X id; 0 off X
-    bool window_gone_ = false;    // destroyed by another client
+    unsigned long x_window_ = 0;   // its X id; 0 off X
+    bool window_gone_ = false;     // destroyed by another client
+    bool has_window_manager_ = true;
+    bool own_fullscreen_ = false;    // full screen by hand, without a window manager
+    SDL_Rect windowed_{0, 0, 0, 0};  // where it was before that
+    std::int64_t pointer_hide_us_ = 0;
     SDL_Surface* surface_ = nullptr;
     SDL_Surface* shadow_ = nullptr;  // 32-bit pixels for a window surface of another depth
     int surface_w_ = 0, surface_h_ = 0, screen_w_ = 0, screen_h_ = 0;
@@ -110,6 +120,7 @@ class WindowHost : public Host {
     std::atomic<bool> hung_up_{false};
 
     SDL_AudioDeviceID audio_ = 0;
+    std::int64_t audio_close_us_ = 0;
     bool audio_failed_ = false;
     std::atomic<int> hertz_{0};
     int sample_rate_ = 48000;

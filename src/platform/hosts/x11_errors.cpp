@@ -1,6 +1,7 @@
 #include "platform/hosts/x11_errors.hpp"
 
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <dlfcn.h>
@@ -71,6 +72,38 @@ unsigned long X11WindowOf(SDL_Window* window) {
         info.subsystem != SDL_SYSWM_X11)
         return 0;
     return info.info.x11.window;
+}
+
+bool X11HasWindowManager(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+        info.subsystem != SDL_SYSWM_X11)
+        return true;
+    // The library SDL loaded: the module does not link libX11 itself.
+    void* x11 = X11();
+    if (x11 == nullptr) return true;
+    using InternAtom = Atom (*)(Display*, const char*, Bool);
+    using GetProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                                unsigned long*, unsigned long*, unsigned char**);
+    using Free = int (*)(void*);
+    auto intern = reinterpret_cast<InternAtom>(dlsym(x11, "XInternAtom"));
+    auto get = reinterpret_cast<GetProperty>(dlsym(x11, "XGetWindowProperty"));
+    auto free = reinterpret_cast<Free>(dlsym(x11, "XFree"));
+    if (intern == nullptr || get == nullptr || free == nullptr) return true;
+    Display* display = info.info.x11.display;
+    // A window manager that follows the desktop conventions names its own window here.
+    const Atom check = intern(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status = get(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data);
+    const bool found = status == Success && type == XA_WINDOW && count == 1;
+    if (data != nullptr) free(data);
+    return found;
 }
 
 bool IsDestroyOf(const SDL_Event& event, unsigned long window) {

@@ -21,6 +21,9 @@ bool WatchedWindowGone();
 unsigned long X11WindowOf(SDL_Window* window);
 bool IsDestroyOf(const SDL_Event& event, unsigned long window);
 
+// Whether a window manager runs on the window's display (true off X: a compositor always does).
+bool X11HasWindowManager(SDL_Window* window);
+
 // Called, once, when the connection to the X server is lost (the server ended, or another
 // client killed ours). It must not return: Xlib ends the program when it does.
 void OnLostConnection(void (*handler)(void* context), void* context);
