@@ -4,7 +4,7 @@
 # Usage: scripts/deps.sh build|test|clang|web|webtest|analyze|format|fuzz|package|icon|ci
 set -euo pipefail
 
-build=(cmake g++ make libpng-dev libcli11-dev libsdl2-dev libx11-dev)
+build=(cmake g++ make libpng-dev libcli11-dev libsdl2-dev libx11-dev libacl1-dev)
 # Every test: GoogleTest, the benchmarks built beside them, giflib (whose decoder checks our GIF
 # encoder), and the window test's virtual X server, the keys it types (xdotool), its picture
 # capture and comparison (ImageMagick), the window's properties (xprop, in x11-utils) and a

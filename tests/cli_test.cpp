@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.hpp"
 #include "harness.hpp"
 #include "platform/start/options.hpp"
 
@@ -31,165 +32,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-enum class Input { kDevNull, kClosed, kZero };
-
-struct Outcome {
-    int exit_code = -1;  // -1 when killed by a signal
-    std::string out;
-    std::string err;
-};
-
-// How the program is started, beyond its arguments.
-struct Launch {
-    Input input = Input::kDevNull;
-    std::string stdin_file{};   // when set, standard input reads this file
-    std::string stdout_file{};  // when set, standard output goes there (e.g. /dev/full)
-    rlim_t max_file_bytes = RLIM_INFINITY;
-    bool file_limit_signals = false;  // leave SIGXFSZ as the shell does: the program must cope
-    rlim_t max_address_space = RLIM_INFINITY;
-    bool unprivileged = false;  // as nobody, for the cases root is not refused
-    std::string binary{};       // when set, the program run instead of the build's
-};
-
-constexpr uid_t kNobody = 65534;
-
-// Each test gets a folder of its own: `work` is the program's current folder and holds only
-// what it writes; standard output and error and any input files live beside it.
-class CommandLine : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "hypercube-cli-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        work_ = root_ / "run";
-        fs::create_directory(work_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-
-    Outcome Run(const std::vector<std::string>& args, Input input = Input::kDevNull,
-                rlim_t max_file_bytes = RLIM_INFINITY) {
-        Launch launch;
-        launch.input = input;
-        launch.max_file_bytes = max_file_bytes;
-        return Run(args, launch);
-    }
-
-    Outcome Run(const std::vector<std::string>& args, const Launch& launch) {
-        return Wait(Start(args, launch));
-    }
-
-    pid_t Start(const std::vector<std::string>& args, const Launch& launch = {}) {
-        const std::string out_path =
-            launch.stdout_file.empty() ? (root_ / "stdout").string() : launch.stdout_file;
-        const std::string err_path = (root_ / "stderr").string();
-        const std::string work = work_.string();
-        std::vector<std::string> all{launch.binary.empty() ? HYPERCUBE_BINARY : launch.binary};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            // In the child: only calls that are safe between fork and exec.
-            if (chdir(work.c_str()) != 0) _exit(126);
-            if (launch.input == Input::kClosed) {
-                close(0);
-            } else {
-                const char* from = launch.input == Input::kZero ? "/dev/zero" : "/dev/null";
-                if (!launch.stdin_file.empty()) from = launch.stdin_file.c_str();
-                const int in = open(from, O_RDONLY);
-                dup2(in, 0);
-            }
-            const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out < 0 || err < 0) _exit(126);
-            dup2(out, 1);
-            dup2(err, 2);
-            if (launch.max_file_bytes != RLIM_INFINITY) {
-                // A disk that fills up: writes past the limit fail instead of killing.
-                if (!launch.file_limit_signals) signal(SIGXFSZ, SIG_IGN);
-                const rlimit limit{launch.max_file_bytes, launch.max_file_bytes};
-                setrlimit(RLIMIT_FSIZE, &limit);
-            }
-            if (launch.max_address_space != RLIM_INFINITY) {
-                const rlimit limit{launch.max_address_space, launch.max_address_space};
-                setrlimit(RLIMIT_AS, &limit);
-            }
-            if (launch.unprivileged &&
-                (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
-                _exit(125);
-            execv(argv[0], argv.data());
-            constexpr char kCannotRun[] = "the test could not start the program: ";
-            (void)!write(2, kCannotRun, sizeof kCannotRun - 1);
-            (void)!write(2, argv[0], std::strlen(argv[0]));
-            _exit(127);
-        }
-        return pid;
-    }
-
-    Outcome Wait(pid_t pid) {
-        Outcome o;
-        int status = 0;
-        // A guard against a hang, not a measure of speed: a run that waits for ever fails.
-        pid_t done = 0;
-        for (int polls = 0; pid > 0 && polls < 6000; ++polls) {
-            done = waitpid(pid, &status, WNOHANG);
-            if (done != 0) break;
-            usleep(10000);
-        }
-        if (pid > 0 && done == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            ADD_FAILURE() << "the program never ended";
-            return o;
-        }
-        if (pid < 0 || done != pid) {
-            ADD_FAILURE() << "could not run " << HYPERCUBE_BINARY;
-            return o;
-        }
-        if (WIFEXITED(status)) o.exit_code = WEXITSTATUS(status);
-        o.out = ReadFile(root_ / "stdout");
-        o.err = ReadFile(root_ / "stderr");
-        return o;
-    }
-
-    std::vector<std::string> Written() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(work_))
-            names.push_back(e.path().filename().string());
-        return names;
-    }
-
-    fs::path root_;
-    fs::path work_;
-};
 
 // ---- Help ---------------------------------------------------------------------------------
 
@@ -577,35 +419,6 @@ TEST_F(CommandLine, EscapeAndUsedUpScriptsEndWithZero) {
 
 // ---- Outputs that replace a file whole or leave it alone, and touch nothing else ----------
 
-// A whole PNG: it decodes, and nothing follows its end chunk.
-::testing::AssertionResult IsWholePng(const fs::path& path) {
-    const std::string bytes = ReadFile(path);
-    static const std::string kEnd("\0\0\0\0IEND\xae\x42\x60\x82", 12);
-    if (bytes.size() < kEnd.size() || bytes.compare(bytes.size() - kEnd.size(), kEnd.size(), kEnd))
-        return ::testing::AssertionFailure() << path << " does not end with IEND";
-    if (bytes.find("IEND") + 8 != bytes.size())
-        return ::testing::AssertionFailure() << path << " has a second IEND";
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
-        return ::testing::AssertionFailure() << path << ": " << image.message;
-    image.format = PNG_FORMAT_GRAY;
-    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
-        return ::testing::AssertionFailure() << path << ": " << image.message;
-    return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult IsWholeGif(const fs::path& path) {
-    int error = 0;
-    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-    if (gif == nullptr) return ::testing::AssertionFailure() << path << " is no GIF";
-    const bool read = DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0;
-    DGifCloseFile(gif, &error);
-    if (!read) return ::testing::AssertionFailure() << path << " does not decode";
-    return ::testing::AssertionSuccess();
-}
-
 std::vector<int> GifDelays(const fs::path& path) {
     std::vector<int> delays;
     int error = 0;
@@ -622,12 +435,6 @@ std::vector<int> GifDelays(const fs::path& path) {
     }
     DGifCloseFile(gif, &error);
     return delays;
-}
-
-bool IsTrace(const std::string& text) {
-    const auto lines = Lines(text);
-    return !lines.empty() && lines.front() == "0 screen 640x200" &&
-           lines.back().find(" end 0") != std::string::npos;
 }
 
 struct OutputCase {
@@ -813,19 +620,6 @@ INSTANTIATE_TEST_SUITE_P(
                        if (geteuid() == 0) {
                            EXPECT_EQ(st.st_uid, kNobody);
                        }
-                   }},
-        OutputCase{"AHardLinkStaysOneFile",
-                   [](const fs::path& w) {
-                       WriteFile(w / "trace.txt", "earlier");
-                       fs::create_hard_link(w / "trace.txt", w / "other-name.txt");
-                   },
-                   {"--headless", "--keys", "1", "--trace", "trace.txt"},
-                   0,
-                   {},
-                   [](const fs::path& w, const Outcome&) {
-                       EXPECT_EQ(fs::hard_link_count(w / "trace.txt"), 2u);
-                       EXPECT_TRUE(fs::equivalent(w / "trace.txt", w / "other-name.txt"));
-                       EXPECT_TRUE(IsTrace(ReadFile(w / "other-name.txt")));
                    }},
         OutputCase{"OneFailureDoesNotCostTheOthers",
                    nullptr,
@@ -1025,30 +819,32 @@ TEST_P(Signalled, RemovesWhatItWasWritingAndSaysSo) {
     WriteFile(root_ / "long.keys", keys);
     const pid_t pid = Start({"--headless", "--keys-file", (root_ / "long.keys").string(), "--gif",
                              "anim.gif", "--trace", "trace.txt", "--screenshot", "shot.png"});
-    // Until both temporary files have had a buffer written into them.
+    // Until both unfinished files have had a buffer written into them.
     bool streaming = false;
     for (int polls = 0; polls < 20000 && !streaming; ++polls) {
-        int big = 0;
-        for (const auto& e : fs::directory_iterator(work_)) {
-            std::error_code ec;
-            if (e.path().filename().string().rfind(".hypercube-", 0) == 0 &&
-                fs::file_size(e.path(), ec) > 0)
-                ++big;
-        }
-        streaming = big == 2;
+        streaming = BeingWritten(pid, work_) == 2;
         if (!streaming) usleep(1000);
     }
     EXPECT_TRUE(streaming) << "the trace and the GIF were not written as they were made";
     kill(pid, signal_number);
     const Outcome o = Wait(pid);
-    EXPECT_EQ(o.exit_code, 128 + signal_number) << o.err;
-    EXPECT_TRUE(Contains(o.err, std::string("SIG") + sigabbrev_np(signal_number))) << o.err;
-    EXPECT_EQ(Lines(o.err).size(), 1u) << o.err;
+    if (signal_number == SIGKILL) {
+        // Nothing can be done at a kill: the unfinished files never had a name.
+        EXPECT_EQ(o.exit_code, -1) << o.err;
+        EXPECT_EQ(o.err, "");
+    } else {
+        EXPECT_EQ(o.exit_code, 128 + signal_number) << o.err;
+        EXPECT_TRUE(Contains(o.err, std::string("SIG") + sigabbrev_np(signal_number))) << o.err;
+        EXPECT_EQ(Lines(o.err).size(), 1u) << o.err;
+    }
     EXPECT_EQ(Written(), std::vector<std::string>{"anim.gif"});
     EXPECT_EQ(ReadFile(work_ / "anim.gif"), "earlier");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, Signalled, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+// Every signal whose default ends the program, from the terminal's to a timer's and a kill.
+INSTANTIATE_TEST_SUITE_P(Signals, Signalled,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,
+                                           SIGALRM, SIGKILL),
                          [](const auto& tc) { return std::string(sigabbrev_np(tc.param)); });
 
 // In the window a signal ends the run as it does headless; closing the window is exit 0.

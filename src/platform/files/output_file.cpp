@@ -1,16 +1,26 @@
 #include "platform/files/output_file.hpp"
 
+#include <acl/libacl.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <pwd.h>
+#include <sys/acl.h>
+#include <sys/ioctl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 namespace platform {
@@ -18,16 +28,22 @@ namespace {
 
 constexpr std::size_t kBufferBytes = std::size_t{64} << 10;
 constexpr int kMaxLinks = 40;
+constexpr char kTemporaryPrefix[] = ".hypercube-";
+constexpr std::size_t kNameBytes = 32;
+constexpr int kGiven[] = {1, 2};  // standard output and error, which a stream may name
 
 // Temporary files a signal handler removes: plain arrays, as a handler may touch nothing else.
+// Each is a name in a folder held open, so a folder renamed meanwhile is cleaned all the same.
 constexpr int kSlots = 8;
-char g_temporary[kSlots][PATH_MAX + 1];
+int g_folder[kSlots];
+char g_temporary[kSlots][kNameBytes];
 volatile std::sig_atomic_t g_in_use[kSlots];
 
-int Register(const std::string& name) {
-    if (name.size() > PATH_MAX) return -1;
+int Register(int folder, const std::string& name) {
+    if (name.size() >= kNameBytes) return -1;
     for (int i = 0; i < kSlots; ++i) {
         if (g_in_use[i] != 0) continue;
+        g_folder[i] = folder;
         std::memcpy(g_temporary[i], name.c_str(), name.size() + 1);
         std::atomic_signal_fence(std::memory_order_seq_cst);
         g_in_use[i] = 1;
@@ -36,8 +52,9 @@ int Register(const std::string& name) {
     return -1;
 }
 
-void Unregister(int slot) {
+void Unregister(int& slot) {
     if (slot >= 0) g_in_use[slot] = 0;
+    slot = -1;
 }
 
 std::string Folder(const std::string& path) {
@@ -47,12 +64,24 @@ std::string Folder(const std::string& path) {
     return path.substr(0, slash);
 }
 
-bool StartsWith(std::string_view text, std::string_view start) {
-    return text.substr(0, start.size()) == start;
+std::string Base(const std::string& path) {
+    const auto slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty()) name.assign(1, '.');  // "dir/" names the folder itself
+    return name;
 }
 
 std::string CannotWrite(const std::string& path, int error_number) {
     return "cannot write " + path + ": " + std::strerror(error_number);
+}
+
+std::string UserName(uid_t uid) {
+    std::array<char, 4096> text{};
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (getpwuid_r(uid, &entry, text.data(), text.size(), &found) == 0 && found != nullptr)
+        return found->pw_name;
+    return "user " + std::to_string(uid);
 }
 
 // Why a path cannot be looked at, in the user's terms: which part of it is no folder.
@@ -64,85 +93,255 @@ std::string Explain(const std::string& path, int error_number) {
                 return part + " is a file, not a folder";
         }
     }
+    if (error_number == ENOENT) return "folder " + Folder(path) + " does not exist";
     return CannotWrite(path, error_number);
 }
 
-struct Target {
-    std::string path;     // the file finally named, links followed
+// A folder held open: for reading where we may (so it can be synced), else as a path only.
+int OpenFolder(int at, const std::string& folder) {
+    const int fd = openat(at, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 || errno != EACCES) return fd;
+    return openat(at, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+bool OnProc(int folder) {
+    struct statfs fs {};
+    return fstatfs(folder, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+bool SharedSticky(const struct stat& folder) {
+    return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+}
+
+class Fd {
+  public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = fd;
+    }
+
+  private:
+    int fd_;
+};
+
+// Where a path leads: its last folder, held open, and the name in it. Every link on the way is
+// followed from the folder it stands in, so nothing can be swapped in between our look and
+// our write; the folders above are the kernel's to follow.
+struct Place {
+    Fd folder;
+    std::string name;
+    std::string shown;    // the last path looked at, for messages
     bool exists = false;  // and then `st` is its status
     bool stream = false;  // reached through /proc: a stream the program holds (/dev/stdout)
     struct stat st {};
     std::string problem;
 };
 
-std::string RealFolder(const std::string& path) {
-    char* real = realpath(Folder(path).c_str(), nullptr);
-    if (real == nullptr) return {};
-    std::string out = real;
-    std::free(real);
-    return out;
-}
-
-Target Resolve(const std::string& path) {
-    Target t;
-    t.path = path;
-    for (int hops = 0; hops < kMaxLinks; ++hops) {
-        struct stat st {};
-        if (lstat(t.path.c_str(), &st) != 0) {
-            if (errno != ENOENT) t.problem = Explain(path, errno);
-            return t;
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            t.exists = true;
-            t.st = st;
-            return t;
-        }
-        std::array<char, PATH_MAX + 1> link{};
-        const ssize_t n = readlink(t.path.c_str(), link.data(), PATH_MAX);
-        if (n < 0) {
-            t.problem = Explain(path, errno);
-            return t;
-        }
-        const std::string to(link.data(), static_cast<std::size_t>(n));
-        // The process's own descriptors are links into /proc that name pipes, terminals or
-        // files already open; only the kernel can follow them.
-        if (StartsWith(to, "/proc/") || StartsWith(RealFolder(t.path), "/proc/")) {
-            if (stat(t.path.c_str(), &st) != 0) {
-                t.problem = Explain(path, errno);
-                return t;
-            }
-            t.exists = true;
-            t.stream = true;
-            t.st = st;
-            return t;
-        }
-        t.path = !to.empty() && to.front() == '/' ? to : Folder(t.path) + "/" + to;
+void Resolve(const std::string& path, Place& p) {
+    p.shown = path;
+    if (path.empty()) {
+        p.problem = "an empty file name";
+        return;
     }
-    t.problem = Explain(path, ELOOP);
-    return t;
+    std::string folder = Folder(path);
+    p.name = Base(path);
+    p.folder.reset(OpenFolder(AT_FDCWD, folder));
+    if (p.folder.get() < 0) {
+        p.problem = Explain(path, errno);
+        return;
+    }
+    for (int hops = 0;; ++hops) {
+        if (OnProc(p.folder.get())) {
+            // The process's own descriptors are links into /proc that name pipes, terminals
+            // or files already open; only the kernel can follow them.
+            if (fstatat(p.folder.get(), p.name.c_str(), &p.st, 0) != 0) {
+                p.problem = CannotWrite(p.shown, errno);
+                return;
+            }
+            p.exists = true;
+            p.stream = !S_ISDIR(p.st.st_mode);
+            return;
+        }
+        Fd link(openat(p.folder.get(), p.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (link.get() < 0) {
+            if (errno != ENOENT) p.problem = Explain(p.shown, errno);
+            return;
+        }
+        if (fstat(link.get(), &p.st) != 0) {
+            p.problem = CannotWrite(p.shown, errno);
+            return;
+        }
+        if (!S_ISLNK(p.st.st_mode)) {
+            p.exists = true;
+            return;
+        }
+        if (hops == kMaxLinks) {
+            p.problem = CannotWrite(path, ELOOP);
+            return;
+        }
+        // The kernel's rule for links in a shared sticky folder (/tmp): one is followed only
+        // when it is the user's own or the folder owner's, so no one else can point our output
+        // at a file of ours.
+        struct stat in {};
+        if (fstat(p.folder.get(), &in) == 0 && SharedSticky(in) && p.st.st_uid != geteuid() &&
+            p.st.st_uid != in.st_uid) {
+            p.problem = p.shown + " is a link of " + UserName(p.st.st_uid) + " in " +
+                        Folder(p.shown) + ", a shared folder of " + UserName(in.st_uid) +
+                        "; such a link is not followed";
+            return;
+        }
+        std::array<char, PATH_MAX + 1> text{};
+        const ssize_t n = readlinkat(link.get(), "", text.data(), PATH_MAX);
+        if (n < 0) {
+            p.problem = CannotWrite(p.shown, errno);
+            return;
+        }
+        const std::string to(text.data(), static_cast<std::size_t>(n));
+        const bool absolute = !to.empty() && to.front() == '/';
+        const int next = OpenFolder(absolute ? AT_FDCWD : p.folder.get(), Folder(to));
+        p.shown = to;
+        if (next < 0) {
+            p.problem = Explain(to, errno);
+            return;
+        }
+        p.folder.reset(next);
+        p.name = Base(to);
+    }
 }
 
-bool Direct(const Target& t) { return t.exists && (t.stream || !S_ISREG(t.st.st_mode)); }
+bool Direct(const Place& p) { return p.exists && (p.stream || !S_ISREG(p.st.st_mode)); }
+
+// What the target's kind forbids, if anything.
+std::string Refused(const std::string& path, const Place& p) {
+    if (!p.exists) return {};
+    if (S_ISDIR(p.st.st_mode)) return path + " is a directory";
+    if (S_ISBLK(p.st.st_mode)) return path + " is a block device; outputs are never written to one";
+    return {};
+}
 
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// A fresh file beside the target, made with exclusive creation: nothing there is followed
-// or reused, and writers running at once each get their own.
-int MakeTemporary(const std::string& folder, std::string& name, int& slot) {
-    std::string pattern = folder + "/.hypercube-XXXXXX";
-    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) return fd;
-    name = pattern;
-    slot = Register(name);
-    return fd;
+std::string RandomName() {
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::array<unsigned char, 12> bytes{};
+    if (getrandom(bytes.data(), bytes.size(), GRND_NONBLOCK) !=
+        static_cast<ssize_t>(bytes.size())) {
+        static std::atomic<unsigned> counter{0};
+        const unsigned seed = static_cast<unsigned>(getpid()) * 2654435761U + counter++;
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<unsigned char>(seed >> (i % 4 * 8)) ^
+                       static_cast<unsigned char>(i * 97);
+    }
+    std::string name = kTemporaryPrefix;
+    for (const unsigned char b : bytes) name += kLetters[b % (sizeof kLetters - 1)];
+    return name;
 }
 
-mode_t NewFileMode() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+// A new file in the folder that no one else can reach: unnamed where the file system allows,
+// else under a fresh name made with exclusive creation (nothing there is followed or reused),
+// which a signal handler removes. `mode` goes through the umask and the folder's default ACL.
+int MakeTemporary(int folder, mode_t mode, std::string& name, int& slot, bool& unnamed) {
+    const int fd = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd >= 0) {
+        unnamed = true;
+        return fd;
+    }
+    // A folder removed while we hold it says EPERM here; the truth is that it is gone.
+    struct stat st {};
+    if (fstat(folder, &st) == 0 && st.st_nlink == 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
+    unnamed = false;
+    for (int tries = 0; tries < 100; ++tries) {
+        std::string candidate = RandomName();
+        // Registered first: a signal between the open and the registration leaves nothing.
+        slot = Register(folder, candidate);
+        const int named = openat(folder, candidate.c_str(),
+                                 O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (named >= 0) {
+            name = std::move(candidate);
+            return named;
+        }
+        const int error = errno;
+        Unregister(slot);
+        if (error != EEXIST) {
+            errno = error;
+            return -1;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Gives a complete unnamed file a fresh name in its folder, to be renamed over the target.
+bool Name(int fd, int folder, std::string& name, int& slot) {
+    for (int tries = 0; tries < 100; ++tries) {
+        std::string candidate = RandomName();
+        slot = Register(folder, candidate);
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        // Through /proc any user may; without it, only the privileged way is left.
+        const int done =
+            access("/proc/self/fd", F_OK) == 0
+                ? linkat(AT_FDCWD, self.c_str(), folder, candidate.c_str(), AT_SYMLINK_FOLLOW)
+                : linkat(fd, "", folder, candidate.c_str(), AT_EMPTY_PATH);
+        if (done == 0) {
+            name = std::move(candidate);
+            return true;
+        }
+        const int error = errno;
+        Unregister(slot);
+        if (error != EEXIST) {
+            errno = error;
+            return false;
+        }
+    }
+    errno = EEXIST;
+    return false;
+}
+
+// The earlier file's permissions on the new one, whole: its ACL where it has one (so the
+// group bits, which then hold the ACL's mask, are not taken for the group's rights), else
+// its mode, which also clears any ACL the folder's default gave the new file. Set-user-ID
+// and set-group-ID are dropped, as the kernel drops them on a write.
+int KeepPermissions(int fd, int folder, const Place& p, bool group_kept) {
+    mode_t mode = p.st.st_mode & 0777;
+    if (!group_kept) mode &= ~static_cast<mode_t>(0070);  // another group gains nothing
+    acl_t acl = nullptr;
+    Fd old(openat(folder, p.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (old.get() >= 0) {
+        const std::string self = "/proc/self/fd/" + std::to_string(old.get());
+        acl = acl_get_file(self.c_str(), ACL_TYPE_ACCESS);
+    }
+    if (acl != nullptr && (acl_equiv_mode(acl, nullptr) == 0 || !group_kept)) {
+        acl_free(acl);
+        acl = nullptr;
+    }
+    if (acl == nullptr) acl = acl_from_mode(mode);
+    if (acl == nullptr) return fchmod(fd, mode) == 0 ? 0 : errno;
+    const int set = acl_set_fd(fd, acl);
+    const int error = errno;
+    acl_free(acl);
+    if (set == 0) return 0;
+    if (error != ENOTSUP && error != EOPNOTSUPP) return error;
+    // No ACLs on this file system: then the earlier file had none either.
+    return fchmod(fd, mode) == 0 ? 0 : errno;
 }
 
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, int& error_number) {
@@ -159,53 +358,73 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, int& error_num
     return true;
 }
 
+// Attributes under which a file cannot be replaced, found before the run.
+std::string Attributes(const std::string& path, int folder, const std::string& name) {
+    const auto flags = [](int fd) {
+        int value = 0;
+        if (fd < 0 || ioctl(fd, FS_IOC_GETFLAGS, &value) != 0) value = 0;
+        return value;
+    };
+    Fd file(
+        openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const int mine = flags(file.get());
+    if ((mine & FS_IMMUTABLE_FL) != 0) return path + " is immutable; it cannot be replaced";
+    if ((mine & FS_APPEND_FL) != 0) return path + " is append-only; it cannot be replaced";
+    Fd in(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int theirs = flags(in.get());
+    if ((theirs & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0)
+        return "the folder of " + path + " is " +
+               ((theirs & FS_IMMUTABLE_FL) != 0 ? "immutable" : "append-only") +
+               "; a file in it cannot be replaced";
+    return {};
+}
+
 }  // namespace
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
-    const Target t = Resolve(path_);
-    if (!t.problem.empty()) {
-        error_ = t.problem;
+    Place p;
+    Resolve(path_, p);
+    if (p.problem.empty()) p.problem = Refused(path_, p);
+    if (!p.problem.empty()) {
+        error_ = p.problem;
         return;
     }
-    if (t.exists && S_ISDIR(t.st.st_mode)) {
-        error_ = path_ + " is a directory";
-        return;
-    }
-    if (Direct(t)) {
+    if (Direct(p)) {
         direct_ = true;
         // A stream the program was given is written at its own place, not reopened from
         // the start.
-        for (int given : {1, 2}) {
+        for (int given : kGiven) {
             struct stat st {};
-            if (fstat(given, &st) == 0 && SameFile(st, t.st)) {
+            if (fstat(given, &st) == 0 && SameFile(st, p.st)) {
                 fd_ = fcntl(given, F_DUPFD_CLOEXEC, 3);
                 break;
             }
         }
-        if (fd_ < 0)
-            fd_ = open(t.path.c_str(),
-                       O_WRONLY | O_NOCTTY | O_CLOEXEC | (S_ISREG(t.st.st_mode) ? O_TRUNC : 0));
+        if (fd_ < 0) {
+            const int follow = p.stream ? 0 : O_NOFOLLOW;
+            fd_ = openat(
+                p.folder.get(), p.name.c_str(),
+                O_WRONLY | O_NOCTTY | O_CLOEXEC | follow | (S_ISREG(p.st.st_mode) ? O_TRUNC : 0));
+        }
         if (fd_ < 0) Fail(errno);
         return;
     }
-    target_ = t.path;
-    fd_ = MakeTemporary(Folder(target_), temporary_, slot_);
+    name_ = p.name;
+    const mode_t mode = p.exists ? 0600 : 0666;
+    fd_ = MakeTemporary(p.folder.get(), mode, temporary_, slot_, unnamed_);
     if (fd_ < 0) {
         Fail(errno);
         return;
     }
-    if (t.exists) {
-        // The file keeps its owner (where we may give it) and its permission bits.
-        if ((t.st.st_uid != geteuid() || t.st.st_gid != getegid()) &&
-            fchown(fd_, t.st.st_uid, t.st.st_gid) != 0) {
-            // Not ours to give: the new file is the writer's, as cp leaves it.
-        }
-        if (fchmod(fd_, t.st.st_mode & 0777) != 0) Fail(errno);
-        // Replacing a file with other names would part it from them: it is copied into.
-        in_place_ = t.st.st_nlink > 1;
-    } else if (fchmod(fd_, NewFileMode()) != 0) {
-        Fail(errno);
-    }
+    folder_ = p.folder.release();
+    if (!p.exists) return;
+    // The file keeps its owner (where we may give it) and its permissions.
+    bool group_kept = p.st.st_gid == getegid();
+    // Where it is not ours to give, the file is the writer's, as cp leaves it.
+    if ((p.st.st_uid != geteuid() || !group_kept) && fchown(fd_, p.st.st_uid, p.st.st_gid) == 0)
+        group_kept = true;
+    if (const int e = KeepPermissions(fd_, folder_, p, group_kept); e != 0) Fail(e);
+    if (p.st.st_nlink > 1) other_names_ = p.st.st_nlink - 1;
 }
 
 OutputFile::~OutputFile() { Release(); }
@@ -242,43 +461,27 @@ bool OutputFile::Flush() {
 std::string OutputFile::Commit() {
     if (fd_ >= 0 && ok()) Flush();
     if (fd_ >= 0 && ok() && !direct_ && fsync(fd_) != 0) Fail(errno);
-    if (ok() && in_place_) {
-        const int into = open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-        int e = into < 0 ? errno : 0;
-        std::vector<std::uint8_t> chunk(kBufferBytes);
-        bool copied = into >= 0 && lseek(fd_, 0, SEEK_SET) == 0;
-        if (into >= 0 && !copied) e = errno;
-        while (copied) {
-            const ssize_t n = ::read(fd_, chunk.data(), chunk.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                copied = n == 0;
-                if (!copied) e = errno;
-                break;
-            }
-            copied = WriteAll(into, chunk.data(), static_cast<std::size_t>(n), e);
-        }
-        if (copied && fsync(into) != 0) {
-            copied = false;
-            e = errno;
-        }
-        if (into >= 0 && close(into) != 0 && copied) {
-            copied = false;
-            e = errno;
-        }
-        if (!copied) Fail(e);
-    }
+    if (fd_ >= 0 && ok() && unnamed_ && !Name(fd_, folder_, temporary_, slot_)) Fail(errno);
     if (fd_ >= 0) {
         if (close(fd_) != 0) Fail(errno);
         fd_ = -1;
     }
-    if (ok() && !direct_ && !in_place_) {
-        if (rename(temporary_.c_str(), target_.c_str()) != 0) {
+    if (ok() && !direct_) {
+        if (renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
             Fail(errno);
         } else {
             temporary_.clear();
             Unregister(slot_);
-            slot_ = -1;
+            // The rename itself survives a crash only once the folder is synced.
+            if (fsync(folder_) != 0 && errno != EBADF && errno != EINVAL) Fail(errno);
+            if (other_names_ > 0) {
+                const std::string line = "hypercube: " + path_ + " was replaced; its " +
+                                         std::to_string(other_names_) +
+                                         (other_names_ == 1 ? " other name (a hard link) keeps"
+                                                            : " other names (hard links) keep") +
+                                         " the earlier contents\n";
+                std::fputs(line.c_str(), stderr);
+            }
         }
     }
     Release();
@@ -290,10 +493,11 @@ void OutputFile::Abandon() { Release(); }
 void OutputFile::Release() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
-    if (!temporary_.empty()) unlink(temporary_.c_str());
+    if (!temporary_.empty()) unlinkat(folder_, temporary_.c_str(), 0);
     temporary_.clear();
     Unregister(slot_);
-    slot_ = -1;
+    if (folder_ >= 0) close(folder_);
+    folder_ = -1;
     buffer_.clear();
 }
 
@@ -304,46 +508,72 @@ std::string WriteWholeFile(const std::string& path, const std::vector<std::uint8
 }
 
 std::string CheckOutputPath(const std::string& path) {
-    if (path.empty()) return "an empty file name";
-    const Target t = Resolve(path);
-    if (!t.problem.empty()) return t.problem;
-    if (t.exists && S_ISDIR(t.st.st_mode)) return path + " is a directory";
-    if (t.exists && access(t.path.c_str(), W_OK) != 0) return CannotWrite(path, errno);
-    if (Direct(t)) return {};
-    const std::string folder = Folder(t.path);
-    struct stat st {};
-    if (stat(folder.c_str(), &st) != 0) {
-        if (errno == ENOENT) return "folder " + folder + " does not exist";
-        return Explain(t.path, errno);
+    Place p;
+    Resolve(path, p);
+    if (!p.problem.empty()) return p.problem;
+    if (std::string refused = Refused(path, p); !refused.empty()) return refused;
+    if (p.exists && !Direct(p)) {
+        if (std::string attributes = Attributes(path, p.folder.get(), p.name); !attributes.empty())
+            return attributes;
     }
-    if (!S_ISDIR(st.st_mode)) return folder + " is a file, not a folder";
+    // A stream the program was given is written through its own descriptor, whoever may
+    // open it anew.
+    const bool given = p.stream && std::any_of(std::begin(kGiven), std::end(kGiven), [&](int fd) {
+                           struct stat st {};
+                           return fstat(fd, &st) == 0 && SameFile(st, p.st);
+                       });
+    if (p.exists && !given && faccessat(p.folder.get(), p.name.c_str(), W_OK, AT_EACCESS) != 0)
+        return CannotWrite(path, errno);
+    if (Direct(p)) return {};
+    if (p.exists) {
+        // The kernel's sticky rule: in a shared folder only the file's owner, the folder's
+        // owner or root may replace it.
+        struct stat in {};
+        if (fstat(p.folder.get(), &in) == 0 && (in.st_mode & S_ISVTX) != 0 && geteuid() != 0 &&
+            p.st.st_uid != geteuid() && in.st_uid != geteuid())
+            return path + " is " + UserName(p.st.st_uid) + "'s in the sticky folder " +
+                   Folder(p.shown) + ", where only they may replace it";
+    }
     // Only making a file there tells for sure (read-only mounts, permissions, quotas).
     std::string name;
     int slot = -1;
-    const int fd = MakeTemporary(folder, name, slot);
-    if (fd < 0) return CannotWrite(path, errno);
+    bool unnamed = false;
+    const int fd = MakeTemporary(p.folder.get(), 0600, name, slot, unnamed);
+    if (fd < 0) {
+        const int error = errno;
+        if (p.exists && (error == EACCES || error == EPERM))
+            return "cannot write " + path + ": its folder " + Folder(p.shown) +
+                   " does not let this user make files (the file is replaced whole): " +
+                   std::strerror(error);
+        return CannotWrite(path, error);
+    }
     close(fd);
-    unlink(name.c_str());
+    if (!unnamed) unlinkat(p.folder.get(), name.c_str(), 0);
     Unregister(slot);
     return {};
 }
 
-std::string OutputIdentity(const std::string& path) {
-    const Target t = Resolve(path);
-    if (!t.problem.empty()) return "?" + path;
-    // Each write to a terminal or /dev/null stands alone: two outputs may share one.
-    if (t.exists && S_ISCHR(t.st.st_mode)) return {};
-    if (t.exists) return std::to_string(t.st.st_dev) + ":" + std::to_string(t.st.st_ino);
+std::string FileIdentity(int fd) {
     struct stat st {};
-    const std::string folder = Folder(t.path);
-    if (stat(folder.c_str(), &st) != 0) return "?" + path;
-    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "/" +
-           t.path.substr(t.path.rfind('/') == std::string::npos ? 0 : t.path.rfind('/') + 1);
+    if (fstat(fd, &st) != 0) return {};
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+std::string OutputIdentity(const std::string& path) {
+    Place p;
+    Resolve(path, p);
+    if (!p.problem.empty()) return "?" + path;
+    // Each write to a terminal or /dev/null stands alone: two outputs may share one.
+    if (p.exists && S_ISCHR(p.st.st_mode)) return {};
+    if (p.exists) return std::to_string(p.st.st_dev) + ":" + std::to_string(p.st.st_ino);
+    struct stat st {};
+    if (fstat(p.folder.get(), &st) != 0) return "?" + path;
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "/" + p.name;
 }
 
 void RemoveTemporaryFiles() noexcept {
     for (int i = 0; i < kSlots; ++i)
-        if (g_in_use[i] != 0) unlink(g_temporary[i]);
+        if (g_in_use[i] != 0) unlinkat(g_folder[i], g_temporary[i], 0);
 }
 
 }  // namespace platform

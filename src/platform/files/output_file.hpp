@@ -1,9 +1,13 @@
 #pragma once
 // Output files that replace what stood there whole or leave it alone. A regular file is
-// written into a fresh temporary file beside it (made with exclusive creation, so no link
-// or earlier file there is followed), flushed and renamed over it. A symlink is written
-// through to what it names; a device, a pipe or a stream the program was given (/dev/stdout)
-// is written straight into. An existing file keeps its permission bits and owner.
+// written into an unnamed file in its folder (O_TMPFILE; where the file system has none, a
+// fresh name made with exclusive creation), synced, named and renamed over the target, and
+// the folder synced. Links are followed as the kernel follows them: in a shared sticky folder
+// only a link of the user's own or of the folder's owner. A device (never a block device), a
+// pipe or a stream the program was given (/dev/stdout) is written straight into. An existing
+// file keeps its owner where we may give it, its permission bits and its ACL; set-user-ID and
+// set-group-ID bits are dropped. A file with other hard links is replaced like any other: the
+// other names keep the earlier contents.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,6 +27,8 @@ class OutputFile {
     // Buffered; false once anything has failed.
     bool Write(const void* data, std::size_t size);
     bool ok() const { return error_.empty(); }
+    // The error so far (empty while all is well), e.g. to show at once that a capture failed.
+    const std::string& error() const { return error_; }
     // Flushes, syncs and moves the file into place. Empty, or the error naming the file.
     std::string Commit();
     // Removes the temporary file; the earlier file stays as it was.
@@ -34,13 +40,15 @@ class OutputFile {
     void Fail(int error_number);
     void Release();
 
-    std::string path_;    // as the user named it, for messages
-    std::string target_;  // the file finally named, links followed
-    std::string temporary_;
+    std::string path_;       // as the user named it, for messages
+    int folder_ = -1;        // the target's folder, held open so a renamed folder is cleaned too
+    std::string name_;       // the target's name in it
+    std::string temporary_;  // the temporary file's name in the folder, while it has one
     int fd_ = -1;
     int slot_ = -1;  // in the list a signal handler cleans up
     bool direct_ = false;
-    bool in_place_ = false;  // a file with other hard links is copied into, not replaced
+    bool unnamed_ = false;           // O_TMPFILE: named only once complete
+    unsigned long other_names_ = 0;  // hard links that keep the earlier contents
     std::string error_;
     std::vector<std::uint8_t> buffer_;
 };
@@ -49,14 +57,18 @@ class OutputFile {
 std::string WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 // Empty when the path can be written, else why not; checked before the run so a run is not
-// wasted on an output that cannot be had.
+// wasted on an output that cannot be had (links, sticky folders, attributes, permissions).
 std::string CheckOutputPath(const std::string& path);
 
 // What the path finally names (device and inode, or folder and name for a new file), so two
-// outputs naming one file are told apart from two that do not.
+// outputs naming one file are told apart from two that do not. Empty for a character device,
+// which two outputs may share.
 std::string OutputIdentity(const std::string& path);
 
-// Removes every temporary file still open. Safe in a signal handler.
+// The identity of an open file, as OutputIdentity gives it for an existing one.
+std::string FileIdentity(int fd);
+
+// Removes every temporary file still named. Safe in a signal handler.
 void RemoveTemporaryFiles() noexcept;
 
 }  // namespace platform

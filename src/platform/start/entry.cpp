@@ -2,18 +2,21 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <exception>
 #include <iostream>
 #include <new>
 #include <sstream>
+#include <vector>
 
 #include "platform/files/output_file.hpp"
 #include "platform/pc/machine.hpp"
 #include "platform/pc/program_end.hpp"
 #include "platform/start/make_host.hpp"
 #include "platform/start/options.hpp"
+#include "platform/start/shown.hpp"
 
 namespace platform {
 namespace {
@@ -35,6 +38,14 @@ void Say(const char* text) {
 // The host's hang-up pipe while it runs (-1: none).
 volatile sig_atomic_t hangup_fd = -1;
 
+// Signals whose default ends the program: each removes the unfinished outputs first. A run
+// ended from outside (the first group) says so and exits with 128 + the signal; a fault
+// (the second) then takes its default course, core dump and all.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM,  SIGUSR1,
+                                  SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,  SIGXCPU,
+                                  SIGIO,   SIGPWR,  SIGSYS,    SIGSTKFLT};
+constexpr int kFaultSignals[] = {SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGTRAP};
+
 extern "C" void OnSignal(int signal_number) {
     // A terminal closed under a window: the window ends the run itself, keeping what it made.
     if (signal_number == SIGHUP && hangup_fd >= 0) {
@@ -42,33 +53,46 @@ extern "C" void OnSignal(int signal_number) {
         if (::write(hangup_fd, &byte, 1) == 1) return;
     }
     RemoveTemporaryFiles();
-    switch (signal_number) {
-        case SIGINT:
-            Say("hypercube: ended by SIGINT; unfinished outputs removed\n");
-            break;
-        case SIGTERM:
-            Say("hypercube: ended by SIGTERM; unfinished outputs removed\n");
-            break;
-        default:
-            Say("hypercube: ended by SIGHUP; unfinished outputs removed\n");
-            break;
-    }
+    const char* name = sigabbrev_np(signal_number);
+    Say("hypercube: ended by SIG");
+    Say(name != nullptr ? name : "RT");
+    Say("; unfinished outputs removed\n");
     _exit(128 + signal_number);
+}
+
+extern "C" void OnFault(int signal_number) {
+    RemoveTemporaryFiles();
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
 }
 
 void CatchSignals() {
     struct sigaction action {};
     action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, s);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+    sigfillset(&action.sa_mask);  // one handler at a time: it ends the program
+    std::vector<int> ending(std::begin(kEndingSignals), std::end(kEndingSignals));
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) ending.push_back(s);
+    for (int s : ending) {
         struct sigaction before {};
         sigaction(s, &action, &before);
         // A signal the caller ignores (nohup) stays ignored.
         if (before.sa_handler == SIG_IGN) sigaction(s, &before, nullptr);
     }
-    // A file grown past the size limit is a failed write, reported as one.
+    struct sigaction fault {};
+    fault.sa_handler = OnFault;
+    fault.sa_flags = SA_NODEFER | SA_RESETHAND;
+    sigemptyset(&fault.sa_mask);
+    for (int s : kFaultSignals) {
+        // One a sanitizer or debugger already handles keeps its handler.
+        struct sigaction before {};
+        if (sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_DFL &&
+            (before.sa_flags & SA_SIGINFO) == 0)
+            sigaction(s, &fault, nullptr);
+    }
+    // A file grown past the size limit, or a pipe closed by its reader, is a failed write,
+    // reported as one.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 int RunMain(int argc, const char* const* argv, void (*program)()) {
@@ -82,9 +106,10 @@ int RunMain(int argc, const char* const* argv, void (*program)()) {
     const std::string errors = host->Finish(code, TheMachine().screen);
     hangup_fd = -1;
     if (!errors.empty()) {
+        const std::vector<std::string> given(argv + std::min(argc, 1), argv + argc);
         std::istringstream lines(errors);
         for (std::string line; std::getline(lines, line);)
-            std::cerr << "hypercube: " << line << '\n';
+            std::cerr << "hypercube: " << ForMessage(line, given) << '\n';
         if (code == 0) code = kOutputFailed;
     }
     return code;
