@@ -123,14 +123,14 @@ TEST(PageQuery, MessagesAreWholeAndCleanForAnyValue) {
         {"?memory=" + e_acute,
          [] {
              std::string s;
-             for (int i = 0; i < 60; ++i) s += "\xC3\xA9";
+             for (int i = 0; i < 80; ++i) s += "\xC3\xA9";
              return s + "...";
          }()},
         {"?memory=%00abc", "%00abc"},
         {"?memory=%FF%C3%28%ED%A0%80", "%FF%C3(%ED%A0%80"},
         {"?adapter=%1B%5B2J", "%1B[2J"},
         {"?palette=%0Ared", "%0Ared"},
-        {"?" + long_name + "=1", std::string(60, 'n') + "..."},
+        {"?" + long_name + "=1", std::string(80, 'n') + "..."},
     };
     for (const auto& c : cases) {
         const std::string message = Refusal(c.query);

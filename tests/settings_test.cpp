@@ -84,6 +84,10 @@ TEST_F(SettingsTest, EveryWindowOptionByItsNameAndTheCommandLineWins) {
          [](const Options& o) { return o.playback_fps == 60; },
          "playback-fps"},
         {"capture = shown\n", {}, [](const Options& o) { return o.capture == "shown"; }, "capture"},
+        {"\xEF\xBB\xBFscale = 3\r\n# a comment\r\n; another\r\n",
+         {},
+         [](const Options& o) { return o.scale == 3; },
+         "a byte-order mark, CRLF and both comments"},
         {"; kept for the big screen\n# and this\n\n  scale=2  \npalette = \"green\"\n",
          {},
          [](const Options& o) { return o.scale == 2 && o.palette == "green"; },
@@ -154,7 +158,7 @@ TEST_F(SettingsTest, TheRefusalListsTheWindowOptionsAFileMayHold) {
 
 TEST_F(SettingsTest, BadEntryIsRefusedWithFileLineAndReason) {
     struct Bad {
-        const char* file;
+        std::string file;
         int line;
         const char* reason;
     };
@@ -172,6 +176,13 @@ TEST_F(SettingsTest, BadEntryIsRefusedWithFileLineAndReason) {
         {"fullscreen = maybe\n", 1, "maybe"},
         {"playback-fps = fast\n", 1, "fast"},
         {"capture = all\n", 1, "all not in"},
+        {"scale = 2\npalette = green\nscale = 3\n", 3,
+         "scale is given a second time (first on line 1)"},
+        {std::string("scale = 2\npal\0ette = green\n", 24), 2, "a NUL byte"},
+        {"palette = green\nscale\n", 2, "scale has no value; write it as scale = VALUE"},
+        {"scale =\n", 1, "scale has no value"},
+        {"fullscreen = maybe\n", 1, "fullscreen: true or false, not \"maybe\""},
+        {"scale = 2\n# " + std::string(5000, 'x') + "\n", 2, "a line longer than 4 KiB"},
     };
     for (const Bad& row : rows) {
         Write(row.file);

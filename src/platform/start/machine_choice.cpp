@@ -1,10 +1,17 @@
 #include "platform/start/machine_choice.hpp"
 
+#include <string>
 #include <variant>
 
 #include "platform/start/decimal.hpp"
 
 namespace platform {
+namespace {
+
+constexpr int kLowestDriver = -32768;
+constexpr int kHighestDriver = 32767;
+
+}  // namespace
 
 std::string_view DefaultAdapterName() {
     const MachineConfig fitted;
@@ -31,12 +38,21 @@ std::optional<MachineConfig> AdapterByName(const std::string& name, MachineConfi
             return base;
         }
     }
-    const auto driver = ParseDecimal(name, -32768, 32767);
+    const auto driver = ParseDecimal(name, kLowestDriver, kHighestDriver);
     const auto* number = std::get_if<long long>(&driver);
     if (number == nullptr) return std::nullopt;
     base.adapter_driver = static_cast<int>(*number);
     base.adapter_mode = 0;
     return base;
+}
+
+std::string AdapterRefusal(const std::string& name) {
+    const auto driver = ParseDecimal(name, kLowestDriver, kHighestDriver);
+    if (std::holds_alternative<DecimalError>(driver) &&
+        std::get<DecimalError>(driver) == DecimalError::kOutOfRange)
+        return "driver number \"" + name + "\" is out of range: " + std::to_string(kLowestDriver) +
+               " to " + std::to_string(kHighestDriver);
+    return "unknown adapter \"" + name + "\" (" + AdapterNames() + " or a driver number)";
 }
 
 std::variant<std::int32_t, std::string> PoolSizeFromText(const std::string& text) {

@@ -35,6 +35,10 @@ std::string AdapterNames(bool mark_default = false);
 // Empty when the name is not one of them.
 std::optional<MachineConfig> AdapterByName(const std::string& name, MachineConfig base);
 
+// Why a name is no adapter, quoting it as given: a driver number out of range, or an
+// unknown name. The caller cleans what it quotes.
+std::string AdapterRefusal(const std::string& name);
+
 // A pool size given as text: whole bytes from 1 to 655360. The error text when it is not.
 std::variant<std::int32_t, std::string> PoolSizeFromText(const std::string& text);
 

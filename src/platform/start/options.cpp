@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -21,15 +20,26 @@
 #include "platform/pc/palette.hpp"
 #include "platform/start/decimal.hpp"
 #include "platform/start/keyscript.hpp"
+#include "platform/start/shown.hpp"
 
 namespace platform {
 
 namespace {
 
+// What the user gave on this command line and in the settings file, which a message cuts.
+std::vector<std::string> g_given;
+
+void Say(const std::string& message) {
+    std::cerr << "hypercube: " << ForMessage(message, g_given) << '\n';
+}
+
 int Fail(const std::string& message) {
-    std::cerr << "hypercube: " << message << "\nRun with --help for the options.\n";
+    Say(message);
+    std::cerr << "Run with --help for the options.\n";
     return 2;
 }
+
+
 
 // Help and version go to standard output; a failed write there is an error like any other.
 int Print(const std::string& text, const char* what) {
@@ -56,30 +66,32 @@ CLI::Validator Decimal(int low, int high) {
                 return "\"" + text + "\" is out of range: " + std::to_string(low) + " to " +
                        std::to_string(high);
             },
-            "N"};
+            ""};
 }
 
 struct KeyFile {
     std::string text;
-    std::string error;  // why it cannot be read, when it cannot
+    std::string error;     // why it cannot be read, when it cannot
+    std::string identity;  // the file's, so no output may name it
 };
 
 // The key file, read whole but never past the limit, so an endless stream is refused too.
 KeyFile ReadKeyFile(const std::string& path) {
     const auto why = [&path](int error) {
-        return KeyFile{{}, "--keys-file: cannot read " + path + ": " + std::strerror(error)};
+        return KeyFile{{}, "--keys-file: cannot read " + path + ": " + std::strerror(error), {}};
     };
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return why(errno);
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         close(fd);
-        return KeyFile{{}, "--keys-file: " + path + " is a folder, not a key script"};
+        return KeyFile{{}, "--keys-file: " + path + " is a folder, not a key script", {}};
     }
     KeyFile file;
+    file.identity = FileIdentity(fd);
     if (S_ISREG(st.st_mode) && st.st_size > 0)
         file.text.reserve(
-            static_cast<std::size_t>(std::min<off_t>(st.st_size, kMaxKeyScriptBytes)) + 1);
+            static_cast<std::size_t>(std::min<off_t>(st.st_size, kMaxKeyScriptBytes + 2)) + 1);
     std::vector<char> chunk(65536);
     for (;;) {
         const ssize_t n = ::read(fd, chunk.data(), chunk.size());
@@ -90,15 +102,25 @@ KeyFile ReadKeyFile(const std::string& path) {
             return why(error);
         }
         if (n == 0) break;
-        if (file.text.size() + static_cast<std::size_t>(n) > kMaxKeyScriptBytes) {
+        // Room for a final line end ("\r\n") past the limit, which is the file's, not a key.
+        if (file.text.size() + static_cast<std::size_t>(n) > kMaxKeyScriptBytes + 2) {
             close(fd);
             return KeyFile{{},
                            "--keys-file: " + path + " is longer than a key script may be (" +
-                               std::to_string(kMaxKeyScriptMiB) + " MiB)"};
+                               std::to_string(kMaxKeyScriptMiB) + " MiB)",
+                           {}};
         }
         file.text.append(chunk.data(), static_cast<std::size_t>(n));
     }
     close(fd);
+    // A final line end is the file's, not a key.
+    while (!file.text.empty() && (file.text.back() == '\n' || file.text.back() == '\r'))
+        file.text.pop_back();
+    if (file.text.size() > kMaxKeyScriptBytes)
+        return KeyFile{{},
+                       "--keys-file: " + path + " is longer than a key script may be (" +
+                           std::to_string(kMaxKeyScriptMiB) + " MiB)",
+                       {}};
     return file;
 }
 
@@ -122,7 +144,7 @@ void AddWindowOptions(CLI::App& app, Options& o) {
     app.add_option("--playback-fps", o.playback_fps,
                    "Frames a second at which a play back is shown, 1 to 1000 (default " +
                        std::to_string(kDefaultPlaybackFps) + ")")
-        ->type_name("N")
+        ->type_name("FPS")
         ->transform(Decimal(1, 1000));
     app.add_option("--capture", o.capture,
                    "What the window's screenshots and GIFs record: raw (default; the emulated "
@@ -159,63 +181,168 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
-// Every entry of a settings file, held against the window's options alone, so a bad entry is
-// refused with its file and line before the command line is read. The error, or empty.
-std::string CheckSettings(const std::string& path) {
-    std::ifstream in(path);
-    std::error_code ec;
-    if (!in || std::filesystem::is_directory(path, ec)) return "--config: cannot read " + path;
-    std::vector<std::pair<std::string, int>> entries;  // name (or [section]) and its line
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        const std::string text = Trimmed(line);
-        if (text.empty() || text[0] == ';' || text[0] == '#') continue;
-        entries.emplace_back(Trimmed(text.substr(0, text.find('='))), number);
+// A switch's value, in the words the command line's library takes.
+std::optional<bool> TrueOrFalse(const std::string& value) {
+    for (const char* yes : {"true", "yes", "on", "1"})
+        if (value == yes) return true;
+    for (const char* no : {"false", "no", "off", "0"})
+        if (value == no) return false;
+    return std::nullopt;
+}
+
+// Letters to change, add or drop to turn one name into the other.
+std::size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
     }
-    for (const auto& [name, n] : entries)
-        if (name.empty() || name[0] == '[')
-            return path + ":" + std::to_string(n) + ": " +
-                   (name.empty() ? "no setting name before \"=\""
-                                 : "sections are not read; settings stand alone, as name = value");
-    const auto at = [&](const std::string& reason) {
-        // The entry the reason names (the longest name it holds, so "scale" is not "scaling").
-        std::size_t best = 0;
-        int number = 0;
-        for (const auto& [name, n] : entries) {
-            if (name.size() > best && reason.find(name) != std::string::npos) {
-                best = name.size();
-                number = n;
+    return row[b.size()];
+}
+
+// The names a settings file may hold: the window's options without their dashes.
+std::vector<std::string> WindowOptionNames() {
+    Options scratch;
+    CLI::App app;
+    AddWindowOptions(app, scratch);
+    std::vector<std::string> names;
+    for (const CLI::Option* option : app.get_options())
+        for (const std::string& name : option->get_lnames())
+            if (name != "help") names.push_back(name);
+    return names;
+}
+
+struct SettingsFile {
+    std::string problem;   // why it is refused, with its file and line
+    std::string identity;  // the file's, so no output may name it
+};
+
+// The settings file, read whole but never past its limit, and every entry applied to `o`
+// through the window's own options, so a value is checked as on the command line. A missing
+// default file is no problem; anything else that is not a plain, short text file is.
+SettingsFile ReadSettings(const std::string& path, bool named, Options& o) {
+    SettingsFile file;
+    const std::string shown = "settings file " + path;
+    const auto why = [&](const std::string& reason) {
+        file.problem = shown + ": " + reason;
+        return file;
+    };
+    // Never blocks: a FIFO or a device is refused, not waited on.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (!named && errno == ENOENT) return file;
+        return why(std::strerror(errno));
+    }
+    struct stat st {};
+    std::string text;
+    bool too_long = false;
+    int error = fstat(fd, &st) == 0 ? 0 : errno;
+    if (error == 0 && S_ISREG(st.st_mode)) {
+        file.identity = FileIdentity(fd);
+        too_long = st.st_size > static_cast<off_t>(kMaxSettingsBytes);
+        std::vector<char> chunk(4096);
+        while (!too_long && error == 0) {
+            const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) error = errno;
+            if (n <= 0) break;
+            text.append(chunk.data(), static_cast<std::size_t>(n));
+            too_long = text.size() > kMaxSettingsBytes;
+        }
+    }
+    close(fd);
+    if (error != 0) return why(std::strerror(error));
+    if (S_ISDIR(st.st_mode)) return why("a folder, not a settings file");
+    if (!S_ISREG(st.st_mode)) return why("not a plain file (a settings file is one)");
+    if (too_long)
+        return why("longer than a settings file may be (" +
+                   std::to_string(kMaxSettingsBytes >> 10) + " KiB)");
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // a UTF-8 byte-order mark
+
+    std::vector<std::pair<std::string, int>> seen;  // name and its line
+    std::size_t start = 0;
+    for (int number = 1; start < text.size(); ++number) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view raw = std::string_view(text).substr(start, end - start);
+        start = end + 1;
+        const std::string at = path + ":" + std::to_string(number) + ": ";
+        if (raw.size() > kMaxSettingsLineBytes) {
+            file.problem =
+                at + "a line longer than " + std::to_string(kMaxSettingsLineBytes >> 10) + " KiB";
+            return file;
+        }
+        if (raw.find('\0') != std::string_view::npos) {
+            file.problem = at + "a NUL byte; a settings file is text";
+            return file;
+        }
+        const std::string line = Trimmed(std::string(raw));
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        if (line[0] == '[') {
+            file.problem = at + "sections are not read; settings stand alone, as name = value";
+            return file;
+        }
+        const std::size_t equals = line.find('=');
+        const std::string name = Trimmed(line.substr(0, equals));
+        if (name.empty()) {
+            file.problem = at + "no setting name before \"=\"";
+            return file;
+        }
+        const std::vector<std::string> names = WindowOptionNames();
+        if (std::find(names.begin(), names.end(), name) == names.end()) {
+            std::string list;
+            for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+            file.problem = at + "no window option is called \"" + name +
+                           "\" (a settings file holds window options only: " + list + ")";
+            return file;
+        }
+        if (equals == std::string::npos) {
+            file.problem = at + name + " has no value; write it as " + name + " = VALUE";
+            return file;
+        }
+        for (const auto& [earlier, line_number] : seen) {
+            if (earlier == name) {
+                file.problem = at + name + " is given a second time (first on line " +
+                               std::to_string(line_number) + ")";
+                return file;
             }
         }
-        return path + (number > 0 ? ":" + std::to_string(number) : std::string()) + ": " + reason;
-    };
-    Options scratch;
-    CLI::App check;
-    AddWindowOptions(check, scratch);
-    check.set_config("--config");
-    check.allow_config_extras(CLI::config_extras_mode::error);
-    try {
-        const char* args[] = {"hypercube", "--config", path.c_str()};
-        check.parse(3, args);
-    } catch (const CLI::ConfigError& e) {
-        // An entry no window option takes: say which may be kept.
-        std::string reason = e.what();
-        const std::string extra = "INI was not able to parse ";
-        if (reason.rfind(extra, 0) == 0)
-            reason = "no window option is called \"" + reason.substr(extra.size()) + "\"";
-        std::string names;
-        for (const CLI::Option* option : check.get_options()) {
-            const auto& long_names = option->get_lnames();
-            if (long_names.empty() || long_names.front() == "config" ||
-                long_names.front() == "help")
-                continue;
-            names += (names.empty() ? "" : ", ") + long_names.front();
+        seen.emplace_back(name, number);
+        std::string value = Trimmed(line.substr(equals + 1));
+        g_given.push_back(value);
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front())
+            value = value.substr(1, value.size() - 2);
+        if (value.empty()) {
+            file.problem = at + name + " has no value; write it as " + name + " = VALUE";
+            return file;
         }
-        return at(reason + " (a settings file holds window options only: " + names + ")");
-    } catch (const CLI::ParseError& e) {
-        return at(e.what());
+        std::string argument = "--" + name + "=" + value;
+        if (name == "fullscreen") {
+            const std::optional<bool> on = TrueOrFalse(value);
+            if (!on) {
+                file.problem = at + "fullscreen: true or false, not \"" + value + "\"";
+                return file;
+            }
+            o.fullscreen = *on;
+            continue;
+        }
+        CLI::App one;
+        AddWindowOptions(one, o);
+        try {
+            const char* args[] = {"hypercube", argument.c_str()};
+            one.parse(2, args);
+        } catch (const CLI::ParseError& e) {
+            file.problem = at + e.what();
+            return file;
+        }
     }
-    return {};
+    return file;
 }
 
 // The settings file named by --config FILE or --config=FILE, if any.
@@ -284,9 +411,10 @@ void AddCommandLineOptions(CLI::App& app, Options& o, CommandLineText& text) {
     AddWindowOptions(app, o);
 }
 
-// --config, defaulting to `settings` (empty for none).
-void AddConfigOption(CLI::App& app, const std::string& settings) {
-    app.set_config("--config", settings,
+// --config: the file is found before the parse (NamedSettings) and read by ReadSettings, never
+// by the library, which would read it with no limit.
+void AddConfigOption(CLI::App& app, std::string& given) {
+    app.add_option("--config", given,
                    "Settings file of window options, one \"name = value\" a line (default "
                    "$XDG_CONFIG_HOME/hypercube/hypercube.ini, else ~/.config/hypercube/"
                    "hypercube.ini); the command line wins")
@@ -300,7 +428,8 @@ std::vector<std::string> OptionNames() {
     CommandLineText text;
     CLI::App app;
     AddCommandLineOptions(app, o, text);
-    AddConfigOption(app, "");
+    std::string given;
+    AddConfigOption(app, given);
     std::vector<std::string> names;
     // From the names themselves: get_name() is empty for an option left out of the help.
     for (const CLI::Option* option : app.get_options()) {
@@ -311,6 +440,7 @@ std::vector<std::string> OptionNames() {
 }
 
 std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* argv) {
+    g_given.assign(argv + std::min(argc, 1), argv + argc);
     Options o;
     CommandLineText text;
     CLI::App app;
@@ -322,14 +452,35 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]).rfind("--headless", 0) == 0) headless_asked = true;
     const std::optional<std::string> named = NamedSettings(argc, argv);
-    std::string settings = named.value_or(headless_asked ? "" : DefaultSettingsPath());
-    std::error_code missing;
-    if (!named && !settings.empty() && !std::filesystem::exists(settings, missing))
-        settings.clear();
-    AddConfigOption(app, settings);
-    if (!settings.empty()) {
-        const std::string problem = CheckSettings(settings);
-        if (!problem.empty()) return OptionsExit{Fail(problem)};
+    const std::string settings = named.value_or(headless_asked ? "" : DefaultSettingsPath());
+    std::string settings_given;
+    AddConfigOption(app, settings_given);
+    // Read before the command line, which then overrides what it names; a broken file is
+    // reported only once --help and --version have had their say.
+    SettingsFile settings_file;
+    if (!settings.empty()) settings_file = ReadSettings(settings, named.has_value(), o);
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") break;
+        if (arg.rfind("--", 0) != 0) continue;
+        const std::string name = arg.substr(0, arg.find('='));
+        if (app.get_option_no_throw(name) == nullptr && name != "--help") {
+            std::string message = "unknown option " + name;
+            // The option meant: the one it begins, or one a letter or two away.
+            for (const CLI::Option* option : app.get_options()) {
+                const std::string known = option->get_name();
+                if (known.rfind(name, 0) == 0 || EditDistance(known, name) <= 2) {
+                    message += "; did you mean " + known + "?";
+                    break;
+                }
+            }
+            return OptionsExit{Fail(message)};
+        }
+        if (arg.size() == name.size() + 1 && arg.back() == '=')
+            return OptionsExit{Fail(name + ": no value after \"=\"")};
+        if (name == "--fullscreen" && arg.size() > name.size() && !TrueOrFalse(arg.substr(13)))
+            return OptionsExit{Fail("--fullscreen: true or false, not \"" + arg.substr(13) + "\"")};
     }
 
     try {
@@ -345,11 +496,10 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
     }
     if (text.version)
         return OptionsExit{Print("hypercube " HYPERCUBE_VERSION "\nLicence: MIT\n", "version")};
+    if (!settings_file.problem.empty()) return OptionsExit{Fail(settings_file.problem)};
 
     const auto machine = AdapterByName(text.adapter, o.machine);
-    if (!machine)
-        return OptionsExit{Fail("--adapter: unknown adapter \"" + text.adapter +
-                                "\" (vga, ega, cga, hercules, none or a driver number)")};
+    if (!machine) return OptionsExit{Fail("--adapter: " + AdapterRefusal(text.adapter))};
     o.machine = *machine;
     if (!text.memory.empty() || app.count("--memory") > 0) {
         const auto size = PoolSizeFromText(text.memory);
@@ -361,6 +511,7 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
         return OptionsExit{Fail("--trace: a trace is kept only by a headless run; add --headless")};
 
     std::string script;
+    std::string key_file_identity;
     bool have_script = false;
     if (app.count("--keys") > 0) {
         script = std::move(text.keys);
@@ -368,10 +519,8 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
     } else if (app.count("--keys-file") > 0) {
         KeyFile file = ReadKeyFile(text.keys_file);
         if (!file.error.empty()) return OptionsExit{Fail(file.error)};
+        key_file_identity = file.identity;
         script = std::move(file.text);
-        // A final line end is the file's, not a key.
-        while (!script.empty() && (script.back() == '\n' || script.back() == '\r'))
-            script.pop_back();
         have_script = true;
     }
     if (have_script) {
@@ -390,17 +539,41 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
         if (!problem.empty()) return OptionsExit{Fail("--capture-dir: " + problem)};
     }
 
+    // The inputs no output may name: the key file, the settings file and the program itself.
+    std::vector<std::string> inputs{key_file_identity, settings_file.identity};
+    for (const std::string& input : {std::string("/proc/self/exe")}) {
+        const int fd = input.empty() ? -1 : open(input.c_str(), O_PATH | O_CLOEXEC);
+        if (fd < 0) continue;
+        inputs.push_back(FileIdentity(fd));
+        close(fd);
+    }
+    // Every bad output is reported, not only the first.
+    std::vector<std::string> problems;
     std::vector<std::pair<std::string, std::string>> outputs;  // option, what it names
     for (const auto& [name, path] : {std::pair{"--screenshot", &o.screenshot},
                                      std::pair{"--trace", &o.trace}, std::pair{"--gif", &o.gif}}) {
         if (app.count(name) == 0) continue;
-        const std::string problem = CheckOutputPath(*path);
-        if (!problem.empty()) return OptionsExit{Fail(std::string(name) + ": " + problem)};
         const std::string identity = OutputIdentity(*path);
+        if (!identity.empty() &&
+            std::find(inputs.begin(), inputs.end(), identity) != inputs.end()) {
+            problems.push_back(std::string(name) + ": " + *path +
+                               " is an input of this run (the key file, the settings file or "
+                               "the program); an output never replaces one");
+            continue;
+        }
+        const std::string problem = CheckOutputPath(*path);
+        if (!problem.empty()) {
+            problems.push_back(std::string(name) + ": " + problem);
+            continue;
+        }
         for (const auto& [other, same] : outputs)
             if (!identity.empty() && identity == same)
-                return OptionsExit{Fail(other + " and " + name + " name the same file, " + *path)};
+                problems.push_back(other + " and " + name + " name the same file, " + *path);
         outputs.emplace_back(name, identity);
+    }
+    if (!problems.empty()) {
+        for (std::size_t i = 0; i + 1 < problems.size(); ++i) Say(problems[i]);
+        return OptionsExit{Fail(problems.back())};
     }
     return o;
 }

@@ -40,6 +40,9 @@ struct OptionsExit {
 constexpr std::size_t kMaxKeyScriptBytes = kMaxScriptKeys;
 // The same in MiB, for messages.
 constexpr std::size_t kMaxKeyScriptMiB = kMaxKeyScriptBytes >> 20;
+// A settings file may hold this many bytes, and a line of it this many.
+constexpr std::size_t kMaxSettingsBytes = std::size_t{64} << 10;
+constexpr std::size_t kMaxSettingsLineBytes = std::size_t{4} << 10;
 // Help or version text that could not be written.
 constexpr int kWriteFailed = 3;
 

@@ -7,12 +7,12 @@
 #include "platform/pc/palette.hpp"
 #include "platform/start/keyscript.hpp"
 #include "platform/start/machine_choice.hpp"
+#include "platform/start/shown.hpp"
 
 namespace platform {
 namespace {
 
 constexpr std::array kChoices{"adapter", "memory", "palette", "keys"};
-constexpr std::size_t kShownCharacters = 60;
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -48,74 +48,11 @@ void AppendHex(std::string& out, unsigned char byte) {
     out += kHex[byte & 15];
 }
 
-// Length of the well-formed UTF-8 sequence of a printable character at `i`, 0 if there is none.
-std::size_t TextCharacterAt(std::string_view s, std::size_t i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b >= 0x20 && b < 0x7f) return 1;
-    std::size_t length = 0;
-    std::uint32_t code = 0;
-    if (b >= 0xc2 && b <= 0xdf) {
-        length = 2;
-        code = b & 0x1fU;
-    } else if (b >= 0xe0 && b <= 0xef) {
-        length = 3;
-        code = b & 0x0fU;
-    } else if (b >= 0xf0 && b <= 0xf4) {
-        length = 4;
-        code = b & 0x07U;
-    } else {
-        return 0;
-    }
-    if (i + length > s.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(s[i + k]);
-        if ((next & 0xc0) != 0x80) return 0;
-        code = (code << 6) | (next & 0x3fU);
-    }
-    // Overlong forms, surrogates, beyond Unicode and the C1 controls are not text.
-    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-    if (overlong || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff || code < 0xa0) return 0;
-    return length;
-}
+std::string Clean(std::string_view text) { return CleanText(text); }
 
-// Every byte that is not printable text as %XX; after `most` characters, cut with "...".
-std::string Cleaned(std::string_view text, std::size_t most) {
-    std::string out;
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < text.size(); ++characters) {
-        if (characters == most) {
-            out += "...";
-            break;
-        }
-        const std::size_t length = TextCharacterAt(text, i);
-        if (length == 0) {
-            AppendHex(out, static_cast<unsigned char>(text[i]));
-            ++i;
-        } else {
-            out.append(text.substr(i, length));
-            i += length;
-        }
-    }
-    return out;
-}
-
-// A value as a message shows it.
-std::string Shown(std::string_view value) { return Cleaned(value, kShownCharacters); }
-
-// A message's own text, the length kept.
-std::string Clean(std::string_view text) { return Cleaned(text, std::string_view::npos); }
-
-// The shared checks quote the value they were given; the message shows it cleaned.
+// The shared checks quote the value they were given; the message shows it cleaned and cut.
 std::string Requoted(const std::string& message, const std::string& value) {
-    std::string quoted(1, '"');
-    quoted += value;
-    quoted += '"';
-    if (message.compare(0, quoted.size(), quoted) != 0) return Clean(message);
-    std::string out(1, '"');
-    out += Shown(value);
-    out += '"';
-    out += Clean(std::string_view(message).substr(quoted.size()));
-    return out;
+    return ForMessage(message, {value});
 }
 
 }  // namespace
@@ -143,9 +80,7 @@ std::variant<PageChoices, std::string> ParsePageQuery(std::string_view query) {
     for (const auto& [name, value] : choices.given) {
         if (name == "adapter") {
             const auto machine = AdapterByName(value, choices.machine);
-            if (!machine)
-                return "adapter: unknown adapter \"" + Shown(value) + "\" (" + AdapterNames() +
-                       " or a driver number)";
+            if (!machine) return "adapter: " + Requoted(AdapterRefusal(value), value);
             choices.machine = *machine;
         } else if (name == "memory") {
             const auto size = PoolSizeFromText(value);

@@ -26,7 +26,7 @@ struct PageChoices {
 // `query` is the page's raw search string, with or without its "?". Values are
 // percent-decoded to bytes ("+" is a blank); empty parts ("a=1&&b=2") are skipped.
 // The message names the choice and shows its value cleaned: any byte that is not
-// printable text as %XX, at most 60 characters.
+// printable text as %XX, at most 80 characters (the rule of every message, shown.hpp).
 std::variant<PageChoices, std::string> ParsePageQuery(std::string_view query);
 
 // A query string that gives the same choices, every one written out, and types `keys` first:

@@ -1,0 +1,24 @@
+#pragma once
+// What a message shows of what the user gave, one rule for the command line, the settings
+// file, key scripts, the page's query and the outputs' failures: every byte that is not
+// printable text (a control byte, ESC, a broken UTF-8 sequence) as %XX, and any value the
+// user gave cut to 80 characters.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+constexpr std::size_t kShownCharacters = 80;
+
+// A value as a message shows it: cleaned, and after 80 characters cut with "...".
+std::string Shown(std::string_view value);
+
+// A message's own text, cleaned, its length kept.
+std::string CleanText(std::string_view text);
+
+// A whole message: cleaned, and every value of `given` that it quotes cut as Shown cuts it.
+std::string ForMessage(std::string_view message, const std::vector<std::string>& given);
+
+}  // namespace platform
