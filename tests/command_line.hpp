@@ -110,7 +110,7 @@ class CommandLine : public ::testing::Test {
         const std::string work = work_.string();
         const std::string config_home =
             launch.config_home.empty() ? "" : (root_ / launch.config_home).string();
-        std::vector<std::string> all{!launch.binary.empty() ? launch.binary
+        std::vector<std::string> all{!launch.binary.empty()               ? launch.binary
                                      : launch.unprivileged || launch.copy ? Copy().string()
                                                                           : HYPERCUBE_BINARY};
         all.insert(all.end(), args.begin(), args.end());

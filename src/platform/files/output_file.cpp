@@ -386,7 +386,10 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     Resolve(path_, p);
     if (p.problem.empty()) p.problem = Refused(path_, p);
     if (!p.problem.empty()) {
-        error_ = p.problem;
+        // Every error names the file it is about.
+        error_ = p.problem.find(path_) == std::string::npos
+                     ? "cannot write " + path_ + ": " + p.problem
+                     : p.problem;
         return;
     }
     if (Direct(p)) {

@@ -39,8 +39,6 @@ int Fail(const std::string& message) {
     return 2;
 }
 
-
-
 // Help and version go to standard output; a failed write there is an error like any other.
 int Print(const std::string& text, const char* what) {
     errno = 0;
