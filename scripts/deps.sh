@@ -15,8 +15,8 @@ test=("${build[@]}" googletest libgtest-dev libbenchmark-dev libgif-dev xvfb xau
 # The same tests built with clang 16 (against the same libstdc++, GoogleTest and Benchmark).
 clang=("${test[@]}" clang-16)
 # The web page: Emscripten (its tools run on Node.js; no CLI11, the page has no command
-# line); python3 serves it, brotli compresses it as gzip does.
-web=(cmake make emscripten binaryen nodejs python3 brotli)
+# line); python3 serves it, brotli compresses it as gzip does, rsvg-convert draws its icons.
+web=(cmake make emscripten binaryen nodejs python3 brotli librsvg2-bin)
 # Its browser test: the native program to compare with, npm for the test's packages, Chromium.
 webtest=("${build[@]}" "${web[@]}" npm chromium)
 # Static analysis: the compile commands of a clang build, clang-tidy and cppcheck.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the web page (hypercube.js, hypercube.wasm and index.html into build/web/site, each
-# with a .gz twin, and .br where brotli is installed) and serves it on 127.0.0.1 with the
+# Builds the web page (hypercube.js, hypercube.wasm, index.html, the service worker, the app's
+# manifest and icons into build/web/site; each text file with a .gz twin, and .br where brotli
+# is installed) and serves it on 127.0.0.1 with the
 # encoding the browser takes. Usage: scripts/web.sh [PORT]   (default 8080)
 #                                scripts/web.sh --build-only
 set -euo pipefail
@@ -25,10 +26,23 @@ cmake --build --preset web -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 site=build/web/site
 rm -rf "$site"
 mkdir -p "$site"
-cp web/index.html build/web/src/hypercube.js build/web/src/hypercube.wasm "$site"/
+cp web/index.html web/offline.js web/hypercube.webmanifest data/hypercube.svg \
+  build/web/src/hypercube.js build/web/src/hypercube.wasm "$site"/
+# The icons of the installed page, from the program's own; the maskable one keeps the picture
+# inside the circle a launcher may cut it to.
+rsvg-convert -w 192 -h 192 data/hypercube.svg -o "$site/icon-192.png"
+rsvg-convert -w 512 -h 512 data/hypercube.svg -o "$site/icon-512.png"
+rsvg-convert -w 320 -h 320 --page-width 512 --page-height 512 --left 96 --top 96 \
+  --background-color '#000000' data/hypercube.svg -o "$site/icon-maskable-512.png"
+# The service worker keeps every other file; its version is theirs, so any change to one is a
+# new version.
+files=$(cd "$site" && ls | LC_ALL=C sort)
+version=$(cd "$site" && sha256sum $files | sha256sum | cut -c1-16)
+list=$(printf "'%s', " $files)
+sed -e "s/@VERSION@/$version/" -e "s/@FILES@/${list%, }/" web/sw.js >"$site/sw.js"
 # Compressed twins, as a web server would send them; what a browser gets is the smallest.
 wire=0
-for f in "$site"/index.html "$site"/hypercube.js "$site"/hypercube.wasm; do
+for f in "$site"/*.html "$site"/*.js "$site"/*.wasm "$site"/*.webmanifest "$site"/*.svg; do
   gzip -9 -n -k "$f"
   best=$(stat -c %s "$f.gz")
   if command -v brotli >/dev/null; then
@@ -38,7 +52,7 @@ for f in "$site"/index.html "$site"/hypercube.js "$site"/hypercube.wasm; do
   fi
   wire=$((wire + best))
 done
-plain=$(cat "$site"/index.html "$site"/hypercube.js "$site"/hypercube.wasm | wc -c)
+plain=$(cat "$site"/*.html "$site"/*.js "$site"/*.wasm "$site"/*.webmanifest "$site"/*.svg | wc -c)
 echo "Page built in $site: $((plain / 1024)) KB, $((wire / 1024)) KB over the wire"
 
 [ "$build_only" -eq 1 ] && exit 0

@@ -7,8 +7,8 @@ import fs from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  decodeGif, decodePng, desktop, differences, launchBrowser, nativeBinary, openPage, pageFaults, patience,
-  phone, readCanvas,
+  decodeGif, decodePng, desktop, differences, launchBrowser, nativeBinary, openPage, pageFaults, pageFiles,
+  patience, phone, programFiles, readCanvas,
   runNative, startServer, typeScript, waitEnded, waitIdle,
 } from './support.mjs';
 
@@ -826,11 +826,11 @@ test('a play back shows each frame for a thirtieth of a second, counted from its
   });
 });
 
-test('the page asks the server for its own three files only, compressed', () => {
-  for (const file of ['/index.html', '/hypercube.js', '/hypercube.wasm']) {
+test('the page asks the server for its own files only, the program\'s compressed', () => {
+  for (const file of programFiles) {
     assert.notEqual(server.encodings[file] ?? 'never asked for', 'identity', file);
   }
   assert.ok(server.requested.length > 0);
-  const own = new Set(['/', '/index.html', '/hypercube.js', '/hypercube.wasm']);
+  const own = new Set(['/', ...pageFiles]);
   assert.deepEqual(server.requested.filter((p) => !own.has(p)), []);
 });

@@ -14,31 +14,58 @@ const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '.
 export const siteDir = path.resolve(process.env.HYPERCUBE_SITE || path.join(repo, 'build', 'web', 'site'));
 export const nativeBinary = path.resolve(
   process.env.HYPERCUBE_NATIVE || path.join(repo, 'build', 'src', 'hypercube'));
-export const pageFiles = ['/index.html', '/hypercube.js', '/hypercube.wasm'];
+// The program's own files, each with its compressed twins; then the files of the installed
+// page (the service worker, its script, the manifest and the icons).
+export const programFiles = ['/index.html', '/hypercube.js', '/hypercube.wasm'];
+export const pageFiles = [...programFiles, '/offline.js', '/sw.js', '/hypercube.webmanifest',
+  '/hypercube.svg', '/icon-192.png', '/icon-512.png', '/icon-maskable-512.png'];
 
 // How long a page may take to load, answer or go idle: a guard against a hang, not a measure.
 // With every core busy Chromium needs far longer than Playwright's 30 s default.
 export const patience = 180000;
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+const types = {
+  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml', '.png': 'image/png',
+};
 
 // Serves the built page on 127.0.0.1 as its own server does (scripts/web.sh): a file's .br
 // or .gz twin when the browser takes that encoding. Keeps every path asked for and the
-// encoding each was sent in.
+// encoding each was sent in. `replace(file, bytes)` serves other bytes for a file from then on
+// (a new version of the site), uncompressed; `fail(file, how)` answers it with `how`
+// ('abort' drops the connection, a number is an HTTP status) until `fail(file)`.
 export async function startServer() {
   for (const file of pageFiles) {
-    for (const twin of ['', '.gz']) {
+    for (const twin of programFiles.includes(file) ? ['', '.gz'] : ['']) {
       if (!fs.existsSync(path.join(siteDir, file + twin))) throw new Error(`${siteDir}${file}${twin} is missing: build the page first`);
     }
   }
   const requested = [];
   const encodings = {};
+  const replaced = new Map();
+  const failing = new Map();
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     requested.push(url.pathname);
     const file = url.pathname === '/' ? '/index.html' : url.pathname;
     if (!pageFiles.includes(file)) {
       res.writeHead(404).end();
+      return;
+    }
+    const failure = failing.get(file);
+    if (failure === 'abort') {
+      req.socket.destroy();
+      return;
+    }
+    if (failure !== undefined) {
+      res.writeHead(failure).end();
+      return;
+    }
+    const headers = { 'Content-Type': types[path.extname(file)], 'Cache-Control': 'no-store', Vary: 'Accept-Encoding' };
+    if (replaced.has(file)) {
+      encodings[file] = 'identity';
+      res.writeHead(200, headers);
+      res.end(replaced.get(file));
       return;
     }
     const accepted = req.headers['accept-encoding'] || '';
@@ -52,7 +79,6 @@ export async function startServer() {
       }
     }
     encodings[file] = encoding;
-    const headers = { 'Content-Type': types[path.extname(file)], 'Cache-Control': 'no-store', Vary: 'Accept-Encoding' };
     if (encoding !== 'identity') headers['Content-Encoding'] = encoding;
     res.writeHead(200, headers);
     res.end(fs.readFileSync(name));
@@ -62,7 +88,13 @@ export async function startServer() {
     origin: `http://127.0.0.1:${server.address().port}`,
     requested,
     encodings,
-    close: () => new Promise((resolve) => server.close(resolve)),
+    replace: (file, bytes) => replaced.set(file, bytes),
+    restore: () => replaced.clear(),
+    fail: (file, how) => (how === undefined ? failing.delete(file) : failing.set(file, how)),
+    close: () => new Promise((resolve) => {
+      server.closeAllConnections?.();
+      server.close(resolve);
+    }),
   };
 }
 
@@ -80,6 +112,12 @@ function findChromium() {
 
 export async function launchBrowser() {
   return chromium.launch({ executablePath: findChromium(), headless: true });
+}
+
+// A browser with a profile of its own in `dir`, as a user's: no private window, so an installed
+// page's checks apply in full.
+export async function launchProfile(dir, device = desktop) {
+  return chromium.launchPersistentContext(dir, { ...device, executablePath: findChromium(), headless: true });
 }
 
 // A page of the program with everything it does watched: console errors, page errors,
