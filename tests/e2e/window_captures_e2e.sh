@@ -43,7 +43,8 @@ start_window() {  # folder, then the program's arguments
     local folder=$1
     shift
     mkdir -p "$folder"
-    (cd "$folder" && exec "$bin" "$@" 2>"$work/app.log") &
+    # The latency log says when each key's picture is up, so a busy machine cannot merge two.
+    (cd "$folder" && HYPERCUBE_LATENCY_LOG=1 exec "$bin" "$@" 2>"$work/app.log") &
     app_pid=$!
     window=$(timeout 20 xdotool search --sync --name '^hypercube' | head -n1 || true)
     [ -n "$window" ] || fail "no window appeared"
@@ -57,9 +58,23 @@ end_window() {  # the exit code expected
     app_pid=
     [ "$code" -eq "$1" ] || fail "exit code $code, not $1"
 }
-press() {
+pictures=0
+press() {  # a key; a program key waits for its picture
     xdotool key --clearmodifiers "$1"
-    sleep 0.4
+    case "$1" in
+        ctrl+*) sleep 0.3 ;;
+        *)
+            pictures=$((pictures + 1))
+            for _ in $(seq 200); do
+                [ "$(grep -c 'key to picture' "$work/app.log" || true)" -ge "$pictures" ] && break
+                sleep 0.05
+            done
+            [ "$(grep -c 'key to picture' "$work/app.log" || true)" -ge "$pictures" ] ||
+                fail "key $1 showed no picture"
+            # Apart by more than a GIF's shortest frame.
+            sleep 0.1
+            ;;
+    esac
 }
 
 # Which of the pictures after-FIRST ... after-LAST the GIF shows, in order, each at least once:
@@ -101,6 +116,7 @@ final=$(ls "$last" | tail -n1)
     fail "the key's capture (${frames} frames) runs past its stop"
 
 # A --gif that fails as it is written: the screenshot is still written, the failure said.
+pictures=0
 start_window "$work/full" --keys 12 --gif /dev/full --screenshot shot.png
 end_window 3
 [ -s "$work/full/shot.png" ] || fail "--screenshot was skipped after --gif failed"
