@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Peak resident memory of the real program where input or output could make it grow: endless
-# and oversized key files, a long trace, a long GIF, an endless line at the wait for Enter, a
-# tight address-space limit, a key file at the size limit, and a million keys with all three
-# outputs. Each figure is the kernel's peak (/usr/bin/time's %M); fails when one is over 64 MB
+# and oversized key files, a long trace, a long GIF, an endless line (zeros or random bytes) at
+# the wait for Enter, endless, huge and FIFO settings files, a tight address-space limit, a key
+# file and a settings file at their size limits, and a million keys with all three outputs. Each figure is the kernel's peak (/usr/bin/time's %M); fails when one is over 64 MB
 # or a run ends with another exit code than expected.
 # Usage: bench/memory.sh [BUILD_DIR (build/viewer, as the viewer preset makes it)]
 set -euo pipefail
@@ -21,7 +21,12 @@ recording() { printf 'X'; head -c 200 /dev/zero | tr '\0' 1; printf 'X'; head -c
 recording 100000 > trace.keys
 recording 3000 > gif.keys
 head -c 200000000 /dev/zero | tr '\0' 1 > 200mb.keys
-head -c $((8 * 1024 * 1024)) /dev/zero | tr '\0' 1 > limit.keys
+{ head -c $((8 * 1024 * 1024)) /dev/zero | tr '\0' 1; printf '\n'; } > limit.keys
+# settings files: 100 MB of one good line, one 100 MB value, and one at the 64 KiB limit
+yes 'scale = 3' | head -c 100000000 > lines.ini || true  # yes ends by SIGPIPE
+{ printf 'palette = '; head -c 100000000 /dev/zero | tr '\0' g; } > value.ini
+{ printf 'scale = 3\n'; yes '; a comment of the kind a file at its limit holds' | head -c 65526 || true; } > limit.ini
+mkfifo fifo.ini
 # a million keys of every rotation, resets and a recording now and then
 python3 - <<'PY' > million.keys
 import random
@@ -53,7 +58,15 @@ measure "10 a 200 MB key file" 2 "$bin" --headless --keys-file 200mb.keys
 measure "11 X, 200 turns, X, 100000 C, --trace" 0 "$bin" --headless --keys-file trace.keys --trace out.txt
 measure "12 X, 200 turns, X, 3000 C, --gif" 0 "$bin" --headless --keys-file gif.keys --gif out.gif
 measure "13 --adapter none < /dev/zero (5 s)" 124 timeout 5 bash -c "exec $bin --headless --adapter none < /dev/zero"
-measure "14 ulimit -v 7500, all three outputs" 3 bash -c "ulimit -v 7500; exec $bin --headless --keys 1111 --screenshot out.png --trace out.txt --gif out.gif"
-measure "a key file at the limit (8 MiB)" 1 "$bin" --headless --adapter none --keys-file limit.keys
+measure "14 ulimit -v 7500, all three outputs" 4 bash -c "ulimit -v 7500; exec $bin --headless --keys 1111 --screenshot out.png --trace out.txt --gif out.gif"
+# Random bytes hold a line end soon: the wait ends, the failed start is exit 1.
+measure "13 --adapter none < /dev/urandom" 1 bash -c "exec $bin --headless --adapter none < /dev/urandom"
+measure "3 --config /dev/zero" 2 "$bin" --headless --config /dev/zero --keys 1
+measure "3 --config /dev/urandom" 2 "$bin" --headless --config /dev/urandom --keys 1
+measure "3 --config a FIFO" 2 "$bin" --headless --config fifo.ini --keys 1
+measure "3 --config 100 MB of scale = 3" 2 "$bin" --headless --config lines.ini --keys 1
+measure "3 --config one 100 MB value" 2 "$bin" --headless --config value.ini --keys 1
+measure "a settings file at the limit (64 KiB)" 0 "$bin" --headless --config limit.ini --keys 1
+measure "a key file at the limit (8 MiB and a line end)" 1 "$bin" --headless --adapter none --keys-file limit.keys
 measure "1000000 keys, all three outputs" 0 "$bin" --headless --keys-file million.keys --screenshot out.png --trace out.txt --gif out.gif
 exit $failed
