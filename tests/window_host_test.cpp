@@ -315,22 +315,40 @@ TEST_F(WindowHostTest, NoSoundCardIsSilenceAndAtMostOneLine) {
 }
 
 // A host key's result is in the title for a moment and on stderr, failures with their reason.
-TEST_F(WindowHostTest, HostKeysTellTheirResultInTheTitleAndOnStderr) {
+// What a host key did is on stderr and on the picture (a dark box drawn on the window's own
+// pixels); the title only says whether a capture runs.
+TEST_F(WindowHostTest, HostKeysTellTheirResultOnThePictureAndOnStderr) {
     InTempDir dir;
     WindowHost host{WindowSettings{}};
     ASSERT_EQ(host.OpenScreen(640, 200), "");
     const auto screen = Picture();
     host.Show(screen, platform::ShowReason::kWaiting);
+    const auto boxed_pixels = [] {
+        SDL_Surface* surface = SDL_GetWindowSurface(HostWindow());
+        const Uint32 box = SDL_MapRGB(surface->format, 24, 24, 24);
+        int n = 0;
+        for (int y = 0; y < surface->h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(
+                static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+            for (int x = 0; x < surface->w; ++x) n += row[x] == box ? 1 : 0;
+        }
+        return n;
+    };
+    ASSERT_NE(HostWindow(), nullptr);
+    EXPECT_EQ(boxed_pixels(), 0);
     struct Step {
         Uint16 mods;
         bool remove_folder;
         const char* told;
+        const char* title;
     };
     const Step steps[] = {
-        {KMOD_LCTRL, false, "saved hypercube-0001.png"},
-        {KMOD_LCTRL | KMOD_LSHIFT, false, "capturing GIF to hypercube-0001.gif"},
-        {KMOD_LCTRL | KMOD_LSHIFT, false, "GIF saved hypercube-0001.gif"},
-        {KMOD_LCTRL, true, "cannot write hypercube-0001.png"},
+        {KMOD_LCTRL, false, "saved hypercube-0001.png", "hypercube"},
+        {KMOD_LCTRL | KMOD_LSHIFT, false, "capturing GIF to hypercube-0001.gif",
+         "hypercube - capturing GIF"},
+        {KMOD_LCTRL | KMOD_LSHIFT, false, "GIF saved hypercube-0001.gif", "hypercube"},
+        // The reason, not only the failure.
+        {KMOD_LCTRL, true, "cannot write hypercube-0001.png: No such file", "hypercube"},
     };
     for (const Step& step : steps) {
         if (step.remove_folder) std::filesystem::remove_all(std::filesystem::current_path());
@@ -339,13 +357,10 @@ TEST_F(WindowHostTest, HostKeysTellTheirResultInTheTitleAndOnStderr) {
         EXPECT_EQ(host.KeyReady(), std::optional<bool>(false));
         const std::string err = testing::internal::GetCapturedStderr();
         ASSERT_NE(HostWindow(), nullptr);
-        const std::string title = SDL_GetWindowTitle(HostWindow());
-        EXPECT_NE(title.find(step.told), std::string::npos) << "title: " << title;
+        EXPECT_EQ(std::string(SDL_GetWindowTitle(HostWindow())), step.title);
         EXPECT_NE(err.find(step.told), std::string::npos) << "stderr: " << err;
+        EXPECT_GT(boxed_pixels(), 1000) << step.told;
     }
-    // The reason, not only the failure.
-    EXPECT_NE(std::string(SDL_GetWindowTitle(HostWindow())).find("No such file"), std::string::npos)
-        << SDL_GetWindowTitle(HostWindow());
 }
 
 TEST(WindowHostNoDisplay, GraphicsErrorWithTheHintAndExitCodeOne) {

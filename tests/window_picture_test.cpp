@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/hosts/window_overlay.hpp"
+
 namespace {
 
 using platform::PixelRect;
@@ -35,6 +41,48 @@ TEST(WindowScaler, DefaultWindowShowsEveryColumnWhereTheDisplayHasRoom) {
                   r.want)
             << r.screen_w << "x" << r.screen_h << " on " << r.usable_w << "x" << r.usable_h
             << " scale " << r.scale;
+}
+
+// A message stays inside its box and the box inside the window at every size down to the
+// smallest window, with a text too long for it cut; the text is drawn in ink on the box.
+TEST(WindowMessage, DrawnInsideItsBoxAtTheBottom) {
+    struct Row {
+        int w, h;
+        std::string text;
+    };
+    const std::string long_text(300, 'M');
+    const Row rows[] = {{800, 600, "saved hypercube-0001.png"},
+                        {160, 120, long_text},
+                        {3840, 2160, "palette: amber"},
+                        {161, 121, "x"},
+                        {1024, 768, long_text}};
+    constexpr std::uint32_t kPicture = 0x00123456, kInk = 0x00FFFFFF, kBack = 0x00181818;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.w) + "x" + std::to_string(r.h));
+        const PixelRect box = platform::MessageBox(r.text, r.w, r.h);
+        ASSERT_FALSE(box.empty());
+        EXPECT_GE(box.x, 0);
+        EXPECT_GE(box.y, r.h * 3 / 4);  // low on the window
+        EXPECT_LE(box.x + box.w, r.w);
+        EXPECT_LE(box.y + box.h, r.h);
+        // A row of padding on each side, so the pitch is not the width.
+        const int pitch = r.w + 3;
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(pitch) * r.h, kPicture);
+        platform::DrawMessage(r.text, r.w, r.h, kInk, kBack, pixels.data(),
+                              pitch * static_cast<int>(sizeof(std::uint32_t)));
+        int ink = 0, outside = 0;  // outside: a pixel drawn out of the box, or neither colour in it
+        for (int y = 0; y < r.h; ++y)
+            for (int x = 0; x < pitch; ++x) {
+                const std::uint32_t p = pixels[static_cast<std::size_t>(y) * pitch + x];
+                const bool in = x >= box.x && x < box.x + box.w && y >= box.y && y < box.y + box.h;
+                if (!in && p != kPicture) ++outside;
+                if (in && p == kInk) ++ink;
+                if (in && p != kInk && p != kBack) ++outside;
+            }
+        EXPECT_EQ(outside, 0);
+        EXPECT_GT(ink, 0);
+    }
+    EXPECT_TRUE(platform::MessageBox("", 800, 600).empty());
 }
 
 }  // namespace

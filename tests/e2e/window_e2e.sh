@@ -71,19 +71,18 @@ for attempt in 1 2 3 4 5 6 7 8 9 10; do
 done
 [ -n "$matched" ] || { echo "window_e2e: the window's picture never matched the headless one" >&2; exit 1; }
 
-# A screenshot that cannot be written says why in the window's title, and on stderr.
+# A screenshot that cannot be written says why on stderr (and on the picture); the title
+# names only the program.
 rm -rf "$work/run"
 xdotool key --clearmodifiers ctrl+F5
 for _ in $(seq 300); do
-    title=$(xdotool getwindowname "$window")
-    [[ "$title" == *"cannot write"* ]] && break
+    grep -q "cannot write" "$work/app.log" && break
     sleep 0.1
 done
-case "$title" in
-    *"cannot write hypercube-0"*"No such file"*) echo "window_e2e: title says: $title" ;;
-    *) echo "window_e2e: a failed Ctrl+F5 left the title \"$title\"" >&2; exit 1 ;;
-esac
-grep -q "cannot write" "$work/app.log" || { echo "window_e2e: nothing on stderr" >&2; exit 1; }
+grep -q "cannot write hypercube-0.*No such file" "$work/app.log" ||
+    { echo "window_e2e: a failed Ctrl+F5 said nothing on stderr" >&2; cat "$work/app.log" >&2; exit 1; }
+title=$(xdotool getwindowname "$window")
+[ "$title" = hypercube ] || { echo "window_e2e: the title is \"$title\"" >&2; exit 1; }
 
 # Escape ends the program with exit code 0, also after another client has read the title.
 xdotool key --clearmodifiers Escape

@@ -18,6 +18,7 @@
 
 #include "platform/files/file_sink.hpp"
 #include "platform/hosts/sdl_keys.hpp"
+#include "platform/hosts/window_overlay.hpp"
 #include "platform/hosts/x11_errors.hpp"
 #include "platform/pc/program_end.hpp"
 
@@ -35,8 +36,8 @@ std::int64_t NowUs() {
 
 void Report(const std::string& text) { std::cerr << "hypercube: " << text << '\n'; }
 
-// How long the title tells what a host key did.
-constexpr std::int64_t kStatusUs = 4000000;
+// How long the picture tells what a host key did.
+constexpr std::int64_t kStatusUs = 2500000;
 // How long a pointer rests before it hides.
 constexpr std::int64_t kPointerRestUs = 2000000;
 // How long the sound device stays open after a tone.
@@ -221,17 +222,28 @@ void WindowHost::Present() {
     const Screen& shown = screen_w == 0 ? kNoScreen : *screen_;
     SDL_Surface* target = shadow_ != nullptr ? shadow_ : surface;
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
-    const Presenter::Changes& changes =
-        presenter_.Present(shown, static_cast<std::uint32_t*>(target->pixels), target->pitch);
+    // The message is drawn on the presenter's output, after it: the picture under the last
+    // one is painted again first, and it reaches no capture, which is made from the screen.
+    if (!message_box_.empty()) presenter_.Repaint(message_box_);
+    auto* pixels = static_cast<std::uint32_t*>(target->pixels);
+    const Presenter::Changes& picture = presenter_.Present(shown, pixels, target->pitch);
+    std::vector<PixelRect> spans = picture.spans;
+    message_box_ = MessageBox(status_, target->w, target->h);
+    if (!message_box_.empty()) {
+        DrawMessage(status_, target->w, target->h,
+                    SDL_MapRGB(target->format, foreground_.r, foreground_.g, foreground_.b),
+                    SDL_MapRGB(target->format, 24, 24, 24), pixels, target->pitch);
+        spans.push_back(message_box_);
+    }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-    if (changes.empty()) return;
+    if (spans.empty()) return;
     // The changed spans go to X gathered into a few bands of rows, one rectangle around the
     // spans in each: every rectangle is a request of its own, while the shared memory they
     // are copied from costs nothing more for a larger one.
     constexpr int kBands = 16;
     const int band_h = std::max(1, (surface->h + kBands - 1) / kBands);
     std::array<SDL_Rect, kBands> bands{};
-    for (const PixelRect& r : changes.spans) {
+    for (const PixelRect& r : spans) {
         for (int b = r.y / band_h; b < kBands && b * band_h < r.y + r.h; ++b) {
             const int y0 = std::max(r.y, b * band_h);
             const int y1 = std::min(r.y + r.h, (b + 1) * band_h);
@@ -537,20 +549,20 @@ void WindowHost::ReadConsole() {
     std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
 }
 
-// A host key's result: on stderr, and for a moment in the window's title, where a user who
-// started the program from a menu sees it.
+// A host key's result: on stderr, and for a moment on the picture, where a user who started
+// the program from a menu or in full screen sees it. The title only names the state.
 void WindowHost::Tell(const std::string& text) {
     Report(text);
     status_ = text;
     status_until_us_ = NowUs() + kStatusUs;
     ShowTitle();
+    Present();
 }
 
 void WindowHost::ShowTitle() {
     if (window_ == nullptr) return;
     std::string title = kTitle;
     if (capture_) title += " - capturing GIF";
-    if (!status_.empty()) title += " - " + status_;
     SDL_SetWindowTitle(window_, title.c_str());
 }
 
@@ -561,7 +573,7 @@ void WindowHost::RunTimers() {
     if (!status_.empty() && now >= status_until_us_) {
         status_.clear();
         status_until_us_ = 0;
-        ShowTitle();
+        Present();
     }
     if (pointer_hide_us_ != 0 && now >= pointer_hide_us_) {
         pointer_hide_us_ = 0;

@@ -87,6 +87,7 @@ class WindowHost : public Host {
     // The window's own pixels, painted by the presenter; the geometry it was set up for.
     Presenter presenter_;
     std::vector<SDL_Rect> rects_;  // the changed spans, handed to X
+    PixelRect message_box_;        // where the message was drawn over the picture
     unsigned long x_window_ = 0;   // its X id; 0 off X
     bool window_gone_ = false;     // destroyed by another client
     bool has_window_manager_ = true;
@@ -110,7 +111,7 @@ class WindowHost : public Host {
     // --gif's capture and the host key's are apart: each gets every picture of its own span.
     std::unique_ptr<GifCapture> gif_;
     std::unique_ptr<GifCapture> capture_;  // the host key's
-    std::string status_;  // what the last host key did, in the title until status_until_us_
+    std::string status_;  // what the last host key did, on the picture until status_until_us_
     std::int64_t status_until_us_ = 0;
 
     // SIGHUP: the handler writes to hangup_pipe_[1]; a thread waits on [0] and wakes the

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Host messages on the picture, under a virtual X server: Ctrl+F5's "saved" and the GIF
+# capture's start appear on the window's pixels near the bottom for a moment and go again,
+# the title stays the program's name and its state, and none of it reaches the screenshot,
+# the host key's GIF or --gif, which hold the picture exactly as a headless run of the keys.
+# Usage: window_message_e2e.sh path/to/hypercube
+set -euo pipefail
+
+bin=$(realpath "$1")
+for tool in Xvfb xdotool import compare convert identify; do
+    command -v "$tool" >/dev/null || { echo "window_message_e2e: $tool is missing" >&2; exit 1; }
+done
+
+# shellcheck source=xvfb.sh
+. "$(dirname "$0")/xvfb.sh"
+work=$(mktemp -d)
+app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    stop_xvfb
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "window_message_e2e: $*" >&2; cat "$work/app.log" >&2 2>/dev/null; exit 1; }
+
+export SDL_AUDIODRIVER=dummy
+export XDG_CONFIG_HOME="$work/config"
+export XDG_STATE_HOME="$work/state"
+script='1234qwer'
+"$bin" --headless --keys "$script" --screenshot "$work/expected.png"
+
+start_xvfb 1024x768 "$work" || fail "Xvfb did not start"
+export DISPLAY="$xvfb_display"
+mkdir "$work/run"
+(cd "$work/run" && exec "$bin" --keys "$script" --gif run.gif 2>"$work/app.log") &
+app_pid=$!
+window=$(timeout 20 xdotool search --sync --name '^hypercube$' | head -n1)
+[ -n "$window" ] || fail "no window appeared"
+xdotool windowfocus --sync "$window"
+sleep 1
+import -window "$window" "$work/plain.png"
+read -r width height < <(identify -format '%w %h\n' "$work/plain.png")
+
+differs() {  # differs A B: the pixels that differ, and their bounding box as W H X Y
+    compare -metric AE "$1" "$2" "$work/diff.png" 2>&1 || true
+    echo
+    compare "$1" "$2" -compose src -highlight-color white -lowlight-color black "$work/mask.png" 2>/dev/null || true
+    convert "$work/mask.png" -trim -format '%w %h %X %Y\n' info: 2>/dev/null | tr -d '+'
+}
+shows_message() {  # shows_message WHAT: the window shows a message box near its bottom
+    local count box w h x y
+    for attempt in 1 2 3 4 5 6 7 8 9 10; do
+        sleep 0.1
+        import -window "$window" "$work/now.png"
+        { read -r count; read -r box; } < <(differs "$work/plain.png" "$work/now.png")
+        [ "$count" -gt 200 ] && break
+    done
+    [ "$count" -gt 200 ] || fail "$1: no message on the picture ($count pixels changed)"
+    read -r w h x y <<<"$box"
+    # Low on the window, centred, and a line high: not a change of the picture.
+    if [ $((y + h)) -lt $((height * 9 / 10)) ] || [ "$h" -gt $((height / 8)) ] ||
+        [ $(((2 * x + w - width) * (2 * x + w - width))) -gt 64 ]; then
+        fail "$1: the change is ${w}x${h} at $x,$y in ${width}x${height}, not a message"
+    fi
+    echo "window_message_e2e: $1: a message ${w}x${h} at $x,$y"
+}
+title_is() {
+    local title
+    title=$(xdotool getwindowname "$window")
+    [ "$title" = "$1" ] || fail "the title is \"$title\", not \"$1\""
+}
+
+xdotool key --clearmodifiers ctrl+F5
+shows_message "Ctrl+F5"
+title_is hypercube
+grep -q "saved hypercube-0001.png" "$work/app.log" || fail "Ctrl+F5 said nothing on stderr"
+
+xdotool key --clearmodifiers ctrl+shift+F5
+shows_message "GIF capture"
+title_is "hypercube - capturing GIF"
+sleep 0.5
+xdotool key --clearmodifiers ctrl+shift+F5
+for _ in $(seq 50); do grep -q "GIF saved" "$work/app.log" && break; sleep 0.1; done
+grep -q "GIF saved hypercube-0001.gif" "$work/app.log" || fail "the GIF capture was not saved"
+title_is hypercube
+
+# Taken down again after a few seconds.
+sleep 3.5
+import -window "$window" "$work/now.png"
+{ read -r count; read -r _; } < <(differs "$work/plain.png" "$work/now.png")
+[ "$count" = 0 ] || fail "the message stayed: $count pixels still differ"
+echo "window_message_e2e: the message went"
+
+xdotool key --clearmodifiers Escape
+code=0
+wait "$app_pid" || code=$?
+app_pid=
+[ "$code" -eq 0 ] || fail "exit code $code"
+
+# Every capture holds only the picture.
+differ=$(compare -metric AE "$work/run/hypercube-0001.png" "$work/expected.png" null: 2>&1 || true)
+[ "$differ" = 0 ] || fail "the screenshot differs from the picture in $differ pixels"
+for gif in hypercube-0001.gif run.gif; do
+    identify -regard-warnings "$work/run/$gif" >/dev/null || fail "$gif does not decode"
+    rm -f "$work"/frame-*.png
+    convert "$work/run/$gif" -coalesce "$work/frame-%d.png"
+    last=$(find "$work" -maxdepth 1 -name 'frame-*.png' | sort -t- -k2 -n | tail -n1)
+    differ=$(compare -metric AE "$last" "$work/expected.png" null: 2>&1 || true)
+    [ "$differ" = 0 ] || fail "$gif's last picture differs from the picture in $differ pixels"
+    echo "window_message_e2e: $gif: the picture only"
+done
+echo "window_message_e2e: passed"
