@@ -231,6 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Hundredths rounded from the start, not from the frame before: the sum stays exact.
         Timing{"RoundedFromTheStart", {0, 33, 67, 100}, 600, {{0, 3}, {1, 4}, {2, 3}, {3, 50}}},
         Timing{"ReplacedTooSoonMergesIntoTheNext", {0, 10, 50}, 100, {{1, 5}, {2, 5}}},
+        Timing{"TheShortestFrameIsKept", {0, 20, 40}, 100, {{0, 2}, {1, 2}, {2, 6}}},
         Timing{"ShortLastSharesTheTimeBefore", {0, 100}, 110, {{0, 9}, {1, 2}}},
         Timing{"ShortLastAfterAShortOneReplacesIt", {0, 20}, 30, {{1, 3}}},
         Timing{"OnePictureEndingAtOnceStillShows", {0}, 0, {{0, 2}}},
