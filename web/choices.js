@@ -98,7 +98,11 @@ mergeInto(LibraryManager.library, {
       var keys = HC.typed.concat(HC.queue);
       var buffer = _malloc(4 * keys.length + 4);
       HEAP32.set(keys, buffer >> 2);
-      var query = UTF8ToString(_hc_link_query(buffer, keys.length));
+      var size = lengthBytesUTF8(window.location.search) + 1;
+      var search = _malloc(size);
+      stringToUTF8(window.location.search, search, size);
+      var query = UTF8ToString(_hc_link_query(search, buffer, keys.length));
+      _free(search);
       _free(buffer);
       return window.location.origin + window.location.pathname + query;
     },
@@ -106,6 +110,12 @@ mergeInto(LibraryManager.library, {
     copyLink: function() {
       var link = Choices.link();
       var said = function(text) { Page.setStatus(text); };
+      var longest = HC.facts().longestLink;
+      if (link.length > longest) {
+        said('No link copied: it would be ' + link.length + ' characters, over the ' + longest +
+             ' a link may have. Held keys make short links; Run again starts afresh.');
+        return;
+      }
       if (navigator.clipboard && navigator.clipboard.writeText) {
         navigator.clipboard.writeText(link).then(function() {
           said('Link copied: it opens this view.');

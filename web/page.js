@@ -193,7 +193,8 @@ mergeInto(LibraryManager.library, {
         button.dataset.key = key.key;
         if (key.repeat) button.dataset.repeat = '';
         if (key.cap.length > 1) button.className = 'wide';
-        button.setAttribute('aria-label', key.name);
+        // Read out as it is seen: the key first ("1: turn x-y").
+        button.setAttribute('aria-label', key.cap + ': ' + key.name);
         var cap = document.createElement('b');
         cap.textContent = key.cap;
         var label = document.createElement('small');

@@ -322,6 +322,57 @@ describe('links', () => {
   });
 });
 
+describe('links that stay short and true', () => {
+  const amber = [0xff, 0xb0, 0x00];
+  const copied = async (page) => {
+    await page.getByRole('button', { name: 'Copy link' }).click();
+    await page.waitForFunction(() => /copied/.test(document.getElementById('status').textContent));
+    return page.evaluate(() => navigator.clipboard.readText());
+  };
+
+  test('Copy link keeps a colour changed in place', async () => {
+    const native = runNative('12');
+    await withPage('?palette=white', '12', async (page) => {
+      await waitIdle(page);
+      await page.selectOption('#choice-palette', 'amber');
+      const link = await copied(page);
+      assert.equal(new URL(link).searchParams.get('palette'), 'amber', link);
+      await withPage(link.slice(server.origin.length + 1), '', async (again) => {
+        await waitIdle(again);
+        assert.equal(differences(await readCanvas(again, amber), native.screen), '', link);
+      });
+    });
+  });
+
+  test('a thousand presses of one key make a link under 100 characters that reopens the view', async () => {
+    const native = runNative(`x${'1'.repeat(1000)}`);
+    await withPage('', '', async (page) => {
+      await page.keyboard.type('x');
+      for (let i = 0; i < 1000; ++i) await page.keyboard.press('Digit1');
+      await waitIdle(page);
+      assert.equal(differences(await readCanvas(page), native.screen), '');
+      const link = await copied(page);
+      assert.ok(link.length - server.origin.length < 100, `${link.length} characters: ${link}`);
+      await withPage(link.slice(server.origin.length + 1), '', async (again) => {
+        await waitIdle(again);
+        assert.equal(differences(await readCanvas(again), native.screen), '', link);
+      });
+    });
+  });
+
+  test('a link over 8000 characters is refused before it is copied, with a message', async () => {
+    await withPage(`?keys=${'12'.repeat(4100)}`, '', async (page) => {
+      await waitIdle(page);
+      await page.evaluate(() => navigator.clipboard.writeText('before'));
+      await page.getByRole('button', { name: 'Copy link' }).click();
+      await page.waitForFunction(() => /No link copied/.test(document.getElementById('status').textContent));
+      const said = await page.evaluate(() => document.getElementById('status').textContent);
+      assert.match(said, /over the 8000/);
+      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'before');
+    });
+  });
+});
+
 // A run of equal pictures counted once: a long frame may be written as several.
 const distinct = (pictures) => pictures.filter((p, i) => i === 0 || differences(p, pictures[i - 1]) !== '');
 
@@ -740,9 +791,10 @@ describe('Run again', () => {
 
 describe('the key pad', () => {
   const names = {
-    1: 'turn x-y', 2: 'turn x-z', 3: 'turn y-z', 4: 'turn x-t', 5: 'turn y-t', 6: 'turn z-t',
-    q: 'turn y-x', w: 'turn z-x', e: 'turn z-y', r: 'turn t-x', t: 'turn t-y', y: 'turn t-z',
-    z: 'reset', x: 'record', c: 'play back', v: 'about',
+    1: '1: turn x-y', 2: '2: turn x-z', 3: '3: turn y-z', 4: '4: turn x-t', 5: '5: turn y-t',
+    6: '6: turn z-t', q: 'Q: turn y-x', w: 'W: turn z-x', e: 'E: turn z-y', r: 'R: turn t-x',
+    t: 'T: turn t-y', y: 'Y: turn t-z', z: 'Z: reset', x: 'X: record', c: 'C: play back',
+    v: 'V: about',
   };
   const padButton = (page, key) => page.getByRole('button', { name: names[key], exact: true });
 

@@ -8,6 +8,7 @@
 #include "platform/pc/palette.hpp"
 #include "platform/pc/pool.hpp"
 #include "platform/start/machine_choice.hpp"
+#include "platform/start/query.hpp"
 
 namespace platform {
 
@@ -71,6 +72,7 @@ std::string PageFacts(std::span<const PadKey> pad) {
         json += std::string(i ? "," : "") + "{\"name\":" + Quoted(kPalettes[i].name) +
                 ",\"colour\":" + Quoted(Colour(kPalettes[i].colour)) + "}";
     json += "],\"playbackFps\":" + std::to_string(kDefaultPlaybackFps);
+    json += ",\"longestLink\":" + std::to_string(kLongestLink);
     json += ",\"pad\":[";
     for (std::size_t i = 0; i < pad.size(); ++i)
         json += std::string(i ? "," : "") + "{\"key\":" + Quoted(pad[i].script) +

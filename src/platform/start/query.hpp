@@ -29,6 +29,10 @@ struct PageChoices {
 // printable text as %XX, at most 80 characters (the rule of every message, shown.hpp).
 std::variant<PageChoices, std::string> ParsePageQuery(std::string_view query);
 
+// The longest link the page hands out: browsers and servers take far longer ones, but a link
+// is for pasting and sharing, and held keys keep one short (<1*1000>).
+constexpr std::size_t kLongestLink = 8000;
+
 // A query string that gives the same choices, every one written out, and types `keys` first:
 // "?adapter=ega&memory=548864&palette=white&keys=12".
 std::string PageQueryWithKeys(const PageChoices& choices, const std::vector<KeyPress>& keys);

@@ -42,14 +42,19 @@ int RunOnce(void (*program)()) {
 
 }  // namespace
 
-// The query string of a link to what the page shows: the run's choices and `count` keys
-// (character | scan << 8), every key typed since the start. Valid until the next call.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* hc_link_query(const int* keys, int count) {
+// The query string of a link to what the page shows: the choices of `search`, the page's
+// query string as it stands (a colour is changed in place, without a new run), else the run's,
+// and `count` keys (character | scan << 8), every key typed since the start. Valid until the
+// next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* hc_link_query(const char* search, const int* keys,
+                                                          int count) {
     std::vector<platform::KeyPress> typed;
     for (int i = 0; i < count; ++i)
         typed.push_back({static_cast<std::uint8_t>(keys[i] & 0xff),
                          static_cast<std::uint8_t>((keys[i] >> 8) & 0xff)});
-    link_query = platform::PageQueryWithKeys(current, typed);
+    const auto now = platform::ParsePageQuery(search);
+    const auto* choices = std::get_if<platform::PageChoices>(&now);
+    link_query = platform::PageQueryWithKeys(choices != nullptr ? *choices : current, typed);
     return link_query.c_str();
 }
 
