@@ -188,11 +188,15 @@ mergeInto(LibraryManager.library, {
 
     // The key pad's buttons, as the program names its keys; `data-key` is the key script's.
     makePad: function(pad) {
-      HC.facts().pad.forEach(function(key) {
+      // The console's own key, shown only while the program reads a line (Page.readingLine).
+      var keys = HC.facts().pad.concat([{ key: '<Enter>', cap: 'Enter', label: 'go on',
+                                          name: 'end the line', line: true }]);
+      keys.forEach(function(key) {
         var button = document.createElement('button');
         button.dataset.key = key.key;
         if (key.repeat) button.dataset.repeat = '';
         if (key.cap.length > 1) button.className = 'wide';
+        if (key.line) button.classList.add('line-key');
         // Read out as it is seen: the key first ("1: turn x-y").
         button.setAttribute('aria-label', key.cap + ': ' + key.name);
         var cap = document.createElement('b');
@@ -225,6 +229,12 @@ mergeInto(LibraryManager.library, {
       document.querySelectorAll('[data-fact]').forEach(function(element) {
         element.textContent = facts[element.dataset.fact];
       });
+    },
+
+    // While the program reads a console line, the pad offers Enter alone: its other keys would
+    // only be echoed into the line.
+    readingLine: function(reading) {
+      Page.element('page').classList.toggle('line', reading);
     },
 
     setupPad: function() {

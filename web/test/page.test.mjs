@@ -195,6 +195,24 @@ describe('starts and ends', () => {
     });
   });
 
+  test('no graphics hardware on a phone: the pad offers Enter alone, and its tap ends the wait', async () => {
+    const native = runNative('', ['--adapter', 'none']);
+    const [first, second] = native.stdout.trim().split('\n');
+    await withPage('?adapter=none', '', async (page) => {
+      await page.waitForFunction(() => window.hypercube.state === 'key');
+      const shown = () => page.evaluate(() => [...document.querySelectorAll('#pad button')]
+        .filter((b) => getComputedStyle(b).display !== 'none').map((b) => b.getAttribute('aria-label')));
+      assert.deepEqual(await shown(), ['Enter: end the line']);
+      const box = await page.getByRole('button', { name: 'Enter: end the line' }).boundingBox();
+      assert.ok(box.width >= 44 && box.height >= 44, `${box.width} x ${box.height}`);
+      await page.getByRole('button', { name: 'Enter: end the line' }).tap();
+      await waitEnded(page);
+      assert.equal(await consoleText(page), `${first}\n\n${second}\n`);
+      assert.equal(await page.evaluate(() => window.hypercube.exitCode), 1);
+      assert.ok(!(await shown()).includes('Enter: end the line'));
+    }, phone);
+  });
+
   test('too little memory for the driver: the graphics error, exit code 1', async () => {
     const native = runNative('', ['--memory', '1000']);
     await withPage('?memory=1000', '', async (page) => {
@@ -231,7 +249,7 @@ describe('starts and ends', () => {
   const refusals = [
     ['?memory=1&memory=655360', /^hypercube: memory: given more than once\n$/],
     ['?scale=3&foo=1', /^hypercube: unknown choice "scale" \(the page takes adapter, memory, palette and keys\)\n$/],
-    [`?memory=${eAcute}`, new RegExp(`^hypercube: memory: "${'é'.repeat(60)}\\.\\.\\." is not a whole number of bytes\n$`)],
+    [`?memory=${eAcute}`, new RegExp(`^hypercube: memory: "${'é'.repeat(80)}\\.\\.\\." is not a whole number of bytes\n$`)],
     ['?memory=%00abc', /^hypercube: memory: "%00abc" is not a whole number of bytes\n$/],
     ['?adapter=%1B%5B2J%FF', /^hypercube: adapter: unknown adapter "%1B\[2J%FF" \(/],
   ];
@@ -437,7 +455,8 @@ test('the controls show the program\'s own choices, limits and keys', async () =
         palette: document.getElementById('choice-palette').value,
         adapter: document.getElementById('choice-adapter').value,
         memory: [memory.min, memory.max, memory.placeholder].map(Number),
-        pad: [...document.querySelectorAll('#pad button')].map((b) => ({
+        // The console's Enter is the page's own, not the program's.
+        pad: [...document.querySelectorAll('#pad button:not(.line-key)')].map((b) => ({
           key: b.dataset.key, cap: b.querySelector('b').textContent, label: b.querySelector('small').textContent,
           name: b.getAttribute('aria-label'), repeat: b.hasAttribute('data-repeat'),
         })),
@@ -450,7 +469,8 @@ test('the controls show the program\'s own choices, limits and keys', async () =
     assert.equal(shown.palette, native.palettes[0]);
     assert.equal(shown.adapter, native.adapter);
     assert.deepEqual(shown.memory, native.memory);
-    assert.deepEqual(shown.pad, facts.pad);
+    // Each read out as it is seen, its key first.
+    assert.deepEqual(shown.pad, facts.pad.map((k) => ({ ...k, name: `${k.cap}: ${k.name}` })));
     assert.equal(shown.fps, String(native.fps));
     assert.equal(shown.status, `Running. ${facts.hint}.`);
     // The pad's keys are the program's: each rotation key turns as the native program does.
@@ -805,7 +825,7 @@ describe('the key pad', () => {
       await withPage(query, '', async (page) => {
         const look = await page.evaluate(() => {
           const pad = document.getElementById('pad');
-          const buttons = [...pad.querySelectorAll('button')];
+          const buttons = [...pad.querySelectorAll('button')].filter((b) => getComputedStyle(b).display !== 'none');
           return {
             display: getComputedStyle(pad).display,
             smallest: Math.min(...buttons.map((b) => b.getBoundingClientRect().height)),

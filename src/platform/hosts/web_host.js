@@ -272,8 +272,9 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  hc_wait_key__deps: ['$HC'],
+  hc_wait_key__deps: ['$HC', '$Page'],
   hc_wait_key: function(console) {
+    Page.readingLine(!!console);
     return Asyncify.handleSleep(function(wakeUp) {
       if (HC.restartPending) {
         wakeUp(-1);
@@ -362,6 +363,7 @@ mergeInto(LibraryManager.library, {
     HC.flush();
     _hc_tone_off();
     Page.padStop();
+    Page.readingLine(false);
     HC.state = 'ended';
     HC.exitCode = code;
     HC.queue.length = 0;
