@@ -179,6 +179,16 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
+// Parts of a message as one string, made in one go.
+std::string Joined(std::initializer_list<std::string_view> parts) {
+    std::size_t size = 0;
+    for (const std::string_view part : parts) size += part.size();
+    std::string out;
+    out.reserve(size);
+    for (const std::string_view part : parts) out += part;
+    return out;
+}
+
 // A switch's value, in the words the command line's library takes.
 std::optional<bool> TrueOrFalse(const std::string& value) {
     for (const char* yes : {"true", "yes", "on", "1"})
@@ -295,18 +305,18 @@ SettingsFile ReadSettings(const std::string& path, bool named, Options& o) {
         if (std::find(names.begin(), names.end(), name) == names.end()) {
             std::string list;
             for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
-            file.problem = at + "no window option is called \"" + name +
-                           "\" (a settings file holds window options only: " + list + ")";
+            file.problem = Joined({at, "no window option is called \"", name,
+                                   "\" (a settings file holds window options only: ", list, ")"});
             return file;
         }
         if (equals == std::string::npos) {
-            file.problem = at + name + " has no value; write it as " + name + " = VALUE";
+            file.problem = Joined({at, name, " has no value; write it as ", name, " = VALUE"});
             return file;
         }
         for (const auto& [earlier, line_number] : seen) {
             if (earlier == name) {
-                file.problem = at + name + " is given a second time (first on line " +
-                               std::to_string(line_number) + ")";
+                file.problem = Joined({at, name, " is given a second time (first on line ",
+                                       std::to_string(line_number), ")"});
                 return file;
             }
         }
@@ -317,14 +327,14 @@ SettingsFile ReadSettings(const std::string& path, bool named, Options& o) {
             value.back() == value.front())
             value = value.substr(1, value.size() - 2);
         if (value.empty()) {
-            file.problem = at + name + " has no value; write it as " + name + " = VALUE";
+            file.problem = Joined({at, name, " has no value; write it as ", name, " = VALUE"});
             return file;
         }
-        std::string argument = "--" + name + "=" + value;
+        const std::string argument = Joined({"--", name, "=", value});
         if (name == "fullscreen") {
             const std::optional<bool> on = TrueOrFalse(value);
             if (!on) {
-                file.problem = at + "fullscreen: true or false, not \"" + value + "\"";
+                file.problem = Joined({at, "fullscreen: true or false, not \"", value, "\""});
                 return file;
             }
             o.fullscreen = *on;
