@@ -56,6 +56,10 @@ TEST_F(CommandLine, HelpNamesEveryOption) {
     for (const char* word : {"vga", "ega", "cga", "hercules", "none", "655360", "<Esc>", "<lt>",
                              "Alt+Enter", "Ctrl+F5", "Ctrl+Shift+F5"})
         EXPECT_TRUE(Contains(o.out, word)) << word;
+    // A number's option shows what it takes by one name, not the library's "N:N".
+    EXPECT_TRUE(Contains(o.out, "--scale N ")) << o.out;
+    EXPECT_TRUE(Contains(o.out, "--playback-fps FPS ")) << o.out;
+    EXPECT_FALSE(Contains(o.out, ":N")) << o.out;
     EXPECT_TRUE(Written().empty());
 }
 
@@ -133,7 +137,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"AdapterEmpty", {"--adapter", ""}, {"--adapter"}},
         BadInput{"AdapterHerc", {"--adapter", "herc"}, {"--adapter", "herc"}},
         BadInput{"AdapterNumberAndText", {"--adapter", "9x"}, {"--adapter", "9x"}},
-        BadInput{"AdapterNumberTooLarge", {"--adapter", "99999"}, {"--adapter", "99999"}},
+        BadInput{"AdapterNumberTooLarge",
+                 {"--adapter", "99999"},
+                 {"--adapter: driver number \"99999\" is out of range: -32768 to 32767"}},
+        BadInput{"ScaleEmptyAfterEquals", {"--scale="}, {"--scale: no value after \"=\""}},
+        BadInput{
+            "MisspeltOption", {"--scal", "3"}, {"unknown option --scal; did you mean --scale?"}},
+        BadInput{"FullscreenMaybe",
+                 {"--fullscreen=maybe"},
+                 {"--fullscreen: true or false, not \"maybe\""}},
         BadInput{"MemoryZero", {"--memory", "0"}, {"--memory", "\"0\"", "655360"}},
         BadInput{"MemoryNegative", {"--memory", "-5"}, {"--memory", "-5"}},
         BadInput{"MemoryNegativeJoined", {"--memory=-5"}, {"--memory", "-5"}},

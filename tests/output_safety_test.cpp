@@ -76,7 +76,8 @@ TEST_P(Attack, LeavesTheUserUnharmed) {
     scene.root = root_;
     scene.runner = as == As::kAsNobody ? kNobody : geteuid();
     scene.stranger = scene.runner == 0 ? kNobody : 0;
-    scene.folder_owner = scene.runner == 0 ? 0 : kDaemon;
+    // From root the shared folder is a third user's; a plain user can only own it.
+    scene.folder_owner = scene.runner == 0 ? 0 : geteuid() == 0 ? kDaemon : scene.runner;
     Launch launch = row.launch;
     launch.unprivileged = as == As::kAsNobody;
     std::vector<std::string> args;
@@ -489,6 +490,25 @@ const Row kRows[] = {
         {"--screenshot", "only they may replace it"},
         [](const Scene& s, const Outcome&) {
             EXPECT_EQ(ReadFile(s.work / "shared" / "out.png"), "theirs");
+        }},
+    // A file the user may write in a folder that lets them make none: the folder is named.
+    Row{"AFolderThatRefusesWhereTheFileWouldNot",
+        {As::kAsNobody},
+        true,
+        [](const Scene& s) {
+            fs::create_directory(s.work / "closed");
+            s.Write(s.work / "closed" / "out.png", "earlier");
+            fs::permissions(s.work / "closed" / "out.png", fs::perms::all);
+            EXPECT_EQ(chown((s.work / "closed").c_str(), s.stranger, s.stranger), 0);
+            fs::permissions(s.work / "closed", fs::perms::owner_all | fs::perms::group_read |
+                                                   fs::perms::group_exec | fs::perms::others_read |
+                                                   fs::perms::others_exec);
+        },
+        {"--headless", "--keys", "1", "--screenshot", "closed/out.png"},
+        2,
+        {"--screenshot", "its folder closed does not let this user make files"},
+        [](const Scene& s, const Outcome&) {
+            EXPECT_EQ(ReadFile(s.work / "closed" / "out.png"), "earlier");
         }},
     Row{"AnAppendOnlyFile",
         kBoth,
