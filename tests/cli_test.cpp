@@ -54,7 +54,7 @@ TEST_F(CommandLine, HelpNamesEveryOption) {
     }
     // The adapter names and the pool's range are explained too.
     for (const char* word : {"vga", "ega", "cga", "hercules", "none", "655360", "<Esc>", "<lt>",
-                             "Alt+Enter", "Ctrl+F5", "Ctrl+Shift+F5"})
+                             "Alt+Enter", "Ctrl+F5", "Ctrl+Shift+F5", "Ctrl+F6", "Ctrl+F7"})
         EXPECT_TRUE(Contains(o.out, word)) << word;
     // A number's option shows what it takes by one name, not the library's "N:N".
     EXPECT_TRUE(Contains(o.out, "--scale N ")) << o.out;

@@ -82,7 +82,8 @@ TEST(BrowserKeys, EveryExtendedKeyGivesZeroAndItsCodeInEachState) {
         EXPECT_EQ(BrowserToPcKey(key.browser, key.browser, kShift), Gives(0, key.shift));
         EXPECT_EQ(BrowserToPcKey(key.browser, key.browser, kAlt), Gives(0, key.alt));
         EXPECT_EQ(BrowserToPcKey(key.browser, key.browser, kAltShift), Gives(0, key.alt));
-        if (key.browser != "F5") {  // Ctrl+F5 is the host's screenshot
+        // Ctrl+F5, F6 and F7 are the host's: screenshot, palette, scaling.
+        if (key.browser != "F5" && key.browser != "F6" && key.browser != "F7") {
             EXPECT_EQ(BrowserToPcKey(key.browser, key.browser, kCtrl), Gives(0, key.ctrl));
         }
     }
@@ -144,6 +145,9 @@ TEST(BrowserKeys, KeysWithACharacterOfTheirOwnHostKeysAndKeysThatAreNotThePcs) {
         {"Ctrl+F5", "F5", "F5", kCtrl, Host(HostKey::kScreenshot)},
         {"Ctrl+Alt+F5", "F5", "F5", kCtrlAlt, Host(HostKey::kToggleCapture)},
         {"Ctrl+Shift+F5", "F5", "F5", kCtrlShift, Host(HostKey::kToggleCapture)},
+        {"Ctrl+F6", "F6", "F6", kCtrl, Host(HostKey::kNextPalette)},
+        {"Ctrl+Shift+F7", "F7", "F7", kCtrlShift, Host(HostKey::kNextScaling)},
+        {"Ctrl+Alt+F6 stays the PC's", "F6", "F6", kCtrlAlt, Gives(0, 109)},
         {"Alt+Enter", "Enter", "Enter", kAlt, Host(HostKey::kToggleFullscreen)},
         {"Alt+keypad Enter", "NumpadEnter", "Enter", kAlt, Host(HostKey::kToggleFullscreen)},
         {"Shift alone", "ShiftLeft", "Shift", kShift, kNotOurs},

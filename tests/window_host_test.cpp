@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "platform/files/png.hpp"
+#include "platform/hosts/presenter.hpp"
 #include "platform/hosts/window_sdl.hpp"
 #include "platform/pc/machine.hpp"
 #include "shell/layout.hpp"
@@ -361,6 +362,69 @@ TEST_F(WindowHostTest, HostKeysTellTheirResultOnThePictureAndOnStderr) {
         EXPECT_NE(err.find(step.told), std::string::npos) << "stderr: " << err;
         EXPECT_GT(boxed_pixels(), 1000) << step.told;
     }
+}
+
+// Ctrl+F6 and Ctrl+F7 change the window's look while it runs, in the window's pixels: the
+// phosphor through every palette and back, the scaling through every mode and back.
+TEST_F(WindowHostTest, CtrlF6AndF7CycleThePaletteAndTheScaling) {
+    WindowHost host{WindowSettings{}};
+    ASSERT_EQ(host.OpenScreen(640, 200), "");
+    const auto screen = Picture();
+    host.Show(screen, platform::ShowReason::kWaiting);
+    ASSERT_NE(HostWindow(), nullptr);
+    // The brightest pixel of the window, and all of them.
+    const auto pixels = [] {
+        SDL_Surface* surface = SDL_GetWindowSurface(HostWindow());
+        std::vector<Uint32> all;
+        for (int y = 0; y < surface->h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(
+                static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+            all.insert(all.end(), row, row + surface->w);
+        }
+        return all;
+    };
+    const auto brightest = [&] {
+        SDL_Surface* surface = SDL_GetWindowSurface(HostWindow());
+        platform::Rgb best{0, 0, 0};
+        for (const Uint32 p : pixels()) {
+            Uint8 r = 0, g = 0, b = 0;
+            SDL_GetRGB(p, surface->format, &r, &g, &b);
+            if (r + g + b > best.r + best.g + best.b) best = {r, g, b};
+        }
+        return best;
+    };
+    const auto press = [&](SDL_Keycode key, SDL_Scancode scancode) {
+        testing::internal::CaptureStderr();
+        PushKey(key, scancode, KMOD_LCTRL);
+        EXPECT_EQ(host.KeyReady(), std::optional<bool>(false));  // nothing for the program
+        return testing::internal::GetCapturedStderr();
+    };
+    for (std::size_t i = 1; i <= platform::kPalettes.size(); ++i) {
+        const platform::Palette& want = platform::kPalettes[i % platform::kPalettes.size()];
+        SCOPED_TRACE(std::string(want.name));
+        const std::string told = press(SDLK_F6, SDL_SCANCODE_F6);
+        EXPECT_NE(told.find("palette: " + std::string(want.name)), std::string::npos) << told;
+        const platform::Rgb got = brightest();
+        EXPECT_EQ(got.r, want.colour.r);
+        EXPECT_EQ(got.g, want.colour.g);
+        EXPECT_EQ(got.b, want.colour.b);
+    }
+    // Each mode paints another picture (the window is no whole multiple of the screen), and
+    // the last brings the first back.
+    std::vector<std::vector<Uint32>> seen{pixels()};
+    for (std::size_t i = 1; i <= platform::kScalings.size(); ++i) {
+        const std::string_view want = platform::kScalings[i % platform::kScalings.size()].name;
+        const std::string told = press(SDLK_F7, SDL_SCANCODE_F7);
+        EXPECT_NE(told.find("scaling: " + std::string(want)), std::string::npos) << told;
+        seen.push_back(pixels());
+    }
+    // The message box differs each time; compare what lies above it.
+    const std::size_t above = seen[0].size() * 3 / 4;
+    const auto top = [&](const std::vector<Uint32>& v) {
+        return std::vector<Uint32>(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(above));
+    };
+    EXPECT_NE(top(seen[0]), top(seen[1]));  // sharp to nearest
+    EXPECT_EQ(top(seen[0]), top(seen.back()));
 }
 
 TEST(WindowHostNoDisplay, GraphicsErrorWithTheHintAndExitCodeOne) {

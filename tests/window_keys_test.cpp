@@ -115,6 +115,10 @@ const std::vector<Case>& Cases() {
         {"Ctrl+Alt+F5", SDLK_F5, SDL_SCANCODE_F5, kCtrl | kAlt, {}, HostKey::kToggleCapture},
         {"Ctrl+Shift+F5", SDLK_F5, SDL_SCANCODE_F5, kCtrl | kShift, {}, HostKey::kToggleCapture},
         {"Alt+Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, kAlt, {}, HostKey::kToggleFullscreen},
+        {"Ctrl+F6", SDLK_F6, SDL_SCANCODE_F6, kCtrl, {}, HostKey::kNextPalette},
+        {"Ctrl+F7", SDLK_F7, SDL_SCANCODE_F7, kCtrl, {}, HostKey::kNextScaling},
+        {"F6", SDLK_F6, SDL_SCANCODE_F6, 0, {Ext(64)}},
+        {"Shift+F7", SDLK_F7, SDL_SCANCODE_F7, kShift, {Ext(90)}},
         {"Alt+keypad Enter",
          SDLK_KP_ENTER,
          SDL_SCANCODE_KP_ENTER,
@@ -186,7 +190,9 @@ TEST(WindowKeys, EveryExtendedKeyInEachState) {
         ExpectMeaning(TranslateKey(key, scancode, 0), {Ext(k.plain)}, true);
         ExpectMeaning(TranslateKey(key, scancode, kShift), {Ext(k.shift)}, true);
         ExpectMeaning(TranslateKey(key, scancode, kAlt), {Ext(k.alt)}, true);
-        if (k.sdl != "F5") ExpectMeaning(TranslateKey(key, scancode, kCtrl), {Ext(k.ctrl)}, true);
+        // Ctrl+F5, F6 and F7 are the window's own (the table above).
+        if (k.sdl != "F5" && k.sdl != "F6" && k.sdl != "F7")
+            ExpectMeaning(TranslateKey(key, scancode, kCtrl), {Ext(k.ctrl)}, true);
     }
     // The keypad is the cursor block while Num Lock is off.
     const auto extended = pc_keyboard::ExtendedKeys();

@@ -38,6 +38,8 @@ constexpr KeyRow Keypad(std::uint16_t usage, std::string_view code, std::uint16_
 
 constexpr std::uint16_t kEnter = 0x28;
 constexpr std::uint16_t kF5 = 0x3E;
+constexpr std::uint16_t kF6 = 0x3F;
+constexpr std::uint16_t kF7 = 0x40;
 constexpr std::uint16_t kInsert = 0x49, kHome = 0x4A, kPageUp = 0x4B, kDelete = 0x4C, kEnd = 0x4D,
                         kPageDown = 0x4E, kRight = 0x4F, kLeft = 0x50, kDown = 0x51, kUp = 0x52;
 constexpr std::uint16_t kKeypadEnter = 0x58;
@@ -147,6 +149,9 @@ PcKey NamedKey(const KeyRow& key, const Modifiers& m) {
     if (row->usage == kF5 && m.ctrl)
         return {
             KeyUse::kHost, {}, m.alt || m.shift ? HostKey::kToggleCapture : HostKey::kScreenshot};
+    // The window's look while it runs: Ctrl with F6 and F7, beside Ctrl+F5.
+    if (row->usage == kF6 && m.ctrl && !m.alt) return {KeyUse::kHost, {}, HostKey::kNextPalette};
+    if (row->usage == kF7 && m.ctrl && !m.alt) return {KeyUse::kHost, {}, HostKey::kNextScaling};
     if ((row->usage == kEnter || row->usage == kKeypadEnter) && m.alt && !m.ctrl)
         return {KeyUse::kHost, {}, HostKey::kToggleFullscreen};
     const KeyPress& k = m.alt ? row->alt : m.ctrl ? row->ctrl : m.shift ? row->shift : row->plain;

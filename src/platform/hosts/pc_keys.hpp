@@ -16,6 +16,8 @@ enum class HostKey {
     kToggleFullscreen,  // Alt+Enter
     kScreenshot,        // Ctrl+F5
     kToggleCapture,     // Ctrl+Alt+F5, or Ctrl+Shift+F5 where the system takes the first
+    kNextPalette,       // Ctrl+F6: the next phosphor colour
+    kNextScaling,       // Ctrl+F7: the next scaling mode
 };
 
 struct KeyRow {

@@ -389,6 +389,12 @@ void WindowHost::Handle(const SDL_Event& event) {
                 case HostKey::kToggleCapture:
                     ToggleCapture();
                     break;
+                case HostKey::kNextPalette:
+                    NextPalette();
+                    break;
+                case HostKey::kNextScaling:
+                    NextScaling();
+                    break;
                 case HostKey::kNone:
                     break;
             }
@@ -619,6 +625,29 @@ void WindowHost::ToggleCapture() {
     capture_ = std::make_unique<GifCapture>(std::make_unique<FileSink>(name, true), look_);
     capture_->AddFrame(*screen_, NowUs() / 1000);
     Tell("capturing GIF to " + name + " (Ctrl+Shift+F5 stops)");
+}
+
+// The phosphor and the scaling change while the program runs: the next picture is painted
+// whole in the new look, and a capture started after records the new colour.
+void WindowHost::NextPalette() {
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < kPalettes.size(); ++i)
+        if (const Rgb c = kPalettes[i].colour;
+            c.r == foreground_.r && c.g == foreground_.g && c.b == foreground_.b)
+            next = (i + 1) % kPalettes.size();
+    foreground_ = kPalettes[next].colour;
+    look_.phosphor = foreground_;
+    reconfigure_ = true;
+    Tell("palette: " + std::string(kPalettes[next].name));
+}
+
+void WindowHost::NextScaling() {
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < kScalings.size(); ++i)
+        if (kScalings[i].scaling == scaling_) next = (i + 1) % kScalings.size();
+    scaling_ = kScalings[next].scaling;
+    reconfigure_ = true;
+    Tell("scaling: " + std::string(kScalings[next].name));
 }
 
 void WindowHost::ToggleFullscreen() {

@@ -49,6 +49,8 @@ class WindowHost : public Host {
     void Screenshot();
     void ToggleCapture();
     void ToggleFullscreen();
+    void NextPalette();
+    void NextScaling();
     bool IsFullscreen() const;
     void SetFullscreen(bool on);
     void ShowPointer(bool moving);

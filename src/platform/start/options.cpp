@@ -383,6 +383,7 @@ void AddCommandLineOptions(CLI::App& app, Options& o, CommandLineText& text) {
         "X starts and stops a recording, C plays it back, V shows the about box, Esc ends.");
     app.footer(
         "Keys of the window itself (never passed to the program): Alt+Enter full screen; "
+        "Ctrl+F6 the next palette, Ctrl+F7 the next scaling; "
         "Ctrl+F5 saves a PNG screenshot as hypercube-NNNN.png (the first free number) in the "
         "capture folder (--capture-dir, default the current folder); Ctrl+Shift+F5 (or "
         "Ctrl+Alt+F5) starts and stops an animated GIF capture, hypercube-NNNN.gif, there. "
