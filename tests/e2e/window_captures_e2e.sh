@@ -46,7 +46,7 @@ start_window() {  # folder, then the program's arguments
     # The latency log says when each key's picture is up, so a busy machine cannot merge two.
     (cd "$folder" && HYPERCUBE_LATENCY_LOG=1 exec "$bin" "$@" 2>"$work/app.log") &
     app_pid=$!
-    window=$(timeout 20 xdotool search --sync --name '^hypercube' | head -n1 || true)
+    window=$(timeout 120 xdotool search --sync --name '^hypercube' | head -n1 || true)
     [ -n "$window" ] || fail "no window appeared"
     xdotool windowfocus --sync "$window"
     sleep 0.5

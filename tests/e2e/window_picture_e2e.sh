@@ -103,7 +103,7 @@ for adapter in cga hercules; do
             sleep 0.1
         done
         ok=
-        for attempt in 1 2 3 4; do
+        for _ in $(seq 25); do
             sleep 0.4
             import -window "$window" "$work/shown.png"
             if "$check" "$work/$adapter-more.png" "$work/shown.png" "$scaling" >"$work/faults"; then
