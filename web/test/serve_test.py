@@ -21,8 +21,13 @@ SCRIPT = b'console.log("script");' * 50
 class Server(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.site = tempfile.TemporaryDirectory()
-        root = cls.site.name
+        # The site in a folder of the test's own, with a file beside it that must never be
+        # served: beside it in the shared temporary folder, another run (or another user) would
+        # share, delete or redirect it.
+        cls.parent = tempfile.TemporaryDirectory()
+        cls.root = os.path.join(cls.parent.name, 'site')
+        os.mkdir(cls.root)
+        root = cls.root
         cls.write('index.html', PAGE)
         cls.write('index.html.gz', gzip.compress(PAGE, mtime=0))
         # The twins' own bytes tell which one came.
@@ -33,7 +38,7 @@ class Server(unittest.TestCase):
         cls.write('.hidden.js', b'secret')
         os.mkdir(os.path.join(root, 'folder.js'))
         cls.write('notes.txt', b'not a page file')
-        with open(os.path.join(os.path.dirname(root), 'outside.js'), 'wb') as f:
+        with open(os.path.join(cls.parent.name, 'outside.js'), 'wb') as f:
             f.write(b'outside')
         cls.server = serve.make_server(root, 0)
         cls.port = cls.server.server_address[1]
@@ -44,12 +49,11 @@ class Server(unittest.TestCase):
     def tearDownClass(cls):
         cls.server.shutdown()
         cls.server.server_close()
-        os.remove(os.path.join(os.path.dirname(cls.site.name), 'outside.js'))
-        cls.site.cleanup()
+        cls.parent.cleanup()
 
     @classmethod
     def write(cls, name, data):
-        with open(os.path.join(cls.site.name, name), 'wb') as f:
+        with open(os.path.join(cls.root, name), 'wb') as f:
             f.write(data)
 
     def request(self, path, headers=None, method='GET'):
