@@ -82,16 +82,17 @@ TEST_P(PresenterSizes, EveryScreenPixelLandsVisiblyAndDarkStaysDark) {
 INSTANTIATE_TEST_SUITE_P(
     Output, PresenterSizes,
     testing::Values(Case{Scaling::kSharp, 266, 200, "cga"},
-                    Case{Scaling::kSharp, 464, 348, "hercules"},
-                    Case{Scaling::kSharp, 320, 240, "cga"}, Case{Scaling::kSharp, 500, 375},
-                    Case{Scaling::kSharp, 533, 400}, Case{Scaling::kSharp, 640, 480},
-                    Case{Scaling::kSharp, 800, 600}, Case{Scaling::kSharp, 1000, 750},
-                    Case{Scaling::kSharp, 1333, 1000}, Case{Scaling::kSharp, 1500, 700},
-                    Case{Scaling::kSharp, 1920, 1440}, Case{Scaling::kSharp, 640, 1136},
-                    Case{Scaling::kSharp, 1082, 2402}, Case{Scaling::kInteger, 500, 375},
-                    Case{Scaling::kInteger, 800, 600}, Case{Scaling::kInteger, 1333, 1000},
-                    Case{Scaling::kInteger, 1440, 1392}, Case{Scaling::kInteger, 1920, 1080},
-                    Case{Scaling::kNearest, 800, 600}, Case{Scaling::kNearest, 1333, 1000}),
+                    Case{Scaling::kSharp, 464, 348, "hercules"}, Case{Scaling::kSharp, 160, 120},
+                    Case{Scaling::kSharp, 320, 240}, Case{Scaling::kInteger, 160, 120},
+                    Case{Scaling::kSharp, 500, 375}, Case{Scaling::kSharp, 533, 400},
+                    Case{Scaling::kSharp, 640, 480}, Case{Scaling::kSharp, 800, 600},
+                    Case{Scaling::kSharp, 1000, 750}, Case{Scaling::kSharp, 1333, 1000},
+                    Case{Scaling::kSharp, 1500, 700}, Case{Scaling::kSharp, 1920, 1440},
+                    Case{Scaling::kSharp, 640, 1136}, Case{Scaling::kSharp, 1082, 2402},
+                    Case{Scaling::kInteger, 500, 375}, Case{Scaling::kInteger, 800, 600},
+                    Case{Scaling::kInteger, 1333, 1000}, Case{Scaling::kInteger, 1440, 1392},
+                    Case{Scaling::kInteger, 1920, 1080}, Case{Scaling::kNearest, 800, 600},
+                    Case{Scaling::kNearest, 1333, 1000}),
     [](const testing::TestParamInfo<Case>& param) {
         return std::string(NameOf(param.param.scaling)) + "_" + std::to_string(param.param.w) +
                "x" + std::to_string(param.param.h);
@@ -202,26 +203,32 @@ TEST(Presenter, IntegerModeKeepsFourByThreeOrFallsBackToSharp) {
 // reported; the picture under it is the presenter's again.
 TEST(Presenter, RepaintTakesAnOverlayAway) {
     const platform::Screen screen = ProgramScreen("cga", "12");
-    for (const PixelRect area :
-         {PixelRect{0, 0, 200, 30}, PixelRect{300, 500, 400, 80}, PixelRect{-10, 560, 2000, 100}}) {
-        Presenter p = Made(1000, 600, Scaling::kSharp);
-        std::vector<std::uint32_t> pixels(1000 * 600);
-        p.Present(screen, pixels.data(), 1000 * 4);
-        const std::vector<std::uint32_t> clean = pixels;
-        for (int y = std::max(0, area.y); y < std::min(600, area.y + area.h); ++y)
-            for (int x = std::max(0, area.x); x < std::min(1000, area.x + area.w); ++x)
-                pixels[std::size_t(y) * 1000 + x] = 0xFF00FF00u;
-        p.Repaint(area);
-        const Presenter::Changes& changes = p.Present(screen, pixels.data(), 1000 * 4);
-        EXPECT_EQ(pixels, clean) << area.x << "," << area.y;
-        const int y0 = std::max(0, area.y);
-        const int y1 = std::min(600, area.y + area.h);
-        EXPECT_EQ(changes.row_lo, y0);
-        EXPECT_EQ(changes.row_hi, y1);
-        for (int y = y0; y < y1; ++y)
-            for (int x = std::max(0, area.x); x < std::min(1000, area.x + area.w); ++x)
-                ASSERT_TRUE(Inside(changes.spans, x, y)) << x << "," << y;
-    }
+    // Letterboxed at the sides, then above and below: areas on the picture, on the letterbox
+    // and on both, one reaching out of the output.
+    for (const auto& [w, h] : {std::pair{1000, 600}, std::pair{1000, 900}})
+        for (const PixelRect area : {PixelRect{0, 0, 200, 30}, PixelRect{300, 500, 400, 80},
+                                     PixelRect{-10, h - 40, 2000, 100}}) {
+            const std::string where = std::to_string(w) + "x" + std::to_string(h) + " at " +
+                                      std::to_string(area.x) + "," + std::to_string(area.y);
+            Presenter p = Made(w, h, Scaling::kSharp);
+            std::vector<std::uint32_t> pixels(std::size_t(w) * h);
+            p.Present(screen, pixels.data(), w * 4);
+            const std::vector<std::uint32_t> clean = pixels;
+            const int x0 = std::max(0, area.x);
+            const int x1 = std::min(w, area.x + area.w);
+            const int y0 = std::max(0, area.y);
+            const int y1 = std::min(h, area.y + area.h);
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) pixels[std::size_t(y) * w + x] = 0xFF00FF00u;
+            p.Repaint(area);
+            const Presenter::Changes& changes = p.Present(screen, pixels.data(), w * 4);
+            EXPECT_EQ(pixels, clean) << where;
+            EXPECT_EQ(changes.row_lo, y0) << where;
+            EXPECT_EQ(changes.row_hi, y1) << where;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    ASSERT_TRUE(Inside(changes.spans, x, y)) << where << ": " << x << "," << y;
+        }
 }
 
 // The page's layout, bytes R, G, B, A, holds the same colours as the window's XRGB words.

@@ -160,26 +160,40 @@ void Presenter::SetScaling(Scaling scaling) {
 }
 
 void Presenter::SetPalette(Rgb foreground, Rgb background, PixelFormat format) {
-    std::array<std::uint32_t, 257> shades{};
+    const auto same = [](Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+    if (same(foreground, foreground_) && same(background, background_) && format == format_) return;
+    foreground_ = foreground;
+    background_ = background;
+    format_ = format;
+    configured_ = false;
+    full_ = true;
+}
+
+// Each level i/256 of the phosphor over the background as a pixel. A picture smaller than the
+// screen lifts the faint levels (1 - (1 - c)^k): a lone lit pixel, whose least share of an
+// output pixel is `least`, still shows at a fifth of the phosphor at least, while all dark
+// stays dark and all lit stays lit.
+void Presenter::MakeShades(double least) {
+    const double k = least < 1.0 ? std::max(1.0, std::log(0.8) / std::log(1.0 - least)) : 1.0;
     for (int i = 0; i <= 256; ++i) {
-        const auto mix = [i](std::uint8_t fg, std::uint8_t bg) {
-            return static_cast<std::uint8_t>((fg * i + bg * (256 - i) + 128) / 256);
+        int level = i;
+        if (k > 1.0)
+            level = static_cast<int>(std::lround(256.0 * (1.0 - std::pow(1.0 - i / 256.0, k))));
+        const auto mix = [level](std::uint8_t fg, std::uint8_t bg) {
+            return static_cast<std::uint8_t>((fg * level + bg * (256 - level) + 128) / 256);
         };
-        const std::uint8_t r = mix(foreground.r, background.r);
-        const std::uint8_t g = mix(foreground.g, background.g);
-        const std::uint8_t b = mix(foreground.b, background.b);
+        const std::uint8_t r = mix(foreground_.r, background_.r);
+        const std::uint8_t g = mix(foreground_.g, background_.g);
+        const std::uint8_t b = mix(foreground_.b, background_.b);
         std::uint32_t pixel = 0;
-        if (format == PixelFormat::kXrgb32) {
+        if (format_ == PixelFormat::kXrgb32) {
             pixel = 0xFF000000u | (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
         } else {
             const std::uint8_t bytes[4] = {r, g, b, 0xFF};
             std::memcpy(&pixel, bytes, 4);
         }
-        shades[static_cast<std::size_t>(i)] = pixel;
+        shades_[static_cast<std::size_t>(i)] = pixel;
     }
-    if (shades == shades_) return;
-    shades_ = shades;
-    full_ = true;
 }
 
 void Presenter::Repaint(const PixelRect& area) {
@@ -197,6 +211,15 @@ void Presenter::Configure(const Screen& screen) {
     if (picture_.empty() || screen_w_ <= 0 || screen_h_ <= 0) picture_ = {};
     x_.Build(picture_.w, picture_.empty() ? 0 : screen_w_, scaling_);
     y_.Build(picture_.h, picture_.empty() ? 0 : screen_h_, scaling_);
+    // A lone pixel's share of the output pixel that holds most of it: its area in output
+    // pixels, split over at most two on each axis it is narrower than one on.
+    double least = 1.0;
+    if (scaling_ != Scaling::kNearest && !picture_.empty()) {
+        const double fx = std::min(1.0, static_cast<double>(picture_.w) / screen_w_);
+        const double fy = std::min(1.0, static_cast<double>(picture_.h) / screen_h_);
+        if (fx < 1.0 || fy < 1.0) least = fx * fy / ((fx < 1.0 ? 2 : 1) * (fy < 1.0 ? 2 : 1));
+    }
+    MakeShades(least);
     filtered_.assign(
         static_cast<std::size_t>(std::max(0, screen_h_)) * static_cast<std::size_t>(picture_.w), 0);
     unpacked_.assign(static_cast<std::size_t>(std::max(0, screen_w_)) + 8, 0);
@@ -224,10 +247,11 @@ void Presenter::FilterAcross(const Screen& screen, int y, int ox0, int ox1) {
                     kUnpack.bytes[row[b]].data(), 8);
     std::uint16_t* out = filtered_.data() + static_cast<std::size_t>(y) * pw;
     if (x_.pairs) {
-        for (int ox = ox0; ox <= ox1; ++ox) {
+        for (int ox = ox0; ox <= ox1;) {
             const auto o = static_cast<std::size_t>(ox);
             const std::uint8_t* src = unpacked_.data() + x_.first[o];
             out[o] = static_cast<std::uint16_t>(x_.w0[o] * src[0] + x_.w1[o] * src[1]);
+            ++ox;
         }
         return;
     }
@@ -325,37 +349,48 @@ const Presenter::Changes& Presenter::Present(const Screen& screen, std::uint32_t
             const std::uint8_t* now = screen.Row(y);
             std::uint8_t* was = drawn_.data() + static_cast<std::size_t>(y) * screen.stride;
             if (std::memcmp(now, was, static_cast<std::size_t>(screen.stride)) == 0) continue;
-            for (int b = 0; b < screen.stride;) {
-                // Whole words that did not change are passed over at once.
-                while (b + 8 <= screen.stride) {
-                    std::uint64_t a = 0;
-                    std::uint64_t c = 0;
-                    std::memcpy(&a, now + b, 8);
-                    std::memcpy(&c, was + b, 8);
-                    if (a != c) break;
-                    b += 8;
+            for (int w = 0; w < screen.stride; w += 8) {
+                // Eight bytes at a time; in a word that changed, only its changed bytes.
+                const int n = std::min(8, screen.stride - w);
+                std::uint64_t a = 0;
+                std::uint64_t c = 0;
+                if (n == 8) {
+                    std::memcpy(&a, now + w, 8);
+                    std::memcpy(&c, was + w, 8);
+                } else {
+                    std::memcpy(&a, now + w, static_cast<std::size_t>(n));
+                    std::memcpy(&c, was + w, static_cast<std::size_t>(n));
                 }
-                if (b >= screen.stride) break;
-                const auto diff = static_cast<std::uint8_t>(now[b] ^ was[b]);
-                if (diff == 0) {
-                    ++b;
-                    continue;
-                }
-                was[b] = now[b];
-                // The changed pixels themselves, not their whole byte: a steep line changes
-                // one or two pixels of a byte.
-                int sx0 = b * 8 + std::countl_zero(diff);
-                int sx1 = std::min(screen_w_ - 1, b * 8 + 7 - std::countr_zero(diff));
-                ++b;
-                while (sx0 <= sx1 && x_.reach_hi[static_cast<std::size_t>(sx0)] < 0) ++sx0;
-                while (sx1 >= sx0 && x_.reach_hi[static_cast<std::size_t>(sx1)] < 0) --sx1;
-                if (sx0 > sx1) continue;
-                const Span s{x_.reach_lo[static_cast<std::size_t>(sx0)],
-                             x_.reach_hi[static_cast<std::size_t>(sx1)]};
-                if (!spans.empty() && s.lo <= spans.back().hi + kSpanGap)
-                    spans.back().hi = std::max(spans.back().hi, s.hi);
+                std::uint64_t changed = a ^ c;
+                if (changed == 0) continue;
+                if (n == 8)
+                    std::memcpy(was + w, &a, 8);
                 else
-                    spans.push_back(s);
+                    std::memcpy(was + w, now + w, static_cast<std::size_t>(n));
+                while (changed != 0) {
+                    // The changed byte nearest the row's start: its place in memory.
+                    const int k = std::endian::native == std::endian::little
+                                      ? std::countr_zero(changed) / 8
+                                      : 7 - std::countl_zero(changed) / 8;
+                    const int shift =
+                        std::endian::native == std::endian::little ? 8 * k : 56 - 8 * k;
+                    const auto diff = static_cast<std::uint8_t>(changed >> shift);
+                    changed &= ~(std::uint64_t{0xFF} << shift);
+                    const int b = w + k;
+                    // The changed pixels themselves, not their whole byte: a steep line changes
+                    // one or two pixels of a byte.
+                    int sx0 = b * 8 + std::countl_zero(diff);
+                    int sx1 = std::min(screen_w_ - 1, b * 8 + 7 - std::countr_zero(diff));
+                    while (sx0 <= sx1 && x_.reach_hi[static_cast<std::size_t>(sx0)] < 0) ++sx0;
+                    while (sx1 >= sx0 && x_.reach_hi[static_cast<std::size_t>(sx1)] < 0) --sx1;
+                    if (sx0 > sx1) continue;
+                    const Span s{x_.reach_lo[static_cast<std::size_t>(sx0)],
+                                 x_.reach_hi[static_cast<std::size_t>(sx1)]};
+                    if (!spans.empty() && s.lo <= spans.back().hi + kSpanGap)
+                        spans.back().hi = std::max(spans.back().hi, s.hi);
+                    else
+                        spans.push_back(s);
+                }
             }
             for (const Span& s : spans) FilterAcross(screen, y, s.lo, s.hi);
             if (!spans.empty()) {
@@ -385,19 +420,21 @@ const Presenter::Changes& Presenter::Present(const Screen& screen, std::uint32_t
             for (int t = first; t < y; ++t) {
                 const std::vector<Span>& other = screen_spans_[static_cast<std::size_t>(t)];
                 if (other.empty()) continue;
-                if (spans == &own) union_ = own;
-                spans = &union_;
+                const std::vector<Span>& have = spans == &own ? own : union_;
                 merged_.clear();
-                std::merge(union_.begin(), union_.end(), other.begin(), other.end(),
-                           std::back_inserter(merged_),
-                           [](const Span& a, const Span& b) { return a.lo < b.lo; });
-                union_.clear();
-                for (const Span& m : merged_) {
-                    if (!union_.empty() && m.lo <= union_.back().hi + 1)
-                        union_.back().hi = std::max(union_.back().hi, m.hi);
+                std::size_t i = 0;
+                std::size_t j = 0;
+                while (i < have.size() || j < other.size()) {
+                    const bool mine =
+                        j == other.size() || (i < have.size() && have[i].lo <= other[j].lo);
+                    const Span m = mine ? have[i++] : other[j++];
+                    if (!merged_.empty() && m.lo <= merged_.back().hi + 1)
+                        merged_.back().hi = std::max(merged_.back().hi, m.hi);
                     else
-                        union_.push_back(m);
+                        merged_.push_back(m);
                 }
+                std::swap(union_, merged_);
+                spans = &union_;
             }
             std::uint32_t* out = RowOf(pixels, pitch_bytes, picture_.y + oy) + picture_.x;
             const bool follows = above == &own && spans == &own && above_oy == oy - 1;

@@ -110,12 +110,16 @@ class Presenter {
     };
 
     void Configure(const Screen& screen);
+    void MakeShades(double least);
     void PaintAll(const Screen& screen, std::uint32_t* pixels, int pitch_bytes);
     void FilterAcross(const Screen& screen, int y, int ox0, int ox1);
     bool PaintRow(int oy, int ox0, int ox1, std::uint32_t* out);
 
     int out_w_ = 0, out_h_ = 0;
     Scaling scaling_ = Scaling::kSharp;
+    Rgb foreground_ = kPalettes.front().colour;
+    Rgb background_ = {0, 0, 0};
+    PixelFormat format_ = PixelFormat::kXrgb32;
     std::array<std::uint32_t, 257> shades_{};  // i/256 of the phosphor over the background
     bool full_ = true;
     bool configured_ = false;
