@@ -340,6 +340,81 @@ describe('links', () => {
   });
 });
 
+describe('drag to turn', () => {
+  // Touches on the picture through the browser's own input, as a finger makes them.
+  const touching = async (page, session, steps) => {
+    const cdp = await session.context.newCDPSession(page);
+    for (const [type, points] of steps) await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+  };
+  const picture = (page) => page.evaluate(() => {
+    const box = document.getElementById('screen').getBoundingClientRect();
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2, step: box.width / 24 };
+  });
+  const typedText = (page) => page.evaluate(() => String.fromCharCode(...window.hypercube.typed.map((k) => k & 0xff)));
+  const watchLights = (page) => page.evaluate(() => {
+    window.lit = [];
+    new MutationObserver((changes) => changes.forEach((c) => {
+      if (c.target.classList.contains('lit')) window.lit.push(c.target.dataset.key);
+    })).observe(document.getElementById('pad'), { subtree: true, attributes: true, attributeFilter: ['class'] });
+  });
+
+  test('a drag types the keys that follow the finger, and the pad lights them; a tap types none', async () => {
+    const native = runNative('wwwww333');
+    await withPage('', '', async (page, session) => {
+      await waitIdle(page);
+      await watchLights(page);
+      const p = await picture(page);
+      // A tap, however still or shaky, turns nothing.
+      await touching(page, session, [['touchStart', [p]], ['touchMove', [{ x: p.x + 3, y: p.y + 2 }]], ['touchEnd', []]]);
+      await waitIdle(page);
+      assert.equal(await typedText(page), '');
+      // Right by five and a half steps, then down by three and a half.
+      const path = [['touchStart', [p]]];
+      for (let i = 1; i <= 11; ++i) path.push(['touchMove', [{ x: p.x + (i * p.step) / 2, y: p.y }]]);
+      for (let i = 1; i <= 7; ++i) path.push(['touchMove', [{ x: p.x + 5.5 * p.step, y: p.y + (i * p.step) / 2 }]]);
+      path.push(['touchEnd', []]);
+      await touching(page, session, path);
+      await waitIdle(page);
+      assert.equal(await typedText(page), 'wwwww333');
+      assert.equal(differences(await readCanvas(page), native.screen), '');
+      assert.deepEqual([...new Set(await page.evaluate(() => window.lit))].sort(), ['3', 'w']);
+      // The guide says so, from the same table.
+      const guide = await page.evaluate(() => document.getElementById('drag-guide').textContent);
+      assert.match(guide, /right W, left 2, down 3, up E; with two fingers, or Shift and the mouse, right R, left 4, down 5, up T/);
+    }, phone);
+  });
+
+  test('two fingers turn against the fourth axis; Shift with the mouse too', async () => {
+    await withPage('', '', async (page, session) => {
+      await waitIdle(page);
+      const p = await picture(page);
+      const other = { x: p.x, y: p.y + 30 };
+      await touching(page, session, [
+        ['touchStart', [p]], ['touchStart', [p, other]],
+        ['touchMove', [{ x: p.x + 1.5 * p.step, y: p.y }, other]],
+        ['touchMove', [{ x: p.x + 3.5 * p.step, y: p.y }, other]],
+        ['touchEnd', []]]);
+      await waitIdle(page);
+      assert.equal(await typedText(page), 'rrr');
+      assert.equal(differences(await readCanvas(page), runNative('rrr').screen), '');
+    }, phone);
+    await withPage('', '', async (page) => {
+      await waitIdle(page);
+      const p = await picture(page);
+      await page.keyboard.down('Shift');
+      await page.mouse.move(p.x, p.y);
+      await page.mouse.down();
+      await page.mouse.move(p.x - 0.5 * p.step, p.y, { steps: 2 });
+      await page.mouse.move(p.x - 1.5 * p.step, p.y, { steps: 2 });
+      await page.mouse.up();
+      await page.keyboard.up('Shift');
+      await waitIdle(page);
+      assert.equal(await typedText(page), '4');
+      assert.equal(differences(await readCanvas(page), runNative('4').screen), '');
+    });
+  });
+});
+
 describe('links that stay short and true', () => {
   const amber = [0xff, 0xb0, 0x00];
   const copied = async (page) => {

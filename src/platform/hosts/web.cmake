@@ -24,7 +24,8 @@ target_link_libraries(hypercube_platform_web PUBLIC hypercube_web_host hypercube
 
 # The host's glue, and the page's own scripts beside index.html.
 set(HYPERCUBE_WEB_JS ${CMAKE_CURRENT_SOURCE_DIR}/hosts/web_host.js ${PROJECT_SOURCE_DIR}/web/page.js
-  ${PROJECT_SOURCE_DIR}/web/choices.js ${PROJECT_SOURCE_DIR}/web/capture.js)
+  ${PROJECT_SOURCE_DIR}/web/choices.js ${PROJECT_SOURCE_DIR}/web/capture.js
+  ${PROJECT_SOURCE_DIR}/web/drag.js)
 list(TRANSFORM HYPERCUBE_WEB_JS PREPEND --js-library= OUTPUT_VARIABLE web_js_options)
 # The calls that wait unwind to the browser and are rewound when their key or timer comes.
 target_link_options(hypercube_platform_web INTERFACE

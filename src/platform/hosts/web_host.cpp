@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 
 #include "platform/files/page_capture.hpp"
+#include "platform/hosts/drag_keys.hpp"
 #include "platform/hosts/pc_keys.hpp"
 #include "platform/pc/palette.hpp"
 #include "platform/start/keyscript.hpp"
@@ -72,6 +75,27 @@ extern "C" EMSCRIPTEN_KEEPALIVE int hc_translate_key(int mods) {
 
 // A palette's colour as 0xRRGGBB, -1 when no palette has that name: the page changes its
 // phosphor in place.
+namespace {
+// The drag on the picture, from the press to the release; its keys until the next move.
+std::optional<platform::DragTurn> drag;
+std::string drag_keys;
+}  // namespace
+
+// A press on the picture at (x, y), in CSS pixels, on a picture `width` wide; `fourth`: two
+// fingers or Shift, turning against t.
+extern "C" EMSCRIPTEN_KEEPALIVE void hc_drag_start(int fourth, double width, double x, double y) {
+    drag.emplace(fourth != 0 ? platform::DragMode::kFourth : platform::DragMode::kSpace, width, x,
+                 y);
+}
+
+// The rotation keys the pointer's move to (x, y) types, as characters; "" for none or no drag.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* hc_drag_move(double x, double y) {
+    drag_keys = drag ? drag->MoveTo(x, y) : std::string();
+    return drag_keys.c_str();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void hc_drag_end() { drag.reset(); }
+
 extern "C" EMSCRIPTEN_KEEPALIVE int hc_palette_colour(const char* name) {
     const platform::Palette* palette = platform::PaletteByName(name);
     if (palette == nullptr) return -1;

@@ -193,13 +193,14 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  hc_start__deps: ['$HC', '$Page', '$Choices', '$PageCapture', 'malloc', 'free'],
+  hc_start__deps: ['$HC', '$Page', '$Choices', '$PageCapture', '$Drag', 'malloc', 'free'],
   hc_start: function(red, green, blue) {
     HC.colour = [red, green, blue];
     Page.showPhosphor(HC.colour);
     if (HC.canvas) return;  // a later run: the page is set up
     HC.canvas = Page.element('screen');
     Page.start();
+    Drag.start();
   },
 
   // A run begins: nothing typed yet, nothing ended.

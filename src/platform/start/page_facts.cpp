@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/hosts/drag_keys.hpp"
 #include "platform/hosts/host.hpp"
 #include "platform/pc/machine.hpp"
 #include "platform/pc/palette.hpp"
@@ -73,6 +74,21 @@ std::string PageFacts(std::span<const PadKey> pad) {
                 ",\"colour\":" + Quoted(Colour(kPalettes[i].colour)) + "}";
     json += "],\"playbackFps\":" + std::to_string(kDefaultPlaybackFps);
     json += ",\"longestLink\":" + std::to_string(kLongestLink);
+    // What a drag on the picture types, for the guide: {"space":{"right":"w",...},"fourth":...}.
+    json += ",\"drag\":{";
+    for (const DragMode mode : {DragMode::kSpace, DragMode::kFourth}) {
+        json += mode == DragMode::kSpace ? "\"space\":{" : ",\"fourth\":{";
+        bool first_way = true;
+        for (const DragRow& row : DragRows()) {
+            if (row.mode != mode) continue;
+            static constexpr const char* kWays[] = {"right", "left", "down", "up"};
+            json += std::string(first_way ? "" : ",") + "\"" + kWays[static_cast<int>(row.way)] +
+                    "\":" + Quoted(std::string(1, row.key));
+            first_way = false;
+        }
+        json += "}";
+    }
+    json += "}";
     json += ",\"pad\":[";
     for (std::size_t i = 0; i < pad.size(); ++i)
         json += std::string(i ? "," : "") + "{\"key\":" + Quoted(pad[i].script) +
