@@ -348,6 +348,20 @@ const Row kRows[] = {
         0,
         {},
         nullptr},
+    // The line about the other names follows the message rule too.
+    Row{"HardLinkedTargetWithAControlInItsName",
+        kBoth,
+        false,
+        [](const Scene& s) {
+            s.Write(s.work / "t\x1b]0;x\x07.txt", "earlier");
+            fs::create_hard_link(s.work / "t\x1b]0;x\x07.txt", s.work / "other.txt");
+        },
+        {"--headless", "--keys", "1", "--trace", "t\x1b]0;x\x07.txt"},
+        0,
+        {"t%1B]0;x%07.txt was replaced"},
+        [](const Scene& s, const Outcome&) {
+            EXPECT_EQ(ReadFile(s.work / "other.txt"), "earlier");
+        }},
     // 4. The ACL stays whole and the group gains nothing; set-ID bits are dropped.
     Row{"PermissionsAndAclKeptWhole",
         kBoth,

@@ -68,6 +68,12 @@ std::string OutputIdentity(const std::string& path);
 // The identity of an open file, as OutputIdentity gives it for an existing one.
 std::string FileIdentity(int fd);
 
+// Where a line about an output that succeeded goes (its other hard links keep the earlier
+// contents): by default standard error as it is; the start-up passes it through the message
+// rule it has for everything the user gave.
+using NoticeSink = void (*)(const std::string& line);
+void SetNoticeSink(NoticeSink sink);
+
 // Removes every temporary file still named. Safe in a signal handler.
 void RemoveTemporaryFiles() noexcept;
 

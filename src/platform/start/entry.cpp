@@ -95,7 +95,16 @@ void CatchSignals() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+// What the user gave, for the lines the outputs send while the run ends.
+std::vector<std::string> g_given;
+
+void Notice(const std::string& line) {
+    std::cerr << "hypercube: " << ForMessage(line, g_given) << '\n';
+}
+
 int RunMain(int argc, const char* const* argv, void (*program)()) {
+    g_given.assign(argv + std::min(argc, 1), argv + argc);
+    SetNoticeSink(Notice);
     auto parsed = ParseOptions(argc, argv);
     if (const auto* exit = std::get_if<OptionsExit>(&parsed)) return exit->code;
     const Options& options = std::get<Options>(parsed);
@@ -106,10 +115,8 @@ int RunMain(int argc, const char* const* argv, void (*program)()) {
     const std::string errors = host->Finish(code, TheMachine().screen);
     hangup_fd = -1;
     if (!errors.empty()) {
-        const std::vector<std::string> given(argv + std::min(argc, 1), argv + argc);
         std::istringstream lines(errors);
-        for (std::string line; std::getline(lines, line);)
-            std::cerr << "hypercube: " << ForMessage(line, given) << '\n';
+        for (std::string line; std::getline(lines, line);) Notice(line);
         if (code == 0) code = kOutputFailed;
     }
     return code;
