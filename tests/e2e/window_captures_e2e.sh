@@ -2,7 +2,8 @@
 # The window's captures under a virtual X server, read back with ImageMagick:
 #  - a GIF capture by key (Ctrl+Shift+F5) in the middle of a --gif run: the --gif file keeps
 #    every picture of the whole run, the key's file (in --capture-dir) every picture of its span;
-#  - a --gif that fails while it is written (a full device) still leaves --screenshot.
+#  - a --gif that fails while it is written (a full device) still leaves --screenshot;
+#  - SIGTERM during a key's capture leaves nothing of it.
 # Usage: window_captures_e2e.sh path/to/hypercube
 set -euo pipefail
 
@@ -123,4 +124,16 @@ end_window 3
 [ "$(compare -metric AE "$work/full/shot.png" "$work/after-2.png" null: 2>&1 || true)" = "0" ] ||
     fail "--screenshot is not the last picture"
 grep -q "/dev/full" "$work/app.log" || fail "the failed --gif was not reported"
+# A run ended by SIGTERM during a key's capture: the capture is unfinished, so nothing of it
+# (not even its reserved name) is left.
+mkdir -p "$work/term/shots"
+start_window "$work/term" --capture-dir shots
+press ctrl+shift+F5
+[ -e "$work/term/shots/hypercube-0001.gif" ] || fail "the key's capture did not start"
+kill -TERM "$app_pid"
+code=0
+wait "$app_pid" || code=$?
+app_pid=
+[ "$code" -eq 143 ] || fail "exit code $code after SIGTERM, not 143"
+[ -z "$(ls -A "$work/term/shots")" ] || fail "SIGTERM left $(ls "$work/term/shots")"
 echo "window_captures_e2e: passed"

@@ -11,12 +11,18 @@
 
 namespace platform {
 
+FileSink::FileSink(const std::string& path, bool reserved) : file_(path), reserved_(reserved) {
+    if (reserved_) on_signal_ = std::make_unique<RemovedOnSignal>(path);
+}
+
 FileSink::~FileSink() {
     // Never closed: the output layer leaves nothing, and neither does the reservation.
     Unreserve();
 }
 
 std::string FileSink::Close() {
+    // Before the capture takes the name: a signal after that must leave it.
+    on_signal_.reset();
     std::string error = file_.Commit();
     if (error.empty())
         reserved_ = false;
@@ -31,6 +37,7 @@ void FileSink::Abandon() {
 }
 
 void FileSink::Unreserve() {
+    on_signal_.reset();
     if (!reserved_) return;
     reserved_ = false;
     // Only the empty file we made: anything else there is not ours to remove.

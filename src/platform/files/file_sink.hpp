@@ -1,5 +1,6 @@
 #pragma once
 // Sinks that are files of the output layer: written as they are made, in place only once whole.
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,7 @@ class FileSink final : public ByteSink {
   public:
     explicit FileSink(const std::string& path) : file_(path) {}
     // For a name FreeCaptureFile reserved: given up, the empty file it made goes too.
-    FileSink(const std::string& path, bool reserved) : file_(path), reserved_(reserved) {}
+    FileSink(const std::string& path, bool reserved);
     ~FileSink() override;
     bool Write(const void* data, std::size_t size) override { return file_.Write(data, size); }
     bool ok() const override { return file_.ok(); }
@@ -25,6 +26,7 @@ class FileSink final : public ByteSink {
 
     OutputFile file_;
     bool reserved_ = false;
+    std::unique_ptr<RemovedOnSignal> on_signal_;  // the reservation, while it is one
 };
 
 // The first free capture name (hypercube-NNNN.<extension>) in `folder` (empty: the current

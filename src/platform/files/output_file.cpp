@@ -579,6 +579,17 @@ std::string OutputIdentity(const std::string& path) {
     return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "/" + p.name;
 }
 
+RemovedOnSignal::RemovedOnSignal(const std::string& path) {
+    folder_ = openat(AT_FDCWD, Folder(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ >= 0) slot_ = Register(folder_, Base(path));
+}
+
+void RemovedOnSignal::Forget() {
+    Unregister(slot_);
+    if (folder_ >= 0) close(folder_);
+    folder_ = -1;
+}
+
 void RemoveTemporaryFiles() noexcept {
     for (int i = 0; i < kSlots; ++i)
         if (g_in_use[i] != 0) unlinkat(g_folder[i], g_temporary[i], 0);

@@ -74,7 +74,24 @@ std::string FileIdentity(int fd);
 using NoticeSink = void (*)(const std::string& line);
 void SetNoticeSink(NoticeSink sink);
 
-// Removes every temporary file still named. Safe in a signal handler.
+// A file of the caller's own making that a signal takes away with the unfinished outputs, while
+// this lives: a capture's reserved name, empty until the capture is saved over it.
+class RemovedOnSignal {
+  public:
+    explicit RemovedOnSignal(const std::string& path);
+    ~RemovedOnSignal() { Forget(); }
+    RemovedOnSignal(const RemovedOnSignal&) = delete;
+    RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
+    // From here on the file is the caller's to keep or remove.
+    void Forget();
+
+  private:
+    int folder_ = -1;
+    int slot_ = -1;
+};
+
+// Removes every temporary file still named (and each RemovedOnSignal). Safe in a signal
+// handler.
 void RemoveTemporaryFiles() noexcept;
 
 }  // namespace platform
