@@ -340,6 +340,36 @@ describe('links', () => {
   });
 });
 
+describe('a failed load', () => {
+  for (const file of ['/hypercube.wasm', '/hypercube.js']) {
+    test(`of ${file.slice(1)} says what failed, and Retry starts the program once it comes`, async () => {
+      const native = runNative('');
+      server.fail(file, 'abort');
+      const session = await openPage(browser, server.origin, '', phone, { started: false }).catch((error) => {
+        server.fail(file);
+        throw error;
+      });
+      const { page, context } = session;
+      try {
+        const retry = page.getByRole('button', { name: 'Retry' });
+        await retry.waitFor();
+        const said = await page.evaluate(() => document.getElementById('status').textContent);
+        assert.match(said, new RegExp(`could not be loaded: ${file.slice(1).replace('.', '\\.')}`));
+        const box = await retry.boundingBox();
+        assert.ok(box.width >= 44 && box.height >= 44, `${box.width} x ${box.height}`);
+        server.fail(file);
+        await retry.tap();
+        await page.waitForFunction(() => window.hypercube !== undefined);
+        await waitIdle(page);
+        assert.equal(differences(await readCanvas(page), native.screen), '');
+      } finally {
+        server.fail(file);
+        await context.close();
+      }
+    });
+  }
+});
+
 describe('drag to turn', () => {
   // Touches on the picture through the browser's own input, as a finger makes them.
   const touching = async (page, session, steps) => {

@@ -127,7 +127,9 @@ export const phone = { viewport: { width: 390, height: 844 }, hasTouch: true, is
 export const desktop = { viewport: { width: 960, height: 760 } };
 
 // With `clock`, the page's timers and clocks are Playwright's, which the test moves itself.
-export async function openPage(browser, origin, query = '', device = desktop, { clock = false } = {}) {
+// With `started` false, the page is handed over once loaded, whether the program starts or not.
+export async function openPage(browser, origin, query = '', device = desktop,
+  { clock = false, started = true } = {}) {
   const context = await browser.newContext({ ...device, acceptDownloads: true });
   context.setDefaultTimeout(patience);
   context.setDefaultNavigationTimeout(patience);
@@ -146,7 +148,7 @@ export async function openPage(browser, origin, query = '', device = desktop, { 
   });
   page.on('request', (r) => urls.push(r.url()));
   await page.goto(`${origin}/${query}`);
-  await page.waitForFunction(() => window.hypercube !== undefined);
+  if (started) await page.waitForFunction(() => window.hypercube !== undefined);
   return { page, context, problems, urls };
 }
 
