@@ -38,7 +38,7 @@ for size in "${sizes[@]}"; do
     display_h=$((h + 64 > display_h ? h + 64 : display_h))
 done
 start_xvfb "${display_w}x${display_h}" "$work" || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY="$xvfb_display" SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config"
+export DISPLAY="$xvfb_display" SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
 
 cpu_ns() {  # processor time of every thread of the program so far
     local total=0 t

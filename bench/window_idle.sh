@@ -21,7 +21,7 @@ cleanup() {
 trap cleanup EXIT
 
 start_xvfb 1280x1024 "$work" || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY="$xvfb_display" SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config" HYPERCUBE_LATENCY_LOG=1
+export DISPLAY="$xvfb_display" SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" HYPERCUBE_LATENCY_LOG=1
 
 (cd "$work" && exec "$bin" 2>"$work/log") &
 app_pid=$!

@@ -32,6 +32,8 @@ start_xvfb 1024x768 "$work" || { cat "$work/xvfb.log" >&2; fail "Xvfb did not st
 export DISPLAY="$xvfb_display"
 export SDL_AUDIODRIVER=dummy
 export XDG_CONFIG_HOME="$work/config"
+# Nor a remembered window: each run opens as a first one.
+export XDG_STATE_HOME="$work/state"
 
 # The picture after each prefix of the keys, as a headless run shows it.
 keys=(1 2 3 4 5)

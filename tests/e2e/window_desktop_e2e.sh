@@ -2,7 +2,8 @@
 # The window on the desktop, under a virtual X server with and without a window manager
 # (openbox): --scale 16 on 1024x768 is lowered to a window that lies, frame and all, inside the
 # screen; Alt+Enter fills the whole screen with the picture (captured from the root window and
-# held against the headless screenshot) and Alt+Enter again gives the window back.
+# held against the headless screenshot) and Alt+Enter again gives the window back. The size,
+# place and full screen of one run come back at the next, fitted to the screen.
 # Usage: window_desktop_e2e.sh path/to/hypercube path/to/window_picture_check
 set -euo pipefail
 
@@ -47,6 +48,16 @@ stop_window() {
     wait "$app_pid" 2>/dev/null || true
     app_pid=
 }
+quit_window() {  # Esc: a normal end, which keeps the window's state
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool key --clearmodifiers Escape
+    local code=0
+    timeout 20 tail --pid="$app_pid" -f /dev/null || fail "Esc did not end the program"
+    wait "$app_pid" || code=$?
+    app_pid=
+    [ "$code" -eq 0 ] || fail "exit code $code after Esc"
+}
+state="$XDG_STATE_HOME/hypercube/window.state"
 geometry() {  # the client area: x y width height, on the root
     xdotool getwindowgeometry --shell "$window" |
         awk -F= '/^X/{x=$2} /^Y/{y=$2} /^WIDTH/{w=$2} /^HEIGHT/{h=$2} END{print x, y, w, h}'
@@ -80,6 +91,7 @@ fills_screen() {  # fills_screen WHAT: the root shows the picture, whole, over a
 }
 
 for wm in none openbox; do
+    rm -rf "$XDG_STATE_HOME"
     start_xvfb 1024x768 "$work" || fail "Xvfb did not start"
     export DISPLAY="$xvfb_display"
     if [ "$wm" = openbox ]; then
@@ -115,6 +127,39 @@ for wm in none openbox; do
 
     start_window --fullscreen --keys "$script"
     fills_screen "$wm --fullscreen"
+    stop_window
+
+    # Remembered from one run to the next.
+    rm -rf "$XDG_STATE_HOME"
+    if [ "$wm" = none ]; then
+        start_window --keys "$script"
+        xdotool windowmove "$window" 40 30 windowsize "$window" 500 375
+        sleep 0.5
+        quit_window
+        [ -f "$state" ] || fail "no state kept in $state"
+        [ "$(stat -c %a "$(dirname "$state")")" = 700 ] || fail "the state folder is open to others"
+        start_window --keys "$script"
+        read -r x y w h < <(geometry)
+        [ "$x $y $w $h" = "40 30 500 375" ] || fail "the window came back as ${w}x${h} at $x,$y"
+        echo "window_desktop_e2e: none: remembered 500x375 at 40,30"
+        xdotool key --clearmodifiers alt+Return
+        sleep 0.5
+        quit_window
+        grep -q 'fullscreen = true' "$state" || fail "full screen was not kept: $(cat "$state")"
+        start_window --keys "$script"
+        fills_screen "$wm remembered full screen"
+        xdotool key --clearmodifiers alt+Return
+        sleep 1
+        read -r x y w h < <(geometry)
+        [ "$x $y $w $h" = "40 30 500 375" ] ||
+            fail "leaving the remembered full screen gave ${w}x${h} at $x,$y"
+        stop_window
+    fi
+    # A state from a larger display: fitted, frame and all.
+    mkdir -p "$(dirname "$state")"
+    printf 'x = 3000\ny = -900\nwidth = 3000\nheight = 2000\nfullscreen = false\n' >"$state"
+    start_window --keys "$script"
+    inside_screen "$wm remembered 3000x2000"
     stop_window
 
     [ -n "$wm_pid" ] && kill "$wm_pid" && wait "$wm_pid" 2>/dev/null || true

@@ -31,6 +31,8 @@ export DISPLAY="$xvfb_display"
 export SDL_AUDIODRIVER=dummy
 # No settings file of the user's: the window starts with its defaults.
 export XDG_CONFIG_HOME="$work/config"
+# Nor a remembered window: each run opens as a first one.
+export XDG_STATE_HOME="$work/state"
 
 "$bin" --headless --keys "$script" --screenshot "$work/expected.png"
 

@@ -24,6 +24,8 @@ fail() { echo "window_outside_e2e: $*" >&2; exit 1; }
 
 export SDL_AUDIODRIVER=dummy
 export XDG_CONFIG_HOME="$work/config"
+# Nor a remembered window: each run opens as a first one.
+export XDG_STATE_HOME="$work/state"
 "$bin" --headless --keys 123 --screenshot "$work/expected.png"
 
 # what ends the run, its exit code, the line it says

@@ -35,6 +35,8 @@ start_x() {  # start_x WIDTHxHEIGHT: a display of our own, made the one in use
 export SDL_AUDIODRIVER=dummy
 # No settings file of the user's: the window starts with its defaults.
 export XDG_CONFIG_HOME="$work/config"
+# Nor a remembered window: each run opens as a first one.
+export XDG_STATE_HOME="$work/state"
 
 start_window() {  # start_window ARGS...: the window's id in $window
     (cd "$work" && exec "$bin" "$@" 2>>"$work/app.log") &

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,12 +12,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <limits>
 #include <sstream>
 #include <thread>
 
 #include "platform/files/file_sink.hpp"
+#include "platform/files/output_file.hpp"
 #include "platform/hosts/sdl_keys.hpp"
 #include "platform/hosts/window_overlay.hpp"
 #include "platform/hosts/x11_errors.hpp"
@@ -68,6 +72,7 @@ WindowHost::WindowHost(const WindowSettings& settings)
       gif_path_(settings.gif),
       screenshot_path_(settings.screenshot),
       capture_dir_(settings.capture_dir),
+      state_file_(settings.state_file),
       log_latency_(std::getenv("HYPERCUBE_LATENCY_LOG") != nullptr) {
     keys_.assign(settings.keys.begin(), settings.keys.end());
 }
@@ -104,6 +109,8 @@ std::string WindowHost::OpenScreen(int width, int height) {
                    "); --headless runs without one";
     }
 
+    remembered_ = LoadState();
+    if (remembered_ && remembered_->fullscreen) fullscreen_ = true;
     SDL_Rect usable{0, 0, 1024, 768};
     SDL_GetDisplayUsableBounds(0, &usable);
     const PixelRect size = DefaultWindow(width, height, usable.w, usable.h, scale_);
@@ -147,31 +154,87 @@ std::string WindowHost::OpenScreen(int width, int height) {
     return {};
 }
 
-// The window's frame is known once it is mapped: size and place it again so that the frame
-// too lies within the usable area, and say so when --scale had to give way.
+// The window's frame is known once it is mapped, or a moment later when the window manager
+// is slow to say: size and place it again then so that the frame too lies within the usable
+// area, and say so when --scale had to give way.
 void WindowHost::FitToDesktop(int width, int height, const SDL_Rect& usable) {
     int top = 0, left = 0, bottom = 0, right = 0;
     if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0)
         top = left = bottom = right = 0;
+    fit_w_ = width;
+    fit_h_ = height;
+    fit_usable_ = usable;
+    frame_fitted_ = top != 0 || left != 0 || bottom != 0 || right != 0;
     const int room_w = std::max(1, usable.w - left - right);
     const int room_h = std::max(1, usable.h - top - bottom);
-    const PixelRect size = DefaultWindow(width, height, room_w, room_h, scale_);
+    PixelRect place = DefaultWindow(width, height, room_w, room_h, scale_);
+    place.x = usable.x + left + std::max(0, (room_w - place.w) / 2);
+    place.y = usable.y + top + std::max(0, (room_h - place.h) / 2);
+    // A remembered window comes back where it was, as far as this display holds it; --scale
+    // asks for a size of its own.
+    if (remembered_ && scale_ == 0)
+        place = FitPlace(remembered_->place, {usable.x + left, usable.y + top, room_w, room_h});
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    if (w != size.w || h != size.h) SDL_SetWindowSize(window_, size.w, size.h);
-    SDL_SetWindowPosition(window_, usable.x + left + std::max(0, (room_w - size.w) / 2),
-                          usable.y + top + std::max(0, (room_h - size.h) / 2));
+    if (w != place.w || h != place.h) SDL_SetWindowSize(window_, place.w, place.h);
+    // Under a window manager the place asked for is taken as the frame's corner (the
+    // window's gravity), so the client area lands a frame's width and title further in.
+    SDL_SetWindowPosition(window_, place.x - left, place.y - top);
+    windowed_ = {place.x, place.y, place.w, place.h};
     if (scale_ > 0) {
         const int fits = FittingScale(height, room_w, room_h, scale_);
-        if (fits != scale_)
+        if (fits != scale_ && fits != told_scale_)
             Report("--scale " + std::to_string(scale_) + " does not fit the display; " +
                    (fits > 0 ? "using " + std::to_string(fits) : "using a size that fits"));
+        told_scale_ = fits;
     }
+}
+
+void WindowHost::FitLateFrame() {
+    if (frame_fitted_ || window_ == nullptr || IsFullscreen()) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 &&
+        (top != 0 || left != 0 || bottom != 0 || right != 0))
+        FitToDesktop(fit_w_, fit_h_, fit_usable_);
+}
+
+void WindowHost::NoteWindowed() {
+    if (window_ == nullptr || IsFullscreen()) return;
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+}
+
+std::optional<WindowState> WindowHost::LoadState() const {
+    if (state_file_.empty()) return std::nullopt;
+    std::ifstream in(state_file_, std::ios::binary);
+    std::string text(4096, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return ParseWindowState(text);
+}
+
+void WindowHost::SaveState() {
+    if (state_file_.empty() || window_ == nullptr || windowed_.w <= 0) return;
+    const WindowState state{{windowed_.x, windowed_.y, windowed_.w, windowed_.h}, IsFullscreen()};
+    if (remembered_ && *remembered_ == state) return;
+    // The folders only the user may enter, as the base directory rules ask.
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::path(state_file_).parent_path();
+    for (std::filesystem::path p; const auto& part : folder) {
+        p /= part;
+        if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) break;
+    }
+    const std::string text = FormatWindowState(state);
+    const std::string error =
+        WriteWholeFile(state_file_, std::vector<std::uint8_t>(text.begin(), text.end()));
+    if (!error.empty()) Report("the window's size and place are not kept: " + error);
 }
 
 void WindowHost::DestroyWindow() {
     if (shadow_ != nullptr) SDL_FreeSurface(shadow_);
     if (window_ != nullptr) {
+        // Kept whenever the window closes: the program may go back to text mode before it ends.
+        if (!window_gone_) SaveState();
         // Once ours is destroyed, an error naming it is a fault again; a window another
         // client destroyed stays forgiven while SDL lets go of it.
         if (!window_gone_) WatchWindow(0);
@@ -368,6 +431,10 @@ void WindowHost::Handle(const SDL_Event& event) {
             if (!window_gone_ && IsDestroyOf(event, x_window_)) EndGone();
             break;
         case SDL_WINDOWEVENT:
+            FitLateFrame();
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                event.window.event == SDL_WINDOWEVENT_MOVED)
+                NoteWindowed();
             if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 reconfigure_ = true;
                 Present();
@@ -668,8 +735,7 @@ void WindowHost::SetFullscreen(bool on) {
         SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     } else if (on != own_fullscreen_) {
         if (on) {
-            SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
-            SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+            NoteWindowed();
             SDL_Rect display{0, 0, 0, 0};
             SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display);
             SDL_SetWindowPosition(window_, display.x, display.y);

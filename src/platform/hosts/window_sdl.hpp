@@ -17,6 +17,7 @@
 #include "platform/hosts/presenter.hpp"
 #include "platform/hosts/window_picture.hpp"
 #include "platform/hosts/window_settings.hpp"
+#include "platform/hosts/window_state.hpp"
 
 namespace platform {
 
@@ -63,6 +64,11 @@ class WindowHost : public Host {
     void CloseAudio();
     void DestroyWindow();
     void FitToDesktop(int width, int height, const SDL_Rect& usable);
+    void FitLateFrame();
+    // The state file: read at the start, written at the end (a failure is said, not fatal).
+    std::optional<WindowState> LoadState() const;
+    void SaveState();
+    void NoteWindowed();
     // Another client destroyed the window: the run ends as for a close.
     // Also a SIGHUP: the run ends with code 129.
     void CheckGone();
@@ -83,6 +89,8 @@ class WindowHost : public Host {
     std::string gif_path_;
     std::string screenshot_path_;
     std::string capture_dir_;
+    std::string state_file_;
+    std::optional<WindowState> remembered_;
     bool log_latency_;
 
     SDL_Window* window_ = nullptr;
@@ -93,8 +101,13 @@ class WindowHost : public Host {
     unsigned long x_window_ = 0;   // its X id; 0 off X
     bool window_gone_ = false;     // destroyed by another client
     bool has_window_manager_ = true;
+    // What the window was fitted to, and whether its frame was known then.
+    int fit_w_ = 0, fit_h_ = 0;
+    SDL_Rect fit_usable_{0, 0, 0, 0};
+    bool frame_fitted_ = false;
+    int told_scale_ = -1;            // the lowered --scale a line has named
     bool own_fullscreen_ = false;    // full screen by hand, without a window manager
-    SDL_Rect windowed_{0, 0, 0, 0};  // where it was before that
+    SDL_Rect windowed_{0, 0, 0, 0};  // the last place and size out of full screen
     std::int64_t pointer_hide_us_ = 0;
     SDL_Surface* surface_ = nullptr;
     SDL_Surface* shadow_ = nullptr;  // 32-bit pixels for a window surface of another depth

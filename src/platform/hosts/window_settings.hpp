@@ -20,6 +20,7 @@ struct WindowSettings {
     std::string gif;          // captured from the first picture to the end
     std::string screenshot;   // PNG of the last picture
     std::string capture_dir;  // where the host keys' captures go; empty: the current folder
+    std::string state_file;   // its size, place and full screen, kept at exit; empty: none
 };
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/start/make_host.hpp"
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -53,8 +54,19 @@ MakeWindowHost LoadWindowModule(std::string& error) {
 
 }  // namespace
 
+// Where the window keeps its size, place and full screen: $XDG_STATE_HOME/hypercube/ (an
+// absolute one only, as the base directory rules ask), else ~/.local/state/hypercube/.
+std::string WindowStatePath() {
+    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg != nullptr && *xdg == '/')
+        return std::string(xdg) + "/hypercube/window.state";
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/')
+        return std::string(home) + "/.local/state/hypercube/window.state";
+    return {};
+}
+
 WindowSettings WindowSettingsOf(const Options& options) {
     WindowSettings settings;
+    settings.state_file = WindowStatePath();
     settings.keys = options.keys.value_or(std::vector<KeyPress>{});
     settings.scale = options.scale;
     if (options.scaling == "nearest") settings.scaling = Scaling::kNearest;
