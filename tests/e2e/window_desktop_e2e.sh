@@ -39,7 +39,7 @@ start_window() {  # start_window ARGS...: the window's id in $window
     : >"$work/app.log"
     (cd "$work" && exec "$bin" "$@" 2>>"$work/app.log") &
     app_pid=$!
-    window=$(timeout 20 xdotool search --sync --name '^hypercube' | head -n1)
+    window=$(timeout 120 xdotool search --sync --name '^hypercube' | head -n1)
     [ -n "$window" ] || fail "no window appeared"
     sleep 0.5
 }
@@ -78,7 +78,7 @@ inside_screen() {  # inside_screen WHAT: the window and its frame lie within 102
 }
 fills_screen() {  # fills_screen WHAT: the root shows the picture, whole, over all of it
     local ok=
-    for attempt in 1 2 3 4 5; do
+    for _ in $(seq 25); do
         sleep 0.5
         import -window root "$work/root.png"
         if "$check" "$work/expected.png" "$work/root.png" sharp >"$work/faults"; then

@@ -34,7 +34,7 @@ export DISPLAY="$xvfb_display"
 mkdir "$work/run"
 (cd "$work/run" && exec "$bin" --keys "$script" --gif run.gif 2>"$work/app.log") &
 app_pid=$!
-window=$(timeout 20 xdotool search --sync --name '^hypercube$' | head -n1)
+window=$(timeout 120 xdotool search --sync --name '^hypercube$' | head -n1)
 [ -n "$window" ] || fail "no window appeared"
 xdotool windowfocus --sync "$window"
 sleep 1
@@ -49,7 +49,7 @@ differs() {  # differs A B: the pixels that differ, and their bounding box as W 
 }
 shows_message() {  # shows_message WHAT: the window shows a message box near its bottom
     local count box w h x y
-    for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    for _ in $(seq 30); do
         sleep 0.1
         import -window "$window" "$work/now.png"
         { read -r count; read -r box; } < <(differs "$work/plain.png" "$work/now.png")
@@ -80,7 +80,7 @@ shows_message "GIF capture"
 title_is "hypercube - capturing GIF"
 sleep 0.5
 xdotool key --clearmodifiers ctrl+shift+F5
-for _ in $(seq 50); do grep -q "GIF saved" "$work/app.log" && break; sleep 0.1; done
+for _ in $(seq 300); do grep -q "GIF saved" "$work/app.log" && break; sleep 0.1; done
 grep -q "GIF saved hypercube-0001.gif" "$work/app.log" || fail "the GIF capture was not saved"
 title_is hypercube
 

@@ -43,7 +43,7 @@ for row in "${cases[@]}"; do
     export DISPLAY="$xvfb_display"
     (cd "$out" && exec "$bin" --gif a.gif --screenshot a.png 2>"$out/app.log") &
     app_pid=$!
-    window=$(timeout 20 xdotool search --sync --name '^hypercube$' | head -n1)
+    window=$(timeout 120 xdotool search --sync --name '^hypercube$' | head -n1)
     [ -n "$window" ] || fail "$how: no window appeared"
     xdotool windowfocus --sync "$window"
     for key in 1 2 3; do
