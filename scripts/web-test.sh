@@ -14,8 +14,17 @@ if [ -z "$native" ]; then
   native=build/viewer/src/hypercube
 fi
 native="$(realpath "$native")"
+# The native presenter's pictures, which the page's canvas is held to: built with the tests.
+presenter="${HYPERCUBE_PRESENTER:-$(dirname "$native")/../tests/presenter_dump}"
+if [ ! -x "$presenter" ]; then
+  scripts/deps.sh test
+  cmake --preset test >/dev/null
+  cmake --build --preset test -j"$jobs" --target presenter_dump
+  presenter=build/test/tests/presenter_dump
+fi
+presenter="$(realpath "$presenter")"
 
 scripts/web.sh --build-only
 (cd web && npm ci --no-audit --no-fund)
 cd web
-HYPERCUBE_NATIVE="$native" HYPERCUBE_SITE="$(realpath ../build/web/site)" npm test
+HYPERCUBE_NATIVE="$native" HYPERCUBE_PRESENTER="$presenter" HYPERCUBE_SITE="$(realpath ../build/web/site)" npm test

@@ -3,22 +3,9 @@
 // finished bytes to a download. Both are raw: the emulated screen, white on black.
 
 mergeInto(LibraryManager.library, {
-  $PageCapture__deps: ['$HC', '$Page', 'malloc', 'free'],
+  $PageCapture__deps: ['$HC', '$Page'],
   $PageCapture: {
     white: 0xffffff,
-
-    // Calls `use` with the address of a copy of the picture on the canvas, in the module's
-    // memory: the screen itself may be gone (the program has ended) or changed since.
-    withPicture: function(use) {
-      var size = HC.bits.length;
-      var copy = _malloc(size || 1);
-      HEAPU8.set(HC.bits, copy);
-      try {
-        return use(copy);
-      } finally {
-        _free(copy);
-      }
-    },
 
     toggle: function() {
       if (_hc_capture_running()) {
@@ -26,10 +13,7 @@ mergeInto(LibraryManager.library, {
       } else if (HC.width) {
         _hc_capture_start(0, PageCapture.white);
         // The picture on show is the first frame.
-        var now = performance.now();
-        PageCapture.withPicture(function(copy) {
-          _hc_capture_picture(copy, HC.width, HC.height, HC.stride, now);
-        });
+        _hc_capture_picture(HC.picture, HC.width, HC.height, HC.stride, performance.now());
       }
       PageCapture.showState();
     },
@@ -41,9 +25,9 @@ mergeInto(LibraryManager.library, {
 
     screenshot: function() {
       if (!HC.width) return;
-      PageCapture.deliver(PageCapture.withPicture(function(copy) {
-        return _hc_screenshot(copy, HC.width, HC.height, HC.stride, 0, PageCapture.white);
-      }), 'image/png');
+      // The picture on show, which outlives the program's screen.
+      PageCapture.deliver(_hc_screenshot(HC.picture, HC.width, HC.height, HC.stride, 0,
+                                         PageCapture.white), 'image/png');
     },
 
     // The file the capture has made (`size` bytes, 0 for none) as a download; the reason in

@@ -25,7 +25,8 @@ mergeInto(LibraryManager.library, {
     begin: function(shift) {
       var at = Drag.pointers.get(Drag.lead);
       var fourth = shift || Drag.pointers.size > 1;
-      var width = Page.element('screen').getBoundingClientRect().width;
+      // The picture's 4:3 part of the monitor, where the text screen lies too.
+      var width = Page.element('display').getBoundingClientRect().width;
       _hc_drag_start(fourth ? 1 : 0, width, at.x, at.y);
     },
 

@@ -22,6 +22,12 @@ mergeInto(LibraryManager.library, {
         get runs() { return HC.runs; },
         get firstPicture() { return HC.firstPicture; },
         get facts() { return HC.facts(); },
+        // The screen as last shown: its packed rows, leftmost pixel in bit 7.
+        screen: function() {
+          var size = HC.stride * HC.height;
+          return { width: HC.width, height: HC.height,
+                   bits: Array.from(HEAPU8.subarray(HC.picture, HC.picture + size)) };
+        },
         idle: HC.idle,
         link: Choices.link
       };

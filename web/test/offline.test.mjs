@@ -7,7 +7,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  decodePng, differences, launchBrowser, launchProfile, openPage, pageFaults, phone, readCanvas, runNative,
+  decodePng, differences, launchBrowser, launchProfile, openPage, pageFaults, phone, readPicture, runNative,
   patience, siteDir, startServer, typeScript, waitIdle,
 } from './support.mjs';
 
@@ -45,7 +45,7 @@ test('after one visit the page starts with the network off', async () => {
     await waitIdle(page);
     await typeScript(page, '12w');
     await waitIdle(page);
-    assert.equal(differences(await readCanvas(page), native.screen), '');
+    assert.equal(differences(await readPicture(page), native.screen), '');
     // None of the program's files came from the server.
     assert.deepEqual(server.requested.slice(asked).filter((p) => p !== '/sw.js'), []);
   } finally {

@@ -7,9 +7,9 @@ import fs from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  decodeGif, decodePng, desktop, differences, launchBrowser, nativeBinary, openPage, pageFaults, pageFiles,
-  patience, phone, programFiles, readCanvas,
-  runNative, startServer, typeScript, waitEnded, waitIdle,
+  decodeGif, decodePng, desktop, differences, launchBrowser, nativeBinary, nativePresenter, openPage,
+  pageFaults, pageFiles, patience, phone, programFiles, readCanvasPixels, readPicture, runNative,
+  startServer, typeScript, waitEnded, waitIdle,
 } from './support.mjs';
 
 let server;
@@ -45,7 +45,7 @@ async function assertSameScreen(query, keys, nativeArgs = [], phosphor = undefin
   const native = runNative(keys, nativeArgs);
   await withPage(query, keys, async (page) => {
     await waitIdle(page);
-    const web = await readCanvas(page, phosphor);
+    const web = await readPicture(page, phosphor);
     assert.equal(web.odd, 0, 'pixels neither black nor the phosphor colour');
     assert.equal(differences(web, native.screen), '');
   });
@@ -83,7 +83,7 @@ describe('the page shows what the native program shows for the same keys', () =>
     await withPage('', '', async (page) => {
       for (const key of presses) await page.keyboard.press(key);
       await waitIdle(page);
-      assert.equal(differences(await readCanvas(page), native.screen), '');
+      assert.equal(differences(await readPicture(page), native.screen), '');
     });
   });
 
@@ -94,7 +94,7 @@ describe('the page shows what the native program shows for the same keys', () =>
       await page.waitForFunction(() => document.fullscreenElement?.id === 'monitor');
       await typeScript(page, '2');
       await waitIdle(page);
-      assert.equal(differences(await readCanvas(page), native.screen), '');
+      assert.equal(differences(await readPicture(page), native.screen), '');
     });
   });
 
@@ -109,7 +109,7 @@ describe('the page shows what the native program shows for the same keys', () =>
       await waitIdle(page);
       assert.deepEqual(await page.evaluate(() => window.hypercube.tones), [440]);
       assert.equal(await page.evaluate(() => window.hypercube.audio), 'none');
-      assert.equal(differences(await readCanvas(page), native.screen), '');
+      assert.equal(differences(await readPicture(page), native.screen), '');
       // The first real key brings the sound.
       await page.keyboard.press('Shift');
       assert.notEqual(await page.evaluate(() => window.hypercube.audio), 'none');
@@ -127,30 +127,78 @@ describe('the page shows what the native program shows for the same keys', () =>
     await withPage('?memory=20000', keys, async (page) => {
       await waitIdle(page);
       assert.deepEqual(await page.evaluate(() => window.hypercube.tones), [440]);
-      assert.equal(differences(await readCanvas(page), native.screen), '');
+      assert.equal(differences(await readPicture(page), native.screen), '');
     });
   });
 });
 
 describe('the canvas', () => {
-  for (const [query, width, height] of [['', 640, 200], ['?adapter=hercules', 720, 348]]) {
-    test(`is the screen's own ${width} x ${height}, shown 4:3 and crisp`, async () => {
-      await withPage(query, '', async (page) => {
-        const shape = await page.evaluate(() => {
-          const canvas = document.getElementById('screen');
-          const box = canvas.getBoundingClientRect();
-          return {
-            width: canvas.width, height: canvas.height, ratio: box.width / box.height,
-            rendering: getComputedStyle(canvas).imageRendering,
-          };
-        });
-        assert.equal(shape.width, width);
-        assert.equal(shape.height, height);
-        assert.ok(Math.abs(shape.ratio - 4 / 3) < 0.01, `shown at ${shape.ratio}`);
-        assert.equal(shape.rendering, 'pixelated');
-      });
+  // Phones and a laptop: the canvas has a pixel for each device pixel behind it, and those
+  // pixels are the native presenter's for that size, so every line the screen lights is lit.
+  const devices = [
+    ['a small phone, 320 x 568 at 2', { viewport: { width: 320, height: 568 }, deviceScaleFactor: 2 }, ''],
+    ['a large phone, 412 x 915 at 2.625', { viewport: { width: 412, height: 915 }, deviceScaleFactor: 2.625 },
+     '?palette=amber'],
+    ['a laptop, 1366 x 768 at 1', { viewport: { width: 1366, height: 768 }, deviceScaleFactor: 1 },
+     '?adapter=hercules&palette=green'],
+  ];
+  for (const [name, device, query] of devices) {
+    test(`is the native presenter's picture on ${name}`, async () => {
+      await withPage(query, '13', async (page) => {
+        await waitIdle(page);
+        const shown = await readCanvasPixels(page);
+        // No scaling by the browser: the canvas is its box in device pixels.
+        assert.ok(Math.abs(shown.box[0] - shown.width) < 1 && Math.abs(shown.box[1] - shown.height) < 1,
+                  `canvas ${shown.width} x ${shown.height} in a box of ${shown.box}`);
+        const { phosphor } = shown;
+        const expected = nativePresenter(shown.screen, shown.width, shown.height, phosphor);
+        let wrong = 0;
+        let first = '';
+        for (let i = 0; i < shown.pixels.length; ++i) {
+          if (shown.pixels[i] !== expected.pixels[i]) {
+            if (!wrong) first = `pixel (${(i >> 2) % shown.width}, ${Math.floor((i >> 2) / shown.width)})`;
+            ++wrong;
+          }
+        }
+        assert.equal(wrong, 0, `${wrong} bytes differ from the native presenter's, first at ${first}`);
+        // Every lit screen pixel is visibly lit: at least half the phosphor somewhere in its area.
+        const { x: px, y: py, w: pw, h: ph } = expected.picture;
+        const { width: sw, height: sh, bits } = shown.screen;
+        const stride = (sw + 7) >> 3;
+        const top = Math.max(...phosphor);
+        let dark = 0;
+        for (let y = 0; y < sh; ++y) {
+          for (let x = 0; x < sw; ++x) {
+            if (!((bits[y * stride + (x >> 3)] >> (7 - (x & 7))) & 1)) continue;
+            let best = 0;
+            for (let oy = py + Math.floor(y * ph / sh); oy < py + Math.ceil((y + 1) * ph / sh); ++oy) {
+              for (let ox = px + Math.floor(x * pw / sw); ox < px + Math.ceil((x + 1) * pw / sw); ++ox) {
+                const i = (oy * shown.width + ox) * 4;
+                best = Math.max(best, shown.pixels[i], shown.pixels[i + 1], shown.pixels[i + 2]);
+              }
+            }
+            if (best * 2 < top) ++dark;
+          }
+        }
+        assert.equal(dark, 0, 'lit screen pixels that are dark on the canvas');
+        assert.ok(Math.abs(pw / ph - 4 / 3) < 0.01, `the picture is ${pw} x ${ph}`);
+      }, device);
     });
   }
+
+  test('follows its box when the window is resized', async () => {
+    await withPage('', '12', async (page) => {
+      await waitIdle(page);
+      await page.setViewportSize({ width: 700, height: 500 });
+      await page.waitForFunction(() => {
+        const canvas = document.getElementById('screen');
+        return Math.abs(canvas.getBoundingClientRect().width * devicePixelRatio - canvas.width) < 1;
+      }, null, { timeout: patience });
+      const shown = await readCanvasPixels(page);
+      const expected = nativePresenter(shown.screen, shown.width, shown.height, [255, 255, 255]);
+      assert.ok(shown.pixels.equals(expected.pixels), 'the repainted canvas');
+    });
+  });
 
   test('Ctrl+F5 saves the screen as a PNG at its own size, white on black', async () => {
     const native = runNative('12');
@@ -168,7 +216,7 @@ describe('the canvas', () => {
                    'the PNG of the Screenshot button');
       // The key is the page's own: the program did not see it.
       await waitIdle(page);
-      assert.equal(differences(await readCanvas(page, [0x33, 0xff, 0x33]), native.screen), '',
+      assert.equal(differences(await readPicture(page, [0x33, 0xff, 0x33]), native.screen), '',
                    'the green canvas');
     });
   });
@@ -278,7 +326,7 @@ describe('starts and ends', () => {
       await waitEnded(page);
       assert.equal(await page.evaluate(() => window.hypercube.exitCode), 0);
       assert.match(await statusText(page), /ended with exit code 0/);
-      assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('screen')).display), 'none');
+      assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('screen')).visibility), 'hidden');
     });
   });
 });
@@ -299,7 +347,7 @@ describe('links', () => {
       const native = runNative(script, args);
       await withPage(`?keys=${encodeURIComponent(script)}${query}`, '', async (page) => {
         await waitIdle(page);
-        assert.equal(differences(await readCanvas(page), native.screen), '');
+        assert.equal(differences(await readPicture(page), native.screen), '');
       });
     }
   });
@@ -324,7 +372,7 @@ describe('links', () => {
       await withPage(`${query}${query ? '&' : '?'}keys=${script}`, '', async (page) => {
         for (const key of presses) await page.keyboard.press(key);
         await waitIdle(page);
-        const before = await readCanvas(page, query ? [0x33, 0xff, 0x33] : undefined);
+        const before = await readPicture(page, query ? [0x33, 0xff, 0x33] : undefined);
         await page.getByRole('button', { name: 'Copy link' }).click();
         await page.waitForFunction(() => /copied/.test(document.getElementById('status').textContent));
         const link = await page.evaluate(() => navigator.clipboard.readText());
@@ -332,7 +380,7 @@ describe('links', () => {
         for (const choice of query.slice(1).split('&').filter(Boolean)) assert.ok(link.includes(choice), link);
         await withPage(link.slice(server.origin.length + 1), '', async (again) => {
           await waitIdle(again);
-          const after = await readCanvas(again, query ? [0x33, 0xff, 0x33] : undefined);
+          const after = await readPicture(again, query ? [0x33, 0xff, 0x33] : undefined);
           assert.equal(differences(after, before), '', link);
         });
       });
@@ -406,7 +454,7 @@ describe('drag to turn', () => {
       await touching(page, session, path);
       await waitIdle(page);
       assert.equal(await typedText(page), 'wwwww333');
-      assert.equal(differences(await readCanvas(page), native.screen), '');
+      assert.equal(differences(await readPicture(page), native.screen), '');
       assert.deepEqual([...new Set(await page.evaluate(() => window.lit))].sort(), ['3', 'w']);
       // The guide says so, from the same table.
       const guide = await page.evaluate(() => document.getElementById('drag-guide').textContent);
@@ -426,7 +474,7 @@ describe('drag to turn', () => {
         ['touchEnd', []]]);
       await waitIdle(page);
       assert.equal(await typedText(page), 'rrr');
-      assert.equal(differences(await readCanvas(page), runNative('rrr').screen), '');
+      assert.equal(differences(await readPicture(page), runNative('rrr').screen), '');
     }, phone);
     await withPage('', '', async (page) => {
       await waitIdle(page);
@@ -440,7 +488,7 @@ describe('drag to turn', () => {
       await page.keyboard.up('Shift');
       await waitIdle(page);
       assert.equal(await typedText(page), '4');
-      assert.equal(differences(await readCanvas(page), runNative('4').screen), '');
+      assert.equal(differences(await readPicture(page), runNative('4').screen), '');
     });
   });
 });
@@ -462,7 +510,7 @@ describe('links that stay short and true', () => {
       assert.equal(new URL(link).searchParams.get('palette'), 'amber', link);
       await withPage(link.slice(server.origin.length + 1), '', async (again) => {
         await waitIdle(again);
-        assert.equal(differences(await readCanvas(again, amber), native.screen), '', link);
+        assert.equal(differences(await readPicture(again, amber), native.screen), '', link);
       });
     });
   });
@@ -473,12 +521,12 @@ describe('links that stay short and true', () => {
       await page.keyboard.type('x');
       for (let i = 0; i < 1000; ++i) await page.keyboard.press('Digit1');
       await waitIdle(page);
-      assert.equal(differences(await readCanvas(page), native.screen), '');
+      assert.equal(differences(await readPicture(page), native.screen), '');
       const link = await copied(page);
       assert.ok(link.length - server.origin.length < 100, `${link.length} characters: ${link}`);
       await withPage(link.slice(server.origin.length + 1), '', async (again) => {
         await waitIdle(again);
-        assert.equal(differences(await readCanvas(again), native.screen), '', link);
+        assert.equal(differences(await readPicture(again), native.screen), '', link);
       });
     });
   });
@@ -586,7 +634,7 @@ test('the controls show the program\'s own choices, limits and keys', async () =
       await page.click(`#pad button[data-key="${key.key}"]`, { delay: 0 });
     }
     await waitIdle(page);
-    assert.equal(differences(await readCanvas(page), runNative(rotations).screen), '');
+    assert.equal(differences(await readPicture(page), runNative(rotations).screen), '');
   });
 });
 
@@ -678,7 +726,7 @@ test('a machine choice made during a play back restarts at once, the link\'s key
     await waitIdle(page);
     // Well before the 3 s the play back had left.
     assert.ok((await page.evaluate(() => window.hypercube.playbackTimes.length)) < 60);
-    assert.equal(differences(await readCanvas(page), hercules.screen), '');
+    assert.equal(differences(await readPicture(page), hercules.screen), '');
   });
 });
 
@@ -742,7 +790,7 @@ describe('the control bar', () => {
     await withPage('', '12', async (page) => {
       await waitIdle(page);
       await page.selectOption('#choice-palette', 'amber');
-      assert.equal(differences(await readCanvas(page, [0xff, 0xb0, 0x00]), turned.screen), '');
+      assert.equal(differences(await readPicture(page, [0xff, 0xb0, 0x00]), turned.screen), '');
       assert.equal(await query(page, 'palette'), 'amber');
       assert.equal(await page.evaluate(() => window.hypercube.runs), 1, 'a colour restarted the program');
 
@@ -758,7 +806,7 @@ describe('the control bar', () => {
       await page.waitForFunction(() => window.hypercube.runs === 2);
       await waitIdle(page);
       assert.equal(await query(page, 'adapter'), 'hercules');
-      assert.equal(differences(await readCanvas(page, [0xff, 0xb0, 0x00]), hercules.screen), '');
+      assert.equal(differences(await readPicture(page, [0xff, 0xb0, 0x00]), hercules.screen), '');
 
       page.once('dialog', (dialog) => dialog.accept());
       await page.fill('#choice-memory', '20000');
@@ -767,14 +815,14 @@ describe('the control bar', () => {
       // The choice made, the keys are the program's again.
       await typeScript(page, 'x12345678');
       await waitIdle(page);
-      assert.equal(differences(await readCanvas(page, [0xff, 0xb0, 0x00]), small.screen), '');
+      assert.equal(differences(await readPicture(page, [0xff, 0xb0, 0x00]), small.screen), '');
 
       // The next visit with no choices of its own takes these.
       await page.goto(`${server.origin}/`);
       await page.waitForFunction(() => window.hypercube?.idle());
       assert.equal(await page.evaluate(() => window.location.search), '?adapter=hercules&memory=20000&palette=amber');
       assert.equal(await page.inputValue('#choice-adapter'), 'hercules');
-      assert.equal(differences(await readCanvas(page, [0xff, 0xb0, 0x00]), hercules.screen), '');
+      assert.equal(differences(await readPicture(page, [0xff, 0xb0, 0x00]), hercules.screen), '');
     });
   });
 });
@@ -864,7 +912,7 @@ describe('the browser keeps its own keys', () => {
       assert.deepEqual(reserved.filter((_, i) => kept[i]).map(([name]) => name), []);
       await waitIdle(page);
       assert.deepEqual(await page.evaluate(() => window.hypercube.typed.length), 3);
-      assert.equal(differences(await readCanvas(page), native.screen), '');
+      assert.equal(differences(await readPicture(page), native.screen), '');
     });
   });
 
@@ -875,7 +923,7 @@ describe('the browser keeps its own keys', () => {
       assert.deepEqual(program.filter((_, i) => !kept[i]).map(([name]) => name), []);
       await waitEnded(page);
       assert.equal(await page.evaluate(() => window.hypercube.exitCode), 0);
-      assert.equal(differences(await readCanvas(page), native.screen), '');
+      assert.equal(differences(await readPicture(page), native.screen), '');
     });
   });
 });
@@ -890,12 +938,12 @@ describe('Run again', () => {
       const requests = session.urls.length;
       await page.getByRole('button', { name: 'Run again' }).click();
       await waitIdle(page);
-      assert.equal(differences(await readCanvas(page), first.screen), '');
+      assert.equal(differences(await readPicture(page), first.screen), '');
       assert.equal(await page.evaluate(() => window.hypercube.exitCode), null);
       assert.equal(await page.evaluate(() => window.hypercube.runs), 2);
       await typeScript(page, '3');
       await waitIdle(page);
-      assert.equal(differences(await readCanvas(page), turned.screen), '');
+      assert.equal(differences(await readPicture(page), turned.screen), '');
       assert.equal(await page.evaluate(() => window.sameDocument), true, 'the page was reloaded');
       assert.equal(session.urls.length, requests, 'the page asked for its files again');
     });
@@ -944,7 +992,7 @@ describe('the key pad', () => {
         assert.equal(look.keys, '123456qwertyzxcv<Esc>');
         for (const key of keys) await padButton(page, key).tap();
         await waitIdle(page);
-        assert.equal(differences(await readCanvas(page), native.screen), '');
+        assert.equal(differences(await readPicture(page), native.screen), '');
       }, phone);
     });
   }
@@ -964,7 +1012,7 @@ describe('the key pad', () => {
       await page.waitForTimeout(300);
       await waitIdle(page);
       assert.equal(await page.evaluate(() => window.hypercube.typed.length), typed.length, 'still repeating');
-      assert.equal(differences(await readCanvas(page), runNative('3'.repeat(typed.length)).screen), '');
+      assert.equal(differences(await readPicture(page), runNative('3'.repeat(typed.length)).screen), '');
     }, phone);
   });
 
@@ -985,7 +1033,7 @@ describe('the key pad', () => {
       await page.keyboard.press('Space');
       await waitIdle(page);
       assert.deepEqual(await page.evaluate(() => window.hypercube.typed.map((k) => k & 0xff)), [118, 49, 49]);
-      assert.equal(differences(await readCanvas(page), native.screen), '');
+      assert.equal(differences(await readPicture(page), native.screen), '');
     });
   });
 });
@@ -999,7 +1047,7 @@ test('a play back shows each frame for a thirtieth of a second, counted from its
     assert.ok(times.length >= 12, `${times.length} frames`);
     const early = times.filter((t, i) => t - times[0] < (i * 1000) / 30 - 1);
     assert.deepEqual(early, []);
-    assert.equal(differences(await readCanvas(page), native.screen), '');
+    assert.equal(differences(await readPicture(page), native.screen), '');
   });
 });
 

@@ -19,6 +19,9 @@ export const nativeBinary = path.resolve(
 export const programFiles = ['/index.html', '/hypercube.js', '/hypercube.wasm'];
 export const pageFiles = [...programFiles, '/offline.js', '/sw.js', '/hypercube.webmanifest',
   '/hypercube.svg', '/icon-192.png', '/icon-512.png', '/icon-maskable-512.png'];
+// The native presenter's picture of a screen (tests/e2e/presenter_dump.cpp).
+export const presenterTool = path.resolve(
+  process.env.HYPERCUBE_PRESENTER || path.join(repo, 'build', 'test', 'tests', 'presenter_dump'));
 
 // How long a page may take to load, answer or go idle: a guard against a hang, not a measure.
 // With every core busy Chromium needs far longer than Playwright's 30 s default.
@@ -219,23 +222,28 @@ export function decodePng(bytes) {
   return { width: png.width, height: png.height, lit };
 }
 
-// The canvas, read at its own size: lit pixels in the phosphor colour, others black.
-// `odd` counts pixels that are neither.
-export async function readCanvas(page, phosphor = [255, 255, 255]) {
-  const { width, height, pixels, odd } = await page.evaluate((colour) => {
+// What the page shows: the screen it last presented, as { width, height, lit }, and `odd`,
+// the canvas's pixels that are no shade of the phosphor over black (the presenter's own
+// pixels are held to the native presenter by the canvas test).
+export async function readPicture(page, phosphor = [255, 255, 255]) {
+  const { width, height, bits, odd } = await page.evaluate((colour) => {
+    const shown = window.hypercube.screen();
     const canvas = document.getElementById('screen');
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    let text = '';
+    const top = Math.max(...colour);
     let strange = 0;
     for (let i = 0; i < data.length; i += 4) {
-      const on = data[i] === colour[0] && data[i + 1] === colour[1] && data[i + 2] === colour[2];
-      const off = data[i] === 0 && data[i + 1] === 0 && data[i + 2] === 0;
-      if (data[i + 3] !== 255 || (!on && !off)) ++strange;
-      text += on ? '1' : '0';
+      const k = Math.max(data[i], data[i + 1], data[i + 2]) / top;
+      const shade = [0, 1, 2].every((c) => Math.abs(data[i + c] - colour[c] * k) <= 2);
+      if (data[i + 3] !== 255 || !shade) ++strange;
     }
-    return { width: canvas.width, height: canvas.height, pixels: text, odd: strange };
+    return { ...shown, odd: strange };
   }, phosphor);
-  const lit = Uint8Array.from(pixels, (c) => (c === '1' ? 1 : 0));
+  const stride = (width + 7) >> 3;
+  const lit = new Uint8Array(width * height);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) lit[y * width + x] = (bits[y * stride + (x >> 3)] >> (7 - (x & 7))) & 1;
+  }
   return { width, height, lit, odd };
 }
 
@@ -348,4 +356,42 @@ export function decodeGif(bytes) {
     pictures.push({ width, height, lit: canvas.slice() });
   }
   return pictures;
+}
+
+// What the native presenter makes of `screen` ({ width, height, bits }) at out_w x out_h in
+// `phosphor`: { pixels (RGBA bytes), picture: { x, y, w, h } }.
+export function nativePresenter(screen, outW, outH, phosphor) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hypercube-presenter-'));
+  try {
+    const input = path.join(dir, 'screen.bin');
+    const output = path.join(dir, 'picture.rgba');
+    fs.writeFileSync(input, Buffer.from(screen.bits));
+    const colour = phosphor.map((c) => c.toString(16).padStart(2, '0')).join('');
+    const run = spawnSync(presenterTool, [input, screen.width, screen.height, outW, outH, colour, output].map(String),
+                          { encoding: 'utf8' });
+    if (run.status !== 0) throw new Error(`${presenterTool}: ${run.error?.message ?? run.stderr}`);
+    const [x, y, w, h] = run.stdout.trim().split(' ').map(Number);
+    return { pixels: fs.readFileSync(output), picture: { x, y, w, h } };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The canvas as it stands: its size, its box in device pixels, its RGBA bytes (a Buffer), the
+// phosphor and the screen the page last presented.
+export async function readCanvasPixels(page) {
+  const shown = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const box = canvas.getBoundingClientRect();
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = '';
+    for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+    return {
+      width: canvas.width, height: canvas.height, pixels: btoa(text),
+      box: [box.width * devicePixelRatio, box.height * devicePixelRatio],
+      phosphor: getComputedStyle(document.documentElement).getPropertyValue('--phosphor').match(/\d+/g).map(Number),
+      screen: window.hypercube.screen(),
+    };
+  });
+  return { ...shown, pixels: Buffer.from(shown.pixels, 'base64') };
 }

@@ -25,16 +25,13 @@ mergeInto(LibraryManager.library, {
     oscillator: null,
     canvas: null,
     context: null,
-    image: null,
-    pixels: null,
-    lut: null,
-    bits: null,
-    words: null,
+    // The screen as last shown, copied into the module's memory (it outlives the program's
+    // screen, for a screenshot after the end), and whether the canvas shows it yet.
+    picture: 0,
     width: 0,
     height: 0,
     stride: 0,
-    dirtyTop: -1,
-    dirtyBottom: -1,
+    dirty: false,
     paintScheduled: false,
     playbackDue: null,
     playbackTimes: [],
@@ -67,10 +64,9 @@ mergeInto(LibraryManager.library, {
     setPhosphor: function(colour) {
       HC.colour = colour;
       Page.showPhosphor(colour);
+      _hc_presenter_palette(colour[0], colour[1], colour[2]);
       if (!HC.width) return;
-      HC.lut = HC.makeLut(colour);
-      HC.dirtyTop = 0;
-      HC.dirtyBottom = HC.height - 1;
+      HC.dirty = true;
       HC.flush();
     },
 
@@ -92,83 +88,53 @@ mergeInto(LibraryManager.library, {
       }
     },
 
-    // For each byte of a packed row, its eight pixels as 32-bit RGBA words.
-    makeLut: function(colour) {
-      var words = new Uint32Array(new Uint8Array([colour[0], colour[1], colour[2], 255]).buffer);
-      var on = words[0];
-      var off = new Uint32Array(new Uint8Array([0, 0, 0, 255]).buffer)[0];
-      var lut = new Uint32Array(256 * 8);
-      for (var b = 0; b < 256; ++b) {
-        for (var i = 0; i < 8; ++i) lut[b * 8 + i] = (b >> (7 - i)) & 1 ? on : off;
+    // The canvas is as many pixels as the device has behind it, and the presenter paints them:
+    // no scaling by the browser, so every line keeps its weight at every size.
+    observe: function() {
+      var canvas = HC.canvas;
+      HC.context = canvas.getContext('2d');
+      var resized = function(w, h) {
+        if (w < 1 || h < 1 || (w === canvas.width && h === canvas.height)) return;
+        canvas.width = w;
+        canvas.height = h;
+        _hc_presenter_size(w, h);
+        HC.dirty = HC.width > 0;
+        HC.flush();
+      };
+      var ratio = function() { return window.devicePixelRatio || 1; };
+      if (typeof ResizeObserver !== 'undefined') {
+        new ResizeObserver(function(entries) {
+          var entry = entries[entries.length - 1];
+          var w = Math.round(entry.contentRect.width * ratio());
+          var h = Math.round(entry.contentRect.height * ratio());
+          // The device's own count where the browser gives one that fits (an emulated ratio
+          // may not be in it).
+          var device = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+          if (device && Math.abs(device.inlineSize - w) <= 1 && Math.abs(device.blockSize - h) <= 1) {
+            w = device.inlineSize;
+            h = device.blockSize;
+          }
+          resized(w, h);
+        }).observe(canvas);
       }
-      return lut;
+      resized(Math.round(canvas.clientWidth * ratio()), Math.round(canvas.clientHeight * ratio()));
     },
 
-    // Packed rows top..bottom of HC.bits, leftmost pixel in bit 7, into 32-bit pixels.
-    paintRows: function(pixels, lut, top, bottom) {
-      var bits = HC.bits, w = HC.width, stride = HC.stride, whole = w >> 3, rest = w & 7;
-      for (var y = top; y <= bottom; ++y) {
-        var row = y * stride, o = y * w;
-        for (var x = 0; x < whole; ++x) {
-          var i = bits[row + x] << 3;
-          pixels[o] = lut[i];
-          pixels[o + 1] = lut[i + 1];
-          pixels[o + 2] = lut[i + 2];
-          pixels[o + 3] = lut[i + 3];
-          pixels[o + 4] = lut[i + 4];
-          pixels[o + 5] = lut[i + 5];
-          pixels[o + 6] = lut[i + 6];
-          pixels[o + 7] = lut[i + 7];
-          o += 8;
-        }
-        if (rest) {
-          var j = bits[row + whole] << 3;
-          for (var k = 0; k < rest; ++k) pixels[o + k] = lut[j + k];
-        }
-      }
+    // The screen at `address` becomes the picture to show.
+    take: function(address) {
+      HEAPU8.copyWithin(HC.picture, address, address + HC.stride * HC.height);
+      HC.dirty = true;
     },
 
-    // Takes the rows of the screen (`size` bytes at `address` of the heap) from the first
-    // that differs from what was last taken to the last; they are painted now or with the
-    // next animation frame. Compared a 32-bit word at a time where the screen is aligned.
-    takeScreen: function(address, size) {
-      var bits = HC.bits, first = -1, last = -1, i;
-      if ((address & 3) === 0 && HC.words) {
-        var now = HEAPU32.subarray(address >> 2, (address >> 2) + (size >> 2)), was = HC.words;
-        var n = now.length;
-        for (i = 0; i < n && now[i] === was[i]; ++i) {}
-        if (i < n) {
-          first = i << 2;
-          for (i = n - 1; now[i] === was[i]; --i) {}
-          last = (i << 2) + 3;
-        }
-        for (i = n << 2; i < size; ++i) {
-          if (bits[i] === HEAPU8[address + i]) continue;
-          if (first < 0) first = i;
-          last = i;
-        }
-      } else {
-        for (i = 0; i < size && bits[i] === HEAPU8[address + i]; ++i) {}
-        if (i < size) {
-          first = i;
-          for (i = size - 1; bits[i] === HEAPU8[address + i]; --i) {}
-          last = i;
-        }
-      }
-      if (first < 0) return false;
-      bits.set(HEAPU8.subarray(address + first, address + last + 1), first);
-      var top = Math.floor(first / HC.stride), bottom = Math.floor(last / HC.stride);
-      if (HC.dirtyTop < 0 || top < HC.dirtyTop) HC.dirtyTop = top;
-      if (bottom > HC.dirtyBottom) HC.dirtyBottom = bottom;
-      return true;
-    },
-
+    // The presenter's picture of the screen into the canvas: the rows that changed.
     flush: function() {
-      if (HC.dirtyTop < 0) return;
-      var top = HC.dirtyTop, bottom = HC.dirtyBottom;
-      HC.dirtyTop = HC.dirtyBottom = -1;
-      HC.paintRows(HC.pixels, HC.lut, top, bottom);
-      HC.context.putImageData(HC.image, 0, 0, 0, top, HC.width, bottom - top + 1);
+      if (!HC.dirty) return;
+      HC.dirty = false;
+      var pixels = _hc_presenter_present(HC.picture, HC.width, HC.height, HC.stride);
+      var w = _hc_presenter_width(), lo = _hc_presenter_row_lo(), hi = _hc_presenter_row_hi();
+      if (hi <= lo || w < 1) return;
+      var rows = new Uint8ClampedArray(HEAPU8.buffer, pixels + lo * w * 4, (hi - lo) * w * 4);
+      HC.context.putImageData(new ImageData(rows, w, hi - lo), 0, lo);
     },
 
     // Typed-ahead keys are drawn once per animation frame, not once per key.
@@ -181,6 +147,12 @@ mergeInto(LibraryManager.library, {
       });
     },
 
+    // Whether the program runs, rather than rewinding into the call it slept in. The module is
+    // called (the presenter, the capture) only then, never inside a sleep's start.
+    awake: function() {
+      return Asyncify.state === Asyncify.State.Normal;
+    },
+
     // The program is about to wait for the user: what it drew is on the canvas first.
     settle: function() {
       HC.flush();
@@ -189,7 +161,7 @@ mergeInto(LibraryManager.library, {
     },
 
     idle: function() {
-      return (HC.state === 'key' || HC.state === 'poll') && HC.queue.length === 0 && HC.dirtyTop < 0;
+      return (HC.state === 'key' || HC.state === 'poll') && HC.queue.length === 0 && !HC.dirty;
     }
   },
 
@@ -197,8 +169,10 @@ mergeInto(LibraryManager.library, {
   hc_start: function(red, green, blue) {
     HC.colour = [red, green, blue];
     Page.showPhosphor(HC.colour);
+    _hc_presenter_palette(red, green, blue);
     if (HC.canvas) return;  // a later run: the page is set up
     HC.canvas = Page.element('screen');
+    HC.observe();
     Page.start();
     Drag.start();
   },
@@ -218,24 +192,15 @@ mergeInto(LibraryManager.library, {
     Page.beginRun();
   },
 
-  hc_open_screen__deps: ['$HC'],
+  hc_open_screen__deps: ['$HC', 'malloc', 'free'],
   hc_open_screen: function(width, height) {
-    var canvas = HC.canvas;
-    canvas.width = width;
-    canvas.height = height;
     HC.width = width;
     HC.height = height;
     HC.stride = (width + 7) >> 3;
-    HC.context = canvas.getContext('2d');
-    HC.image = HC.context.createImageData(width, height);
-    HC.pixels = new Uint32Array(HC.image.data.buffer);
-    HC.lut = HC.makeLut(HC.colour);
-    // The last picture taken, seen also as 32-bit words for a quick comparison.
-    var buffer = new ArrayBuffer((HC.stride * height + 3) & ~3);
-    HC.bits = new Uint8Array(buffer, 0, HC.stride * height);
-    HC.words = new Uint32Array(buffer, 0, (HC.stride * height) >> 2);
-    HC.dirtyTop = 0;
-    HC.dirtyBottom = height - 1;
+    if (HC.picture) _free(HC.picture);
+    HC.picture = _malloc(HC.stride * height);
+    HEAPU8.fill(0, HC.picture, HC.picture + HC.stride * height);
+    HC.dirty = true;
     HC.flush();
     Page.showGraphics(true);
   },
@@ -249,25 +214,28 @@ mergeInto(LibraryManager.library, {
 
   hc_show__deps: ['$HC'],
   hc_show: function(bits, width, height, stride, playback) {
-    var now = performance.now();
-    // Each play back frame is held until its time, counted from the first frame of the play
-    // back so that late timers do not add up.
-    if (!playback) HC.playbackDue = null;
-    else if (HC.playbackDue === null) HC.playbackDue = now;
-    // A GIF takes a play back frame at its time on that schedule, so a late timer neither
-    // drops nor shortens a frame there.
-    if (HC.takeScreen(bits, stride * height)) {
+    // A play back frame's sleep is rewound through this call again: what it did is done.
+    if (HC.awake()) {
+      var now = performance.now();
+      // Each play back frame is held until its time, counted from the first frame of the play
+      // back so that late timers do not add up.
+      if (!playback) HC.playbackDue = null;
+      else if (HC.playbackDue === null) HC.playbackDue = now;
+      // The presenter and the capture each keep what they had and take only what changed. A
+      // GIF takes a play back frame at its time on that schedule, so a late timer neither drops
+      // nor shortens a frame there.
+      HC.take(bits);
       PageCapture.picture(bits, width, height, stride, playback ? HC.playbackDue : now);
-    }
-    if (!playback) {
-      if (HC.queue.length) HC.schedulePaint(); else HC.flush();
-      return HC.restartPending ? -1 : 0;
-    }
-    return Asyncify.handleSleep(function(wakeUp) {
+      if (!playback) {
+        if (HC.queue.length) HC.schedulePaint(); else HC.flush();
+        return HC.restartPending ? -1 : 0;
+      }
       HC.flush();
-      HC.state = 'running';
       HC.playbackTimes.push(now);
       HC.playbackDue += 1000 / HC.facts().playbackFps;
+    }
+    return Asyncify.handleSleep(function(wakeUp) {
+      HC.state = 'running';
       setTimeout(function() { wakeUp(HC.restartPending ? -1 : 0); },
                  Math.max(0, HC.playbackDue - performance.now()));
     });
@@ -276,6 +244,7 @@ mergeInto(LibraryManager.library, {
   hc_wait_key__deps: ['$HC', '$Page'],
   hc_wait_key: function(console) {
     Page.readingLine(!!console);
+    if (HC.awake() && !HC.restartPending && !HC.queue.length) HC.settle();
     return Asyncify.handleSleep(function(wakeUp) {
       if (HC.restartPending) {
         wakeUp(-1);
@@ -292,7 +261,6 @@ mergeInto(LibraryManager.library, {
         take(HC.queue.shift());
         return;
       }
-      HC.settle();
       HC.state = 'key';
       HC.waiter = take;
     });
@@ -300,6 +268,7 @@ mergeInto(LibraryManager.library, {
 
   hc_key_ready__deps: ['$HC'],
   hc_key_ready: function() {
+    if (HC.awake() && !HC.restartPending && !HC.queue.length) HC.settle();
     return Asyncify.handleSleep(function(wakeUp) {
       if (HC.restartPending) {
         wakeUp(-1);
@@ -311,7 +280,6 @@ mergeInto(LibraryManager.library, {
         return;
       }
       // Nothing typed: rest a little, so a polling loop leaves the page its time.
-      HC.settle();
       HC.state = 'poll';
       setTimeout(function() { wakeUp(HC.restartPending ? -1 : HC.queue.length ? 1 : 0); }, 4);
     });
@@ -342,8 +310,8 @@ mergeInto(LibraryManager.library, {
 
   hc_wait__deps: ['$HC'],
   hc_wait: function(ms) {
+    if (HC.awake()) HC.settle();
     return Asyncify.handleSleep(function(wakeUp) {
-      HC.settle();
       HC.state = 'running';
       setTimeout(function() { wakeUp(HC.restartPending ? -1 : 0); }, ms);
     });
