@@ -104,6 +104,7 @@ mergeInto(LibraryManager.library, {
                                   (altGraph ? 8 : 0) | (numLock ? 16 : 0));
       if (key === -1) return null;
       if (key === -2) return [];
+      if (key <= -10) return { host: -10 - key };
       return [key & 0xff, key >> 8];
     },
 
@@ -127,18 +128,30 @@ mergeInto(LibraryManager.library, {
       return false;
     },
 
-    // Keys for the page itself, never for the program.
-    hostKey: function(e) {
-      if (e.altKey && !e.ctrlKey && e.key === 'Enter') {
-        Page.toggleFullscreen();
-        return true;
-      }
-      if (e.ctrlKey && e.key === 'F5') {
-        // As in the window: Ctrl+F5 a PNG, Ctrl+Alt+F5 or Ctrl+Shift+F5 a GIF capture.
-        if (e.altKey || e.shiftKey) PageCapture.toggle(); else PageCapture.screenshot();
-        return true;
-      }
-      return false;
+    // A key for the page itself, never for the program, by its number in the program's key
+    // table: as in the window.
+    hostKey: function(number) {
+      var keys = HC.facts().hostKeys;
+      if (number === keys.fullscreen) Page.toggleFullscreen();
+      else if (number === keys.screenshot) PageCapture.screenshot();
+      else if (number === keys.capture) PageCapture.toggle();
+      else if (number === keys.palette) Page.nextPalette();
+      else if (number === keys.scaling) Page.nextScaling();
+    },
+
+    nextPalette: function() {
+      var names = HC.facts().palettes.map(function(p) { return p.name; });
+      var select = Page.element('choice-palette');
+      select.value = names[(names.indexOf(select.value) + 1) % names.length];
+      Choices.choose('palette', select.value);
+    },
+
+    scaling: 0,  // of the facts' scalings; the first is the presenter's own default
+    nextScaling: function() {
+      var names = HC.facts().scalings;
+      Page.scaling = (Page.scaling + 1) % names.length;
+      HC.setScaling(names[Page.scaling]);
+      Page.setStatus('Scaling: ' + names[Page.scaling] + '.');
     },
 
     // A control of the page that has the focus keeps the keys it acts on.
@@ -154,12 +167,13 @@ mergeInto(LibraryManager.library, {
     onKeyDown: function(e) {
       Page.unlockAudio(e);
       if (Page.browserKey(e) || Page.controlKey(e)) return;
-      if (Page.hostKey(e)) {
+      var key = Page.translate(e);
+      if (key && key.host !== undefined) {
         e.preventDefault();
+        Page.hostKey(key.host);
         return;
       }
       if (HC.state === 'ended') return;
-      var key = Page.translate(e);
       if (!key) return;
       e.preventDefault();
       if (key.length) HC.push(key[0] | (key[1] << 8));

@@ -1,5 +1,5 @@
 // The presenter's picture of a packed screen, as the browser test expects the page's canvas:
-//   presenter_dump SCREEN_FILE WIDTH HEIGHT OUT_WIDTH OUT_HEIGHT RRGGBB OUT_FILE
+//   presenter_dump SCREEN_FILE WIDTH HEIGHT OUT_WIDTH OUT_HEIGHT RRGGBB OUT_FILE [SCALING]
 // SCREEN_FILE holds the packed rows (leftmost pixel in bit 7); OUT_FILE gets OUT_WIDTH x
 // OUT_HEIGHT RGBA bytes. Prints the picture's place in the output: x y w h.
 #include <cstdint>
@@ -13,8 +13,10 @@
 #include "platform/hosts/presenter.hpp"
 
 int main(int argc, char** argv) {
-    if (argc != 8) {
-        std::cerr << "usage: presenter_dump SCREEN W H OUT_W OUT_H RRGGBB OUT_FILE\n";
+    const platform::Scaling* scaling =
+        argc == 9 ? platform::ScalingByName(argv[8]) : &platform::kScalings.front().scaling;
+    if ((argc != 8 && argc != 9) || scaling == nullptr) {
+        std::cerr << "usage: presenter_dump SCREEN W H OUT_W OUT_H RRGGBB OUT_FILE [SCALING]\n";
         return 2;
     }
     const int width = std::atoi(argv[2]), height = std::atoi(argv[3]);
@@ -33,6 +35,7 @@ int main(int argc, char** argv) {
     screen.bits = bits;
     platform::Presenter presenter;
     presenter.SetSize(out_w, out_h);
+    presenter.SetScaling(*scaling);
     presenter.SetPalette({static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
                           static_cast<std::uint8_t>(rgb)},
                          {0, 0, 0}, platform::PixelFormat::kRgba32);

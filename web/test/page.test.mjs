@@ -186,6 +186,26 @@ describe('the canvas', () => {
     });
   }
 
+  test('Ctrl+F6 takes the next palette and Ctrl+F7 the next scaling, as in the window', async () => {
+    await withPage('', '12', async (page) => {
+      await waitIdle(page);
+      const facts = await page.evaluate(() => window.hypercube.facts);
+      await page.keyboard.press('Control+F6');
+      await waitIdle(page);
+      assert.equal(await page.inputValue('#choice-palette'), facts.palettes[1].name);
+      assert.match(page.url(), new RegExp(`palette=${facts.palettes[1].name}`));
+      await page.keyboard.press('Control+F7');
+      await waitIdle(page);
+      const shown = await readCanvasPixels(page);
+      const expected = nativePresenter(shown.screen, shown.width, shown.height, shown.phosphor, facts.scalings[1]);
+      assert.ok(shown.pixels.equals(expected.pixels), `the canvas in ${facts.scalings[1]}`);
+      const before = nativePresenter(shown.screen, shown.width, shown.height, shown.phosphor, facts.scalings[0]);
+      assert.ok(!shown.pixels.equals(before.pixels), 'the scaling changed what is shown');
+      // Neither key reached the program.
+      assert.equal((await page.evaluate(() => window.hypercube.typed)).length, 2);
+    });
+  });
+
   test('follows its box when the window is resized', async () => {
     await withPage('', '12', async (page) => {
       await waitIdle(page);
@@ -864,7 +884,8 @@ test('every letter, digit and extended key gives the PC\'s codes on the page', a
   for (const [name, plain, shift, ctrl, alt] of extendedKeys) {
     if (!['F5', 'F11', 'F12'].includes(name)) table.push([name, pc(0, plain)]);
     table.push([`Shift+${name}`, pc(0, shift)]);
-    if (name !== 'F5') table.push([`Control+${name}`, pc(0, ctrl)]);
+    // Ctrl+F5, F6 and F7 are the page's own (a screenshot, the next palette, the next scaling).
+    if (!['F5', 'F6', 'F7'].includes(name)) table.push([`Control+${name}`, pc(0, ctrl)]);
     if (name !== 'ArrowLeft' && name !== 'ArrowRight') table.push([`Alt+${name}`, pc(0, alt)]);
   }
   await withPage('?memory=20000', '', async (page) => {

@@ -360,14 +360,14 @@ export function decodeGif(bytes) {
 
 // What the native presenter makes of `screen` ({ width, height, bits }) at out_w x out_h in
 // `phosphor`: { pixels (RGBA bytes), picture: { x, y, w, h } }.
-export function nativePresenter(screen, outW, outH, phosphor) {
+export function nativePresenter(screen, outW, outH, phosphor, scaling = undefined) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hypercube-presenter-'));
   try {
     const input = path.join(dir, 'screen.bin');
     const output = path.join(dir, 'picture.rgba');
     fs.writeFileSync(input, Buffer.from(screen.bits));
     const colour = phosphor.map((c) => c.toString(16).padStart(2, '0')).join('');
-    const run = spawnSync(presenterTool, [input, screen.width, screen.height, outW, outH, colour, output].map(String),
+    const run = spawnSync(presenterTool, [input, screen.width, screen.height, outW, outH, colour, output, ...(scaling ? [scaling] : [])].map(String),
                           { encoding: 'utf8' });
     if (run.status !== 0) throw new Error(`${presenterTool}: ${run.error?.message ?? run.stderr}`);
     const [x, y, w, h] = run.stdout.trim().split(' ').map(Number);

@@ -44,7 +44,8 @@ char* hc_search_string();
 // The page's keyboard, through the one key table: the page's script hands over a key's
 // KeyboardEvent.code and .key in the buffers of hc_key_text and its modifiers as bits (1 Shift,
 // 2 Ctrl, 4 Alt, 8 AltGr, 16 Num Lock). The answer: the key for the program (character | scan
-// << 8), -1 when the browser keeps the key, -2 when it is taken and gives nothing.
+// << 8), -1 when the browser keeps the key, -2 when it is taken and gives nothing, -10 less a
+// HostKey's number for a key of the page itself.
 namespace {
 constexpr int kKeyTextSize = 32;
 char key_text[2][kKeyTextSize];
@@ -65,8 +66,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int hc_translate_key(int mods) {
         case KeyUse::kTyped:
             return pc.key.character | (pc.key.scan << 8);
         case KeyUse::kTaken:
-        case KeyUse::kHost:  // the page's own keys are taken before they come here
             return -2;
+        case KeyUse::kHost:  // -10 less the host key's number, which the page's facts name
+            return -10 - static_cast<int>(pc.host);
         case KeyUse::kNotOurs:
             break;
     }

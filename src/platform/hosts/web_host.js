@@ -88,6 +88,17 @@ mergeInto(LibraryManager.library, {
       }
     },
 
+    // The presenter's scaling mode by its name, the picture painted again in it.
+    setScaling: function(name) {
+      var size = lengthBytesUTF8(name) + 1;
+      var text = _malloc(size);
+      stringToUTF8(name, text, size);
+      _hc_presenter_scaling(text);
+      _free(text);
+      HC.dirty = HC.width > 0;
+      HC.flush();
+    },
+
     // The canvas is as many pixels as the device has behind it, and the presenter paints them:
     // no scaling by the browser, so every line keeps its weight at every size.
     observe: function() {

@@ -5,6 +5,8 @@
 
 #include "platform/hosts/drag_keys.hpp"
 #include "platform/hosts/host.hpp"
+#include "platform/hosts/pc_keys.hpp"
+#include "platform/hosts/presenter.hpp"
 #include "platform/pc/machine.hpp"
 #include "platform/pc/palette.hpp"
 #include "platform/pc/pool.hpp"
@@ -95,7 +97,17 @@ std::string PageFacts(std::span<const PadKey> pad) {
                 ",\"cap\":" + Quoted(pad[i].cap) + ",\"label\":" + Quoted(pad[i].label) +
                 ",\"name\":" + Quoted(pad[i].name) +
                 ",\"repeat\":" + (pad[i].repeat ? "true" : "false") + "}";
-    json += "],\"hint\":" + Quoted(Hint(pad)) + "}";
+    json += "],\"scalings\":[";
+    for (std::size_t i = 0; i < kScalings.size(); ++i)
+        json += std::string(i ? "," : "") + Quoted(kScalings[i].name);
+    // The host keys by their number in hc_translate_key's answer.
+    const auto number = [](HostKey key) { return std::to_string(static_cast<int>(key)); };
+    json += "],\"hostKeys\":{\"fullscreen\":" + number(HostKey::kToggleFullscreen) +
+            ",\"screenshot\":" + number(HostKey::kScreenshot) +
+            ",\"capture\":" + number(HostKey::kToggleCapture) +
+            ",\"palette\":" + number(HostKey::kNextPalette) +
+            ",\"scaling\":" + number(HostKey::kNextScaling) + "}";
+    json += ",\"hint\":" + Quoted(Hint(pad)) + "}";
     return json;
 }
 
