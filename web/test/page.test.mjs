@@ -6,6 +6,8 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
+import { devices } from 'playwright-core';
+
 import {
   decodeGif, decodePng, desktop, differences, launchBrowser, nativeBinary, nativePresenter, openPage,
   pageFaults, pageFiles, patience, phone, programFiles, readCanvasPixels, readPicture, runNative,
@@ -406,6 +408,41 @@ describe('links', () => {
       });
     }
   });
+});
+
+describe('a layout for every shape of phone', () => {
+  for (const name of ['Pixel 7', 'Pixel 7 landscape', 'iPhone 13', 'iPhone 13 landscape', 'iPhone SE']) {
+    test(`${name}: the picture large, nothing sideways, every control a finger's size`, async () => {
+      const { defaultBrowserType, ...device } = devices[name];
+      assert.ok(defaultBrowserType);
+      await withPage('', '1', async (page) => {
+        await waitIdle(page);
+        const look = await page.evaluate(() => {
+          const picture = document.getElementById('screen').getBoundingClientRect();
+          const pad = document.getElementById('pad').getBoundingClientRect();
+          const controls = [...document.querySelectorAll('button, select, input, summary')]
+            .filter((e) => getComputedStyle(e).display !== 'none' && e.getBoundingClientRect().height > 0)
+            .map((e) => ({ what: e.id || e.textContent.trim(), box: e.getBoundingClientRect() }));
+          return {
+            width: innerWidth, height: innerHeight, picture: { width: picture.width, height: picture.height },
+            beside: pad.left >= picture.right - 1 && pad.top < picture.bottom,
+            sideways: document.documentElement.scrollWidth - innerWidth,
+            small: controls.filter((c) => c.box.width < 44 || c.box.height < 44)
+              .map((c) => `${c.what} ${Math.round(c.box.width)}x${Math.round(c.box.height)}`),
+          };
+        });
+        assert.equal(look.sideways, 0, 'overflows sideways');
+        assert.deepEqual(look.small, []);
+        if (look.width > look.height) {
+          assert.ok(look.picture.height >= 0.6 * look.height, `picture ${look.picture.height} of ${look.height}`);
+          assert.ok(look.beside, 'the pad stands beside the picture');
+        } else {
+          assert.ok(look.picture.width >= 0.99 * look.width, `picture ${look.picture.width} of ${look.width}`);
+        }
+        assert.equal(differences(await readCanvas(page), runNative('1').screen), '');
+      }, device);
+    });
+  }
 });
 
 describe('a failed load', () => {
