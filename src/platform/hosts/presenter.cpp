@@ -275,11 +275,11 @@ bool Presenter::PaintRow(int oy, int ox0, int ox1, std::uint32_t* out) {
     const std::uint16_t* w = y_.weight.data() + y_.offset[o];
     const std::uint16_t* f = filtered_.data() + static_cast<std::size_t>(y_.first[o]) * pw +
                              static_cast<std::size_t>(ox0);
-    const auto width = static_cast<std::size_t>(ox1 - ox0 + 1);
+    const std::size_t span_w = static_cast<std::size_t>(ox1) - static_cast<std::size_t>(ox0) + 1;
     out += ox0;
     std::uint32_t differ = 0;
     if (count == 1) {
-        for (std::size_t i = 0; i < width; ++i) {
+        for (std::size_t i = 0; i < span_w; ++i) {
             const std::uint32_t v = shades_[f[i]];
             differ |= out[i] ^ v;
             out[i] = v;
@@ -290,14 +290,14 @@ bool Presenter::PaintRow(int oy, int ox0, int ox1, std::uint32_t* out) {
         const unsigned w0 = w[0];
         const unsigned w1 = w[1];
         const std::uint16_t* g = f + pw;
-        for (std::size_t i = 0; i < width; ++i) {
+        for (std::size_t i = 0; i < span_w; ++i) {
             const std::uint32_t v = shades_[(w0 * f[i] + w1 * g[i] + 128) >> 8];
             differ |= out[i] ^ v;
             out[i] = v;
         }
         return differ != 0;
     }
-    for (std::size_t i = 0; i < width; ++i) {
+    for (std::size_t i = 0; i < span_w; ++i) {
         unsigned sum = 0;
         for (int k = 0; k < count; ++k) sum += w[k] * f[static_cast<std::size_t>(k) * pw + i];
         const std::uint32_t v = shades_[(sum + 128) >> 8];
@@ -442,7 +442,11 @@ const Presenter::Changes& Presenter::Present(const Screen& screen, std::uint32_t
                 // Rows that repeat the screen row of the picture row above: copies, changed as
                 // that one, all of them at once.
                 int rows = 1;
-                while (oy + rows <= hi && copy_[static_cast<std::size_t>(oy + rows)]) ++rows;
+                while (oy + rows <= hi) {
+                    const int next = oy + rows;
+                    if (!copy_[static_cast<std::size_t>(next)]) break;
+                    ++rows;
+                }
                 const std::uint32_t* from =
                     RowOf(pixels, pitch_bytes, picture_.y + oy - 1) + picture_.x;
                 for (const Span& s : own) {

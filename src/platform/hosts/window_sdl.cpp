@@ -281,8 +281,7 @@ void WindowHost::Present() {
         presenter_.SetPalette(foreground_, {0, 0, 0}, layout);
         presenter_.Invalidate();  // a new surface holds none of the last picture
     }
-    static const Screen kNoScreen;
-    const Screen& shown = screen_w == 0 ? kNoScreen : *screen_;
+    const Screen& shown = screen_w == 0 ? blank_ : *screen_;
     SDL_Surface* target = shadow_ != nullptr ? shadow_ : surface;
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
     // The message is drawn on the presenter's output, after it: the picture under the last

@@ -96,6 +96,7 @@ class WindowHost : public Host {
     SDL_Window* window_ = nullptr;
     // The window's own pixels, painted by the presenter; the geometry it was set up for.
     Presenter presenter_;
+    Screen blank_;                 // what the window shows before the program's first picture
     std::vector<SDL_Rect> rects_;  // the changed spans, handed to X
     PixelRect message_box_;        // where the message was drawn over the picture
     unsigned long x_window_ = 0;   // its X id; 0 off X
