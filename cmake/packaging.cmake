@@ -7,7 +7,10 @@ endif()
 include(GNUInstallDirs)
 
 set(HYPERCUBE_DEB_RELEASE 1)
-set(HYPERCUBE_MAINTAINER "Hypercube maintainers <hypercube@example.org>")
+# The one place the maintainer is named: the package's Maintainer field and its changelog.
+# scripts/package.sh sets it from DEBFULLNAME and DEBEMAIL, as Debian's own tools do.
+set(HYPERCUBE_MAINTAINER "Hypercube maintainers <hypercube@example.org>" CACHE STRING
+  "The Debian package's maintainer, as Name <address>")
 set(packaging_dir ${PROJECT_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${packaging_dir})
 
@@ -24,6 +27,23 @@ add_custom_command(OUTPUT ${packaging_dir}/changelog.Debian.gz
   DEPENDS ${packaging_dir}/changelog.Debian WORKING_DIRECTORY ${packaging_dir} VERBATIM)
 add_custom_target(hypercube_docs ALL
   DEPENDS ${packaging_dir}/hypercube.1.gz ${packaging_dir}/changelog.Debian.gz)
+
+# PNG icons beside the SVG, rendered from it at build time, for menus that take no SVG.
+find_program(HYPERCUBE_RSVG rsvg-convert)
+if(HYPERCUBE_RSVG)
+  set(icons "")
+  foreach(size 16 22 24 32 48 64 128 256)
+    set(icon ${packaging_dir}/icons/${size}x${size}/hypercube.png)
+    add_custom_command(OUTPUT ${icon}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${packaging_dir}/icons/${size}x${size}
+      COMMAND ${HYPERCUBE_RSVG} -w ${size} -h ${size} ${PROJECT_SOURCE_DIR}/data/hypercube.svg
+        -o ${icon}
+      DEPENDS ${PROJECT_SOURCE_DIR}/data/hypercube.svg VERBATIM)
+    list(APPEND icons ${icon})
+    install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+  add_custom_target(hypercube_icons ALL DEPENDS ${icons})
+endif()
 
 install(FILES ${packaging_dir}/hypercube.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)

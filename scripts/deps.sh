@@ -26,8 +26,10 @@ format=(clang-format-14 git)
 # clang 16 with its libFuzzer: clang 14, the default, lacks the built-in that
 # std::source_location needs.
 fuzz=("${build[@]}" clang-16 libclang-rt-16-dev)
-# The Debian package: dpkg-shlibdeps finds its dependencies, lintian checks it.
-package=("${build[@]}" dpkg-dev lintian)
+# The Debian package: dpkg-shlibdeps finds its dependencies, dpkg-buildflags gives the
+# hardening flags, lintian checks it, desktop-file-validate its menu entry, and rsvg-convert
+# renders its PNG icons from the SVG (ImageMagick checks their sizes).
+package=("${build[@]}" dpkg-dev lintian desktop-file-utils librsvg2-bin imagemagick)
 # The window's built-in icon, rendered from the SVG (data/make-icon.sh).
 icon=(librsvg2-bin imagemagick xxd)
 ci=("${test[@]}" "${clang[@]}" "${webtest[@]}"

@@ -3,7 +3,8 @@
 # lintian (errors fail). Install it with: sudo apt install ./build/package/hypercube_*.deb
 # With --check (CI) it also unpacks the package into a scratch root with dpkg -x and runs the
 # installed binary: a headless key script whose screenshot must equal the build's, and a
-# window start with no display, which finds the packaged window module and says so.
+# window start with no display, which finds the packaged window module and says so; and it
+# checks the hardening of both binaries and the PNG icons' sizes.
 # Usage: scripts/package.sh [--check]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,13 +16,32 @@ case "${1:-}" in
 esac
 scripts/deps.sh package
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+# Debian's hardening flags (fortify, stack protector, relro and bind now, PIE), as a Debian
+# build takes them from dpkg-buildflags.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cppflags=$(dpkg-buildflags --get CPPFLAGS)
+cxxflags=$(dpkg-buildflags --get CXXFLAGS)
+ldflags=$(dpkg-buildflags --get LDFLAGS)
+maintainer=()
+if [ -n "${DEBFULLNAME:-}" ] && [ -n "${DEBEMAIL:-}" ]; then
+  maintainer=(-DHYPERCUBE_MAINTAINER="$DEBFULLNAME <$DEBEMAIL>")
+fi
+# Installed under /usr, so the window module goes in the multiarch library folder, a private
+# folder of its own there (not one ldconfig reads).
 cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DHYPERCUBE_TESTS=OFF \
-  -DHYPERCUBE_BENCH=OFF >/dev/null
+  -DHYPERCUBE_BENCH=OFF -DCMAKE_INSTALL_PREFIX=/usr "${maintainer[@]}" \
+  -DCMAKE_CXX_FLAGS="$cppflags $cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+  -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" >/dev/null
 cmake --build build/package -j"$jobs"
 rm -f build/package/hypercube_*.deb
 (cd build/package && cpack -G DEB >/dev/null)
 deb=$(ls build/package/hypercube_*.deb)
-lintian --fail-on error --tag-display-limit 0 "$deb"
+# Every lintian warning fails but the first upload's, which closes no bug report.
+lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs \
+  --tag-display-limit 0 "$deb"
+# The menu entry without errors, warnings or hints.
+said=$(desktop-file-validate data/hypercube.desktop 2>&1) || true
+[ -z "$said" ] || { echo "package: desktop-file-validate: $said" >&2; exit 1; }
 echo "package: $deb"
 [ "$check" -eq 1 ] || exit 0
 
@@ -39,4 +59,17 @@ said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$root/usr/bin/hyper
 want="Graphics error: No display found; --headless runs without one"
 [ "$code" -eq 1 ] && [ "$said" = "$want" ] ||
   { echo "package: the installed window module did not start: $said (exit $code)" >&2; exit 1; }
+# Hardened as dpkg-buildflags asks: bound at load time, and fortified calls in both.
+for elf in "$root/usr/bin/hypercube" "$root"/usr/lib/*/hypercube/hypercube-window.so; do
+  # Read whole first: grep -q leaving early would fail the pipe.
+  dynamic=$(readelf -d "$elf")
+  symbols=$(readelf --dyn-syms -W "$elf")
+  grep -q 'BIND_NOW' <<<"$dynamic" || { echo "package: $elf is not bound now" >&2; exit 1; }
+  grep -q '_chk@' <<<"$symbols" || { echo "package: $elf has no fortified calls" >&2; exit 1; }
+done
+for size in 16 22 24 32 48 64 128 256; do
+  icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/hypercube.png"
+  [ "$(identify -format '%wx%h' "$icon" 2>/dev/null)" = "${size}x${size}" ] ||
+    { echo "package: no ${size}x${size} icon" >&2; exit 1; }
+done
 echo "package: unpacked and run: the same picture as the build; the window module found"
