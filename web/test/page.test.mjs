@@ -439,7 +439,7 @@ describe('a layout for every shape of phone', () => {
         } else {
           assert.ok(look.picture.width >= 0.99 * look.width, `picture ${look.picture.width} of ${look.width}`);
         }
-        assert.equal(differences(await readCanvas(page), runNative('1').screen), '');
+        assert.equal(differences(await readPicture(page), runNative('1').screen), '');
       }, device);
     });
   }
@@ -466,7 +466,7 @@ describe('a failed load', () => {
         await retry.tap();
         await page.waitForFunction(() => window.hypercube !== undefined);
         await waitIdle(page);
-        assert.equal(differences(await readCanvas(page), native.screen), '');
+        assert.equal(differences(await readPicture(page), native.screen), '');
       } finally {
         server.fail(file);
         await context.close();
