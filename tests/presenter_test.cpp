@@ -174,9 +174,10 @@ TEST(Presenter, ChangesPaintedEqualAWholePaintAndAreReportedExactly) {
 // within 10 % of 4:3 where any fit, else the sharp picture.
 TEST(Presenter, IntegerModeKeepsFourByThreeOrFallsBackToSharp) {
     const std::pair<int, int> sizes[] = {
-        {266, 200},   {320, 240},   {464, 348},   {500, 375},   {533, 400},  {640, 480},
-        {720, 540},   {800, 600},   {1000, 750},  {1024, 768},  {1280, 720}, {1333, 1000},
-        {1440, 1392}, {1920, 1080}, {1920, 1440}, {2560, 1440}, {3840, 2160}};
+        {266, 200},   {320, 240},   {464, 348},   {500, 375},   {533, 400},   {640, 480},
+        {720, 540},   {800, 600},   {1000, 750},  {1024, 768},  {1280, 720},  {1333, 1000},
+        {1280, 1024}, {1440, 1392}, {1600, 1200}, {1920, 1080}, {1920, 1440}, {2560, 1440},
+        {3000, 2000}, {3840, 2160}, {160, 120}};
     for (const auto& [sw, sh] : {std::pair{640, 200}, std::pair{720, 348}})
         for (const auto& [w, h] : sizes) {
             const PixelRect got = platform::PlacePicture(w, h, sw, sh, Scaling::kInteger);
