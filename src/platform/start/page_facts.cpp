@@ -68,7 +68,7 @@ std::string PageFacts(std::span<const PadKey> pad) {
         first = false;
     }
     json += "],\"defaultAdapter\":" + Quoted(DefaultAdapterName());
-    json += ",\"memory\":{\"min\":1,\"max\":" + std::to_string(Pool::kMaxSize) +
+    json += R"(,"memory":{"min":1,"max":)" + std::to_string(Pool::kMaxSize) +
             ",\"default\":" + std::to_string(kDefaultPoolBytes) + "}";
     json += ",\"palettes\":[";
     for (std::size_t i = 0; i < kPalettes.size(); ++i)
@@ -102,7 +102,7 @@ std::string PageFacts(std::span<const PadKey> pad) {
         json += std::string(i ? "," : "") + Quoted(kScalings[i].name);
     // The host keys by their number in hc_translate_key's answer.
     const auto number = [](HostKey key) { return std::to_string(static_cast<int>(key)); };
-    json += "],\"hostKeys\":{\"fullscreen\":" + number(HostKey::kToggleFullscreen) +
+    json += R"(],"hostKeys":{"fullscreen":)" + number(HostKey::kToggleFullscreen) +
             ",\"screenshot\":" + number(HostKey::kScreenshot) +
             ",\"capture\":" + number(HostKey::kToggleCapture) +
             ",\"palette\":" + number(HostKey::kNextPalette) +
