@@ -427,6 +427,68 @@ TEST_F(WindowHostTest, CtrlF6AndF7CycleThePaletteAndTheScaling) {
     EXPECT_EQ(top(seen[0]), top(seen.back()));
 }
 
+// A drag on the window types the drag table's rotation keys, one per 1/24 of the picture's
+// width; a tap types none; Shift turns against the fourth axis.
+TEST_F(WindowHostTest, ADragTurnsTheFigureByTheDragTable) {
+    WindowHost host{WindowSettings{}};
+    ASSERT_EQ(host.OpenScreen(640, 200), "");
+    const auto screen = Picture();
+    host.Show(screen, platform::ShowReason::kWaiting);
+    ASSERT_NE(HostWindow(), nullptr);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(HostWindow(), &w, &h);
+    const int picture_w = std::min(w, h * 4 / 3);
+    const auto mouse = [](Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+            e.motion.state = SDL_BUTTON_LMASK;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        SDL_PushEvent(&e);
+    };
+    const auto typed = [&] {
+        std::string keys;
+        while (host.KeyReady() == std::optional<bool>(true)) {
+            const auto k = host.WaitKey();
+            if (!k) break;
+            keys += static_cast<char>(k->character);
+        }
+        return keys;
+    };
+    using platform::DragKey;
+    using platform::DragMode;
+    using platform::DragWay;
+    const int step = picture_w / platform::kDragKeysPerWidth;
+    // Three steps right, then two up.
+    mouse(SDL_MOUSEBUTTONDOWN, 100, 100);
+    mouse(SDL_MOUSEMOTION, 100 + 3 * step + step / 2, 100);
+    mouse(SDL_MOUSEMOTION, 100 + 3 * step + step / 2, 100 - 2 * step - step / 2);
+    mouse(SDL_MOUSEBUTTONUP, 100 + 3 * step + step / 2, 100 - 2 * step - step / 2);
+    const std::string right(3, DragKey(DragMode::kSpace, DragWay::kRight));
+    const std::string up(2, DragKey(DragMode::kSpace, DragWay::kUp));
+    EXPECT_EQ(typed(), right + up);
+    // A tap, and a move with no button held, turn nothing.
+    mouse(SDL_MOUSEBUTTONDOWN, 200, 100);
+    mouse(SDL_MOUSEMOTION, 204, 103);
+    mouse(SDL_MOUSEBUTTONUP, 204, 103);
+    mouse(SDL_MOUSEMOTION, 400, 100);
+    EXPECT_EQ(typed(), "");
+    // With Shift, against t.
+    SDL_SetModState(KMOD_LSHIFT);  // held while the press is read
+    mouse(SDL_MOUSEBUTTONDOWN, 300, 100);
+    mouse(SDL_MOUSEMOTION, 300, 100 + step + step / 2);
+    mouse(SDL_MOUSEBUTTONUP, 300, 100 + step + step / 2);
+    const std::string fourth = typed();
+    SDL_SetModState(KMOD_NONE);
+    EXPECT_EQ(fourth, std::string(1, DragKey(DragMode::kFourth, DragWay::kDown)));
+}
+
 TEST(WindowHostNoDisplay, GraphicsErrorWithTheHintAndExitCodeOne) {
     ScopedEnv display{"DISPLAY", nullptr};
     ScopedEnv wayland{"WAYLAND_DISPLAY", nullptr};

@@ -21,6 +21,7 @@
 
 #include "platform/files/file_sink.hpp"
 #include "platform/files/output_file.hpp"
+#include "platform/hosts/drag_keys.hpp"
 #include "platform/hosts/sdl_keys.hpp"
 #include "platform/hosts/window_overlay.hpp"
 #include "platform/hosts/x11_errors.hpp"
@@ -425,6 +426,18 @@ void WindowHost::Handle(const SDL_Event& event) {
             throw ProgramEnd{0};
         case SDL_MOUSEMOTION:
             ShowPointer(true);
+            if (drag_) TypeDrag(drag_->MoveTo(event.motion.x, event.motion.y));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            // A drag on the window turns the figure: plain against z, with Shift against t.
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                const bool fourth = (SDL_GetModState() & KMOD_SHIFT) != 0;
+                drag_.emplace(fourth ? DragMode::kFourth : DragMode::kSpace, PictureWidth(),
+                              event.button.x, event.button.y);
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT) drag_.reset();
             break;
         case SDL_SYSWMEVENT:
             if (!window_gone_ && IsDestroyOf(event, x_window_)) EndGone();
@@ -480,6 +493,21 @@ void WindowHost::Handle(const SDL_Event& event) {
             break;
         default:
             break;
+    }
+}
+
+// The picture's width in the window's own coordinates, which the pointer's are in.
+double WindowHost::PictureWidth() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const double per_pixel = surface_w_ > 0 ? static_cast<double>(w) / surface_w_ : 1.0;
+    return presenter_.picture().w * per_pixel;
+}
+
+void WindowHost::TypeDrag(const std::string& keys) {
+    for (const char c : keys) {
+        if (key_arrived_us_ == 0) key_arrived_us_ = NowUs();
+        keys_.push_back({static_cast<std::uint8_t>(c), 0});
     }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/files/capture.hpp"
+#include "platform/hosts/drag_keys.hpp"
 #include "platform/hosts/host.hpp"
 #include "platform/hosts/presenter.hpp"
 #include "platform/hosts/window_picture.hpp"
@@ -50,6 +51,8 @@ class WindowHost : public Host {
     void Screenshot();
     void ToggleCapture();
     void ToggleFullscreen();
+    double PictureWidth() const;
+    void TypeDrag(const std::string& keys);
     void NextPalette();
     void NextScaling();
     bool IsFullscreen() const;
@@ -118,6 +121,7 @@ class WindowHost : public Host {
 
     std::deque<KeyPress> keys_;  // typed ahead, in order, until the program reads them
     bool drop_text_ = false;
+    std::optional<DragTurn> drag_;    // from a press of the left button to its release
     const Screen* screen_ = nullptr;  // the picture last shown
     std::uint64_t shown_version_ = 0;
     bool shown_any_ = false;
