@@ -50,6 +50,13 @@ mergeInto(LibraryManager.library, {
       if (document.activeElement && document.activeElement.blur) document.activeElement.blur();
       if ((value || null) === new URLSearchParams(window.location.search).get(name)) return;
       var search = Choices.withChoice(window.location.search, name, value);
+      // A value the program would refuse is neither kept nor used: the choice stays as it was.
+      var error = Choices.queryError(Choices.withChoice('', name, value));
+      if (error) {
+        Page.setStatus('Not changed: ' + error);
+        Choices.showChoices();
+        return;
+      }
       // A changed machine restarts the program: asked first while it runs.
       var machine = name !== 'palette';
       if (machine && HC.state !== 'ended' &&
@@ -70,6 +77,15 @@ mergeInto(LibraryManager.library, {
         _free(text);
         if (rgb >= 0) HC.setPhosphor([rgb >> 16, (rgb >> 8) & 255, rgb & 255]);
       }
+    },
+
+    queryError: function(search) {
+      var size = lengthBytesUTF8(search) + 1;
+      var text = _malloc(size);
+      stringToUTF8(search, text, size);
+      var error = UTF8ToString(_hc_query_error(text));
+      _free(text);
+      return error;
     },
 
     // The controls show the choices of the query string.

@@ -410,6 +410,26 @@ describe('links', () => {
   });
 });
 
+test('a bad memory value is refused in place: neither used, nor kept, nor in the address bar', async () => {
+  await withPage('', '1', async (page) => {
+    await waitIdle(page);
+    // Every restart asked about is agreed to: only the check can keep the bad value out.
+    page.on('dialog', (dialog) => dialog.accept());
+    await page.fill('#choice-memory', '9999999');
+    await page.press('#choice-memory', 'Enter');
+    await page.waitForFunction(() => /Not changed: memory:/.test(document.getElementById('status').textContent));
+    assert.equal(await page.evaluate(() => localStorage.getItem('hypercube.choices')), null);
+    assert.equal(await page.evaluate(() => new URLSearchParams(location.search).get('memory')), null);
+    assert.equal(await page.evaluate(() => document.getElementById('choice-memory').value), '');
+    assert.equal(await page.evaluate(() => window.hypercube.runs), 1);
+    // A good one is taken and kept.
+    await page.fill('#choice-memory', '300000');
+    await page.press('#choice-memory', 'Enter');
+    await page.waitForFunction(() => window.hypercube.runs === 2);
+    assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('hypercube.choices'))).memory, '300000');
+  });
+});
+
 describe('a layout for every shape of phone', () => {
   for (const name of ['Pixel 7', 'Pixel 7 landscape', 'iPhone 13', 'iPhone 13 landscape', 'iPhone SE']) {
     test(`${name}: the picture large, nothing sideways, every control a finger's size`, async () => {

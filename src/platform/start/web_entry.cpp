@@ -58,6 +58,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* hc_link_query(const char* search, co
     return link_query.c_str();
 }
 
+// What is wrong with a query string, by the same checks as a start; "" when nothing is. For a
+// choice the page is about to make and keep: a bad value is never stored.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* hc_query_error(const char* search) {
+    static std::string error;
+    const auto parsed = platform::ParsePageQuery(search);
+    const auto* message = std::get_if<std::string>(&parsed);
+    error = message != nullptr ? *message : std::string();
+    return error.c_str();
+}
+
 // The page's facts (page_facts.hpp) as JSON, for its script to build its controls from.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* hc_facts() { return facts.c_str(); }
 
