@@ -764,6 +764,10 @@ test('the page\'s GIF is the native --gif byte for byte, its PNG the native --sc
       return found.join(' ');
     };
     assert.equal(delays(bytes), delays(native.gifBytes), 'the frames\' delays');
+    const pictures = decodeGif(bytes);
+    const differing = pictures.map((p, i) => differences(p, native.gif[i])).map((d, i) => d && `frame ${i}: ${d}`)
+      .filter(Boolean);
+    assert.deepEqual(differing, [], 'the GIF\'s pictures');
     assert.ok(bytes.equals(native.gifBytes), 'the GIF\'s bytes');
   } finally {
     await session.context.close();
