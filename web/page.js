@@ -222,7 +222,9 @@ mergeInto(LibraryManager.library, {
         var cap = document.createElement('b');
         cap.textContent = key.cap;
         var label = document.createElement('small');
-        label.textContent = key.label;
+        // Drawn by CSS, not text: the button's name says it after the key ("1: turn x-y"),
+        // and the key alone is then the visible text a spoken command names.
+        label.dataset.label = key.label;
         button.append(cap, label);
         pad.append(button);
       });

@@ -430,6 +430,23 @@ test('a bad memory value is refused in place: neither used, nor kept, nor in the
   });
 });
 
+describe('axe finds nothing to fix, best practices included', () => {
+  const axe = fs.readFileSync(new URL('../node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
+  const shapes = [['a desktop', desktop, ''], ['a phone', phone, ''], ['a phone waiting for Enter', phone, '?adapter=none'],
+    ['a phone on its side', (({ defaultBrowserType, ...d }) => d)(devices['Pixel 7 landscape']), '']];
+  for (const [name, device, query] of shapes) {
+    test(`on ${name}`, async () => {
+      await withPage(query, '12', async (page) => {
+        await page.addScriptTag({ content: axe });
+        const violations = await page.evaluate(async () => (await window.axe.run(document, {
+          runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'] },
+        })).violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+        assert.deepEqual(violations, []);
+      }, device);
+    });
+  }
+});
+
 describe('a layout for every shape of phone', () => {
   for (const name of ['Pixel 7', 'Pixel 7 landscape', 'iPhone 13', 'iPhone 13 landscape', 'iPhone SE']) {
     test(`${name}: the picture large, nothing sideways, every control a finger's size`, async () => {
@@ -687,7 +704,8 @@ test('the controls show the program\'s own choices, limits and keys', async () =
         memory: [memory.min, memory.max, memory.placeholder].map(Number),
         // The console's Enter is the page's own, not the program's.
         pad: [...document.querySelectorAll('#pad button:not(.line-key)')].map((b) => ({
-          key: b.dataset.key, cap: b.querySelector('b').textContent, label: b.querySelector('small').textContent,
+          key: b.dataset.key, cap: b.querySelector('b').textContent,
+          label: getComputedStyle(b.querySelector('small'), '::after').content.replace(/^"|"$/g, ''),
           name: b.getAttribute('aria-label'), repeat: b.hasAttribute('data-repeat'),
         })),
         fps: document.querySelector('[data-fact="playbackFps"]').textContent,
