@@ -489,6 +489,26 @@ TEST_F(WindowHostTest, ADragTurnsTheFigureByTheDragTable) {
     EXPECT_EQ(fourth, std::string(1, DragKey(DragMode::kFourth, DragWay::kDown)));
 }
 
+// The sound device is kept, paused, between tones and closed a few seconds after the last
+// (with it SDL's audio thread); the next tone opens it again. SDL numbers the first device
+// opened this way 2.
+TEST_F(WindowHostTest, TheSoundDeviceClosesAfterTheLastTone) {
+    WindowHost host{WindowSettings{}};
+    ASSERT_EQ(host.OpenScreen(640, 200), "");
+    constexpr SDL_AudioDeviceID kFirst = 2;
+    EXPECT_EQ(SDL_GetAudioDeviceStatus(kFirst), SDL_AUDIO_STOPPED);  // none before a tone
+    host.ToneOn(440);
+    EXPECT_EQ(SDL_GetAudioDeviceStatus(kFirst), SDL_AUDIO_PLAYING);
+    host.ToneOff();
+    host.Wait(1000);
+    EXPECT_EQ(SDL_GetAudioDeviceStatus(kFirst), SDL_AUDIO_PAUSED);  // kept for the next tone
+    host.Wait(2500);
+    EXPECT_EQ(SDL_GetAudioDeviceStatus(kFirst), SDL_AUDIO_STOPPED);  // closed
+    host.ToneOn(880);
+    EXPECT_EQ(SDL_GetAudioDeviceStatus(kFirst), SDL_AUDIO_PLAYING);
+    host.ToneOff();
+}
+
 TEST(WindowHostNoDisplay, GraphicsErrorWithTheHintAndExitCodeOne) {
     ScopedEnv display{"DISPLAY", nullptr};
     ScopedEnv wayland{"WAYLAND_DISPLAY", nullptr};

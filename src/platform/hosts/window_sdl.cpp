@@ -523,7 +523,7 @@ void WindowHost::WaitUntil(std::int64_t deadline_us) {
         const std::int64_t left = deadline_us - NowUs();
         if (left <= 0) return;
         int ms = static_cast<int>(std::min<std::int64_t>((left + 999) / 1000, 1 << 30));
-        ms = std::min(ms, TimerWaitMs());
+        if (const int timer = TimerWaitMs(); timer != kNoTimer) ms = std::min(ms, timer);
         if (window_ == nullptr) {
             std::this_thread::sleep_for(std::chrono::microseconds(left));
             continue;
