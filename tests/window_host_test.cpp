@@ -509,6 +509,24 @@ TEST_F(WindowHostTest, TheSoundDeviceClosesAfterTheLastTone) {
     host.ToneOff();
 }
 
+// The pointer shows while it moves and hides after 2 s at rest.
+TEST_F(WindowHostTest, ThePointerHidesAtRest) {
+    WindowHost host{WindowSettings{}};
+    ASSERT_EQ(host.OpenScreen(640, 200), "");
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = 50;
+    e.motion.y = 50;
+    SDL_PushEvent(&e);
+    host.Wait(500);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    host.Wait(2000);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    SDL_PushEvent(&e);
+    host.Wait(100);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
 TEST(WindowHostNoDisplay, GraphicsErrorWithTheHintAndExitCodeOne) {
     ScopedEnv display{"DISPLAY", nullptr};
     ScopedEnv wayland{"WAYLAND_DISPLAY", nullptr};
