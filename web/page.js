@@ -317,6 +317,7 @@ mergeInto(LibraryManager.library, {
         if (button) button.addEventListener('click', action);
       };
       on('fullscreen', Page.toggleFullscreen);
+      on('leave-fullscreen', Page.toggleFullscreen);
       on('screenshot', PageCapture.screenshot);
       on('again', HC.restart);
       on('copy-link', Choices.copyLink);
@@ -341,13 +342,16 @@ mergeInto(LibraryManager.library, {
       }
     },
 
+    // Full screen is the picture alone where a keyboard types; on a touch screen the whole
+    // app, pad and all, with a button to leave it on the picture.
     toggleFullscreen: function() {
-      var monitor = Page.element('monitor');
-      if (!monitor || !monitor.requestFullscreen) return;
+      var touch = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+      var target = Page.element(touch ? 'page' : 'monitor');
+      if (!target || !target.requestFullscreen) return;
       if (document.fullscreenElement) {
         document.exitFullscreen().catch(function() {});
       } else {
-        monitor.requestFullscreen().catch(function() {});
+        target.requestFullscreen().catch(function() {});
       }
     },
 

@@ -430,6 +430,26 @@ test('a bad memory value is refused in place: neither used, nor kept, nor in the
   });
 });
 
+test('full screen on a phone is the whole app: picture, a working pad and a button to leave', async () => {
+  const native = runNative('12q');
+  await withPage('', '', async (page) => {
+    await waitIdle(page);
+    await page.getByRole('button', { name: 'Full screen' }).tap();
+    await page.waitForFunction(() => document.fullscreenElement?.id === 'page');
+    for (const key of ['1: turn x-y', '2: turn x-z', 'Q: turn y-x']) {
+      await page.getByRole('button', { name: key, exact: true }).tap();
+    }
+    await waitIdle(page);
+    assert.equal(differences(await readPicture(page), native.screen), '');
+    const leave = page.getByRole('button', { name: 'Leave full screen' });
+    const box = await leave.boundingBox();
+    const view = page.viewportSize();
+    assert.ok(box.width >= 44 && box.height >= 44 && box.y >= 0 && box.y + box.height <= view.height, JSON.stringify(box));
+    await leave.tap();
+    await page.waitForFunction(() => document.fullscreenElement === null);
+  }, phone);
+});
+
 describe('axe finds nothing to fix, best practices included', () => {
   const axe = fs.readFileSync(new URL('../node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
   const shapes = [['a desktop', desktop, ''], ['a phone', phone, ''], ['a phone waiting for Enter', phone, '?adapter=none'],
