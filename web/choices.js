@@ -11,7 +11,7 @@ mergeInto(LibraryManager.library, {
     searchString: function() {
       if (!window.location.search) {
         var stored = Choices.storedChoices(), query = new URLSearchParams();
-        ['adapter', 'memory', 'palette'].forEach(function(name) {
+        HC.facts().choices.forEach(function(name) {
           if (typeof stored[name] === 'string' && stored[name]) query.set(name, stored[name]);
         });
         var given = query.toString();

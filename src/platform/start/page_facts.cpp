@@ -68,6 +68,11 @@ std::string PageFacts(std::span<const PadKey> pad) {
         first = false;
     }
     json += "],\"defaultAdapter\":" + Quoted(DefaultAdapterName());
+    // The choices a visit remembers: every name of the query but the keys, the last.
+    json += ",\"choices\":[";
+    for (std::size_t i = 0; i + 1 < kPageChoices.size(); ++i)
+        json += std::string(i ? "," : "") + Quoted(kPageChoices[i]);
+    json += "]";
     json += R"(,"memory":{"min":1,"max":)" + std::to_string(Pool::kMaxSize) +
             ",\"default\":" + std::to_string(kDefaultPoolBytes) + "}";
     json += ",\"palettes\":[";

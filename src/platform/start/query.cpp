@@ -12,7 +12,7 @@
 namespace platform {
 namespace {
 
-constexpr std::array kChoices{"adapter", "memory", "palette", "keys"};
+constexpr const auto& kChoices = kPageChoices;
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';

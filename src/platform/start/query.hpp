@@ -2,6 +2,7 @@
 // The web page's choices, read from its query string ("?adapter=hercules&keys=12w"): the
 // command line's options under their bare names, checked by the same rules and refused with
 // the same messages. Plain C++, so the native tests and the fuzzer check it too.
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,10 @@
 #include "platform/pc/palette.hpp"
 
 namespace platform {
+
+// The names the query takes, in a link's order: the choices a page remembers, then the keys.
+inline constexpr std::array<std::string_view, 4> kPageChoices{"adapter", "memory", "palette",
+                                                              "keys"};
 
 struct PageChoices {
     MachineConfig machine;
