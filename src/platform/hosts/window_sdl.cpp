@@ -219,7 +219,6 @@ void WindowHost::SaveState() {
     const WindowState state{{windowed_.x, windowed_.y, windowed_.w, windowed_.h}, IsFullscreen()};
     if (remembered_ && *remembered_ == state) return;
     // The folders only the user may enter, as the base directory rules ask.
-    std::error_code ec;
     const std::filesystem::path folder = std::filesystem::path(state_file_).parent_path();
     for (std::filesystem::path p; const auto& part : folder) {
         p /= part;
@@ -409,7 +408,7 @@ void WindowHost::LostConnection(void* self) { static_cast<WindowHost*>(self)->En
 void WindowHost::EndLost() {
     // Nothing of SDL or X from here: every call would find the connection gone again.
     Report("the connection to the X server was lost");
-    static const Screen kNone;
+    static const Screen kNone{};
     const std::string errors = SaveOutputs(screen_ != nullptr ? *screen_ : kNone);
     std::istringstream lines(errors);
     for (std::string line; std::getline(lines, line);) Report(line);
