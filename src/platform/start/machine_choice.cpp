@@ -62,7 +62,8 @@ std::variant<std::int32_t, std::string> PoolSizeFromText(const std::string& text
         return static_cast<std::int32_t>(*value);
     if (std::get<DecimalError>(bytes) == DecimalError::kNotANumber)
         return "\"" + text + "\" is not a whole number of bytes";
-    return "\"" + text + "\" is out of range: the pool holds 1 to 655360 bytes";
+    return "\"" + text + "\" is out of range: the pool holds 1 to " +
+           std::to_string(Pool::kMaxSize) + " bytes";
 }
 
 }  // namespace platform

@@ -69,8 +69,8 @@ WindowSettings WindowSettingsOf(const Options& options) {
     settings.state_file = WindowStatePath();
     settings.keys = options.keys.value_or(std::vector<KeyPress>{});
     settings.scale = options.scale;
-    if (options.scaling == "nearest") settings.scaling = Scaling::kNearest;
-    if (options.scaling == "integer") settings.scaling = Scaling::kInteger;
+    // The options have checked the names.
+    if (const Scaling* scaling = ScalingByName(options.scaling)) settings.scaling = *scaling;
     settings.capture_shown = options.capture == "shown";
     settings.capture_dir = options.capture_dir;
     settings.fullscreen = options.fullscreen;

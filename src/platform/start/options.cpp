@@ -17,6 +17,7 @@
 
 #include "platform/files/capture.hpp"
 #include "platform/files/output_file.hpp"
+#include "platform/hosts/presenter.hpp"
 #include "platform/pc/palette.hpp"
 #include "platform/start/decimal.hpp"
 #include "platform/start/keyscript.hpp"
@@ -127,11 +128,13 @@ void AddWindowOptions(CLI::App& app, Options& o) {
     app.add_option("--scale", o.scale, "Window size as a multiple of the screen height, 1 to 16")
         ->type_name("N")
         ->transform(Decimal(1, 16));
+    std::vector<std::string> scalings;
+    for (const ScalingName& s : kScalings) scalings.emplace_back(s.name);
     app.add_option("--scaling", o.scaling,
                    "Window picture: sharp (default; square pixels, even columns at every size), "
                    "nearest, or integer (whole multiples only, letterboxed)")
         ->type_name("FILTER")
-        ->check(CLI::IsMember({"sharp", "nearest", "integer"}));
+        ->check(CLI::IsMember(scalings));
     app.add_flag("--fullscreen", o.fullscreen, "Start in full screen (Alt+Enter toggles)");
     std::vector<std::string> palettes;
     palettes.reserve(kPalettes.size());
@@ -396,8 +399,8 @@ void AddCommandLineOptions(CLI::App& app, Options& o, CommandLineText& text) {
                    "Display adapter fitted: " + AdapterNames(true) + ", or a driver number")
         ->type_name("NAME");
     app.add_option("--memory", text.memory,
-                   "Bytes of memory left to the program, 1 to 655360 (default " +
-                       std::to_string(kDefaultPoolBytes) + ")")
+                   "Bytes of memory left to the program, 1 to " + std::to_string(Pool::kMaxSize) +
+                       " (default " + std::to_string(kDefaultPoolBytes) + ")")
         ->type_name("BYTES");
     auto* keys_opt =
         app.add_option("--keys", text.keys,

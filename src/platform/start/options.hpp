@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/hosts/host.hpp"
+#include "platform/hosts/presenter.hpp"
 #include "platform/pc/machine.hpp"
 #include "platform/pc/palette.hpp"
 #include "platform/start/keyscript.hpp"
@@ -25,9 +26,9 @@ struct Options {
     int scale = 0;                              // window size; 0 picks one that fits
     bool fullscreen = false;
     std::string palette{kPalettes.front().name};
-    std::string scaling = "sharp";  // sharp, nearest or integer
-    std::string capture = "raw";    // raw or shown: what the window's screenshots record
-    std::string capture_dir;        // where the window's host keys save; empty: the current one
+    std::string scaling{kScalings[0].name};  // a name of kScalings
+    std::string capture = "raw";             // raw or shown: what the window's screenshots record
+    std::string capture_dir;  // where the window's host keys save; empty: the current one
     int playback_fps = kDefaultPlaybackFps;
 };
 
