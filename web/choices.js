@@ -6,6 +6,9 @@ mergeInto(LibraryManager.library, {
   $Choices__deps: ['$HC', '$Page'],
   $Choices: {
     made: false,  // the controls are filled from the program's facts once
+    // The run was started from the choices kept by an earlier visit, none changed since: a
+    // failed start then offers to forget them.
+    fromStore: false,
     // The search string the program reads: a visit with no choices of its own takes those
     // made last time.
     searchString: function() {
@@ -16,6 +19,7 @@ mergeInto(LibraryManager.library, {
         });
         var given = query.toString();
         if (given) history.replaceState(null, '', window.location.pathname + '?' + given);
+        Choices.fromStore = !!given;
       }
       Choices.showChoices();
       return window.location.search;
@@ -29,6 +33,15 @@ mergeInto(LibraryManager.library, {
       } catch (error) {
         return {};
       }
+    },
+
+    // Forgets the kept choices and starts afresh with the program's defaults.
+    reset: function() {
+      try { localStorage.removeItem('hypercube.choices'); } catch (error) { /* private mode */ }
+      history.replaceState(null, '', window.location.pathname);
+      Choices.fromStore = false;
+      Choices.showChoices();
+      HC.restart();
     },
 
     // The query string with one choice set (or taken out when `value` is empty); the other
@@ -65,6 +78,7 @@ mergeInto(LibraryManager.library, {
         return;
       }
       history.replaceState(null, '', window.location.pathname + search);
+      Choices.fromStore = false;
       var stored = Choices.storedChoices();
       if (value === '' || value === null) delete stored[name]; else stored[name] = value;
       try { localStorage.setItem('hypercube.choices', JSON.stringify(stored)); } catch (error) { /* private mode */ }

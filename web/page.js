@@ -41,6 +41,7 @@ mergeInto(LibraryManager.library, {
       Page.consoleText = '';
       Page.renderConsole();
       Page.element('page').classList.remove('ended');
+      Page.element('reset-choices').hidden = true;
       Page.setStatus('Running. ' + HC.facts().hint + '.');
     },
 
@@ -68,11 +69,17 @@ mergeInto(LibraryManager.library, {
     },
 
     ended: function(code) {
-      Page.setStatus('The program has ended with exit code ' + code + '.');
       var page = Page.element('page');
       if (page) page.classList.add('ended');
-      var again = Page.element('again');
-      if (again) again.focus();
+      // A start that fails from the choices an earlier visit kept fails on every plain visit:
+      // the way out is offered, not left to the user to find.
+      var resettable = code !== 0 && Choices.fromStore;
+      Page.setStatus('The program has ended with exit code ' + code + '.' +
+                     (resettable ? ' It started with the choices kept from an earlier visit.' : ''));
+      var reset = Page.element('reset-choices');
+      if (reset) reset.hidden = !resettable;
+      var first = resettable ? reset : Page.element('again');
+      if (first) first.focus();
     },
 
     consoleText: '',
@@ -320,6 +327,7 @@ mergeInto(LibraryManager.library, {
       on('leave-fullscreen', Page.toggleFullscreen);
       on('screenshot', PageCapture.screenshot);
       on('again', HC.restart);
+      on('reset-choices', Choices.reset);
       on('copy-link', Choices.copyLink);
       on('capture', PageCapture.toggle);
       var palette = Page.element('choice-palette');

@@ -430,6 +430,35 @@ test('a bad memory value is refused in place: neither used, nor kept, nor in the
   });
 });
 
+test('a start that fails from the kept choices offers to reset them, and the reset runs', async () => {
+  const failed = runNative('', ['--memory', '1']);
+  assert.notEqual(failed.code, 0);
+  const native = runNative('1');
+  await withPage('', '', async (page) => {
+    await waitIdle(page);
+    // A plain visit with a memory kept that the program cannot start with.
+    await page.evaluate(() => localStorage.setItem('hypercube.choices', JSON.stringify({ memory: '1' })));
+    await page.goto(new URL(page.url()).origin + '/');
+    await waitEnded(page);
+    assert.equal(await page.evaluate(() => window.hypercube.exitCode), failed.code);
+    const reset = page.getByRole('button', { name: 'Reset choices' });
+    assert.ok(await reset.isVisible());
+    await reset.click();
+    await waitIdle(page);
+    assert.equal(await page.evaluate(() => localStorage.getItem('hypercube.choices')), null);
+    assert.equal(await page.evaluate(() => location.search), '');
+    assert.ok(!(await reset.isVisible()));
+    await typeScript(page, '1');
+    await waitIdle(page);
+    assert.equal(differences(await readPicture(page), native.screen), '');
+  });
+  // The same failure asked for in the address bar is the user's own: nothing to reset.
+  await withPage('?memory=1', '', async (page) => {
+    await waitEnded(page);
+    assert.ok(!(await page.getByRole('button', { name: 'Reset choices' }).isVisible()));
+  });
+});
+
 test('full screen on a phone is the whole app: picture, a working pad and a button to leave', async () => {
   const native = runNative('12q');
   await withPage('', '', async (page) => {
