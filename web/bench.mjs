@@ -2,7 +2,8 @@
 // - a rotation key on the page against the same key natively (headless, the same keys);
 // - a play back of 200 frames at 30 a second against its 6.67 s;
 // - the first picture after the page is opened, and the page's size over the wire.
-// Usage: node bench.mjs [KEYS] (default 2000), with HYPERCUBE_NATIVE and HYPERCUBE_SITE as for
+// Usage: node bench.mjs [KEYS] [random] (default 2000 keys in runs of one; random: any key
+// after any other), with HYPERCUBE_NATIVE and HYPERCUBE_SITE as for
 // the test. Prints one line per figure and exits 1 when a figure is over its limit.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -12,11 +13,21 @@ import path from 'node:path';
 import { launchBrowser, nativeBinary, openPage, siteDir, startServer, waitIdle } from './test/support.mjs';
 
 const count = Number(process.argv[2] || 2000);
-// Runs of one rotation key, as when a key is held, a whole turn each so the cube comes back.
 const planes = '123456qwerty';
 let keys = '';
-while (keys.length < count) keys += planes[(keys.length / 48) % planes.length | 0].repeat(48);
-keys = keys.slice(0, count);
+if (process.argv[3] === 'random') {
+  // Any rotation key after any other, as a user exploring gives them: every key moves every
+  // edge. Seeded, so each run types the same keys.
+  let seed = 12345;
+  while (keys.length < count) {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    keys += planes[seed % planes.length];
+  }
+} else {
+  // Runs of one rotation key, as when a key is held, a whole turn each so the cube comes back.
+  while (keys.length < count) keys += planes[(keys.length / 48) % planes.length | 0].repeat(48);
+  keys = keys.slice(0, count);
+}
 
 const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
 
