@@ -35,8 +35,57 @@ mergeInto(LibraryManager.library, {
       }
     },
 
+    // The address bar follows the view: the keys the program has taken replace the query's
+    // `keys` (the other parts as written), so a reload shows what is shown now. Replaced at
+    // most every 200 ms, and once more when the page goes, as a browser limits replaceState.
+    following: null,
+    follow: function() {
+      if (Choices.following) return;
+      var run = HC.runs;
+      Choices.following = setTimeout(function() {
+        Choices.following = null;
+        if (run === HC.runs && !HC.restartPending) Choices.followNow();
+      }, 200);
+    },
+    flush: function() {
+      if (!Choices.following) return;
+      clearTimeout(Choices.following);
+      Choices.following = null;
+      if (!HC.restartPending) Choices.followNow();
+    },
+    followNow: function() {
+      var link = Choices.link();
+      if (link.length > HC.facts().longestLink) return;
+      var keys = link.slice(link.indexOf('?') + 1).split('&').filter(function(part) {
+        return part.split('=')[0] === 'keys';
+      })[0];
+      var parts = window.location.search.replace(/^\?/, '').split('&').filter(Boolean);
+      var at = parts.findIndex(function(part) { return part.split('=')[0] === 'keys'; });
+      if (at < 0) {
+        if (keys) parts.push(keys);
+      } else if (keys) {
+        parts[at] = keys;
+      } else {
+        parts.splice(at, 1);
+      }
+      var search = parts.length ? '?' + parts.join('&') : '';
+      if (search !== window.location.search)
+        history.replaceState(null, '', window.location.pathname + search);
+    },
+
+    // Run again starts afresh: none of the last run's keys.
+    runAgain: function() {
+      clearTimeout(Choices.following);
+      Choices.following = null;
+      history.replaceState(null, '', window.location.pathname +
+                           Choices.withChoice(window.location.search, 'keys', ''));
+      HC.restart();
+    },
+
     // Forgets the kept choices and starts afresh with the program's defaults.
     reset: function() {
+      clearTimeout(Choices.following);
+      Choices.following = null;
       try { localStorage.removeItem('hypercube.choices'); } catch (error) { /* private mode */ }
       history.replaceState(null, '', window.location.pathname);
       Choices.fromStore = false;
@@ -62,6 +111,7 @@ mergeInto(LibraryManager.library, {
       // The keys go back to the program once a choice is made.
       if (document.activeElement && document.activeElement.blur) document.activeElement.blur();
       if ((value || null) === new URLSearchParams(window.location.search).get(name)) return;
+      Choices.flush();
       var search = Choices.withChoice(window.location.search, name, value);
       // A value the program would refuse is neither kept nor used: the choice stays as it was.
       var error = Choices.queryError(Choices.withChoice('', name, value));

@@ -10,6 +10,7 @@ mergeInto(LibraryManager.library, {
     start: function() {
       window.addEventListener('keydown', Page.onKeyDown);
       window.addEventListener('pointerdown', Page.unlockAudio);
+      window.addEventListener('pagehide', Choices.flush);
       Page.setupPad();
       Page.setupBar();
       window.hypercube = {
@@ -326,7 +327,7 @@ mergeInto(LibraryManager.library, {
       on('fullscreen', Page.toggleFullscreen);
       on('leave-fullscreen', Page.toggleFullscreen);
       on('screenshot', PageCapture.screenshot);
-      on('again', HC.restart);
+      on('again', Choices.runAgain);
       on('reset-choices', Choices.reset);
       on('copy-link', Choices.copyLink);
       on('capture', PageCapture.toggle);

@@ -430,6 +430,27 @@ test('a bad memory value is refused in place: neither used, nor kept, nor in the
   });
 });
 
+test('the address bar follows the view: a reload shows the picture it showed', async () => {
+  const keys = '12w<Right>x34Xz5';
+  const native = runNative(keys);
+  await withPage('?palette=green', '', async (page) => {
+    await waitIdle(page);
+    await typeScript(page, keys);
+    await waitIdle(page);
+    const before = await readPicture(page, [0x33, 0xff, 0x33]);
+    assert.equal(differences(before, native.screen), '');
+    await page.waitForFunction(() => new URLSearchParams(location.search).has('keys'), null, { timeout: patience });
+    const search = await page.evaluate(() => location.search);
+    assert.ok(search.startsWith('?palette=green&keys='), search);
+    const length = await page.evaluate(() => history.length);
+    await page.reload();
+    await waitIdle(page);
+    assert.equal(differences(await readPicture(page, [0x33, 0xff, 0x33]), before), '');
+    assert.equal(await page.evaluate(() => location.search), search);
+    assert.equal(await page.evaluate(() => history.length), length, 'a key pushed a history entry');
+  });
+});
+
 test('a start that fails from the kept choices offers to reset them, and the reset runs', async () => {
   const failed = runNative('', ['--memory', '1']);
   assert.notEqual(failed.code, 0);
@@ -933,8 +954,10 @@ describe('the control bar', () => {
 
   test('a colour applies in place; a machine choice restarts after asking; both are kept', async () => {
     const turned = runNative('12');
+    // A new machine types the keys the address bar holds, which follow the view.
     const hercules = runNative('', ['--adapter', 'hercules']);
-    const small = runNative('x12345678', ['--adapter', 'hercules', '--memory', '20000']);
+    const herculesTurned = runNative('12', ['--adapter', 'hercules']);
+    const small = runNative('12x12345678', ['--adapter', 'hercules', '--memory', '20000']);
     await withPage('', '12', async (page) => {
       await waitIdle(page);
       await page.selectOption('#choice-palette', 'amber');
@@ -954,7 +977,7 @@ describe('the control bar', () => {
       await page.waitForFunction(() => window.hypercube.runs === 2);
       await waitIdle(page);
       assert.equal(await query(page, 'adapter'), 'hercules');
-      assert.equal(differences(await readPicture(page, [0xff, 0xb0, 0x00]), hercules.screen), '');
+      assert.equal(differences(await readPicture(page, [0xff, 0xb0, 0x00]), herculesTurned.screen), '');
 
       page.once('dialog', (dialog) => dialog.accept());
       await page.fill('#choice-memory', '20000');

@@ -252,7 +252,7 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  hc_wait_key__deps: ['$HC', '$Page'],
+  hc_wait_key__deps: ['$HC', '$Page', '$Choices'],
   hc_wait_key: function(console) {
     Page.readingLine(!!console);
     if (HC.awake() && !HC.restartPending && !HC.queue.length) HC.settle();
@@ -264,7 +264,10 @@ mergeInto(LibraryManager.library, {
       // A key the console line ignores (no character) is left out of a link's keys, where
       // it would come back as two.
       var take = function(key) {
-        if (key >= 0 && (!console || (key & 0xff))) HC.typed.push(key);
+        if (key >= 0 && (!console || (key & 0xff))) {
+          HC.typed.push(key);
+          Choices.follow();
+        }
         wakeUp(key);
       };
       if (HC.queue.length) {
