@@ -129,6 +129,7 @@ void AddWindowOptions(CLI::App& app, Options& o) {
         ->type_name("N")
         ->transform(Decimal(1, 16));
     std::vector<std::string> scalings;
+    scalings.reserve(kScalings.size());
     for (const ScalingName& s : kScalings) scalings.emplace_back(s.name);
     app.add_option("--scaling", o.scaling,
                    "Window picture: sharp (default; square pixels, even columns at every size), "
