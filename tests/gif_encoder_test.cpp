@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gif_memory.hpp"
 #include "platform/files/byte_sink.hpp"
 #include "platform/files/gif.hpp"
 
@@ -153,25 +154,11 @@ Decoded StrictGif(const std::vector<std::uint8_t>& file, int w, int h) {
     return fail("no trailer");
 }
 
-struct Memory {
-    const std::vector<std::uint8_t>* bytes;
-    std::size_t at = 0;
-};
-
-int ReadMemory(GifFileType* gif, GifByteType* out, int length) {
-    auto* in = static_cast<Memory*>(gif->UserData);
-    const std::size_t n =
-        std::min<std::size_t>(static_cast<std::size_t>(length), in->bytes->size() - in->at);
-    std::memcpy(out, in->bytes->data() + in->at, n);
-    in->at += n;
-    return static_cast<int>(n);
-}
-
 // giflib's pixels of the only frame, or why it refused the file.
 std::string GiflibPixels(const std::vector<std::uint8_t>& file, std::vector<std::uint8_t>& pixels) {
-    Memory in{&file};
+    testing_support::GifMemory in{&file};
     int error = 0;
-    GifFileType* gif = DGifOpen(&in, ReadMemory, &error);
+    GifFileType* gif = DGifOpen(&in, testing_support::ReadGifMemory, &error);
     if (gif == nullptr) return "giflib cannot open it";
     std::string why;
     if (DGifSlurp(gif) != GIF_OK) {

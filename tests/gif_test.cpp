@@ -11,6 +11,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "gif_memory.hpp"
 #include "harness.hpp"
 #include "platform/files/capture.hpp"
 #include "platform/files/file_sink.hpp"
@@ -28,25 +29,11 @@ struct Frame {
     int delay_cs = 0;
 };
 
-struct Input {
-    const std::vector<std::uint8_t>* bytes;
-    std::size_t at = 0;
-};
-
-int Read(GifFileType* gif, GifByteType* out, int length) {
-    auto* in = static_cast<Input*>(gif->UserData);
-    const std::size_t n =
-        std::min<std::size_t>(static_cast<std::size_t>(length), in->bytes->size() - in->at);
-    std::memcpy(out, in->bytes->data() + in->at, n);
-    in->at += n;
-    return static_cast<int>(n);
-}
-
 // Decodes and composes every frame over the ones before, as a viewer does.
 std::vector<Frame> Decode(const std::vector<std::uint8_t>& bytes) {
-    Input in{&bytes};
+    testing_support::GifMemory in{&bytes};
     int error = 0;
-    GifFileType* gif = DGifOpen(&in, Read, &error);
+    GifFileType* gif = DGifOpen(&in, testing_support::ReadGifMemory, &error);
     if (gif == nullptr || DGifSlurp(gif) != GIF_OK) {
         ADD_FAILURE() << "not a GIF giflib can read";
         if (gif != nullptr) DGifCloseFile(gif, &error);
