@@ -431,13 +431,13 @@ constexpr std::int32_t kRoomyPool = 1500000;  // more than a PC has: the store f
 
 TEST(FullStore, The299thCaptureEndsTheRecordingWithABeepAfterTheRedraw) {
     {
-        Machine m(Fitted("cga", kRoomyPool), "X" + std::string(298, '1'));
+        Machine m(Fitted("cga", kRoomyPool), std::string("X").append(298, '1'));
         RunKeyLoop(m);
         EXPECT_TRUE(Recording);
         EXPECT_EQ(FrameCount, 299);
         EXPECT_TRUE(Beeped(m.host().trace(), 0));
     }
-    Machine m(Fitted("cga", kRoomyPool), "X" + std::string(299, '1'));
+    Machine m(Fitted("cga", kRoomyPool), std::string("X").append(299, '1'));
     Watch watch(m);
     RunKeyLoop(m);
     EXPECT_TRUE(Beeped(m.host().trace(), 1));

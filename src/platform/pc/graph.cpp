@@ -157,8 +157,10 @@ void bar3d(int x1, int y1, int x2, int y2, int depth, bool top) {
     (void)depth;
     (void)top;
     // Every pattern fills solid: the program asks for no other.
-    platform::raster::Fill(S(), std::min(x1, x2), std::min(y1, y2), std::max(x1, x2),
-                           std::max(y1, y2), Ink(G().fill_color));
+    const int left = std::min(x1, x2), upper = std::min(y1, y2);
+    const int right = std::max(x1, x2), lower = std::max(y1, y2);
+    platform::raster::Fill(S(), left, upper, right, lower, Ink(G().fill_color));
+    S().texts.Covered(left, upper, right, lower);
     rectangle(x1, y1, x2, y2);  // which bumps the version for both
 }
 
@@ -181,18 +183,26 @@ void lineto(int x, int y) {
 int getx() { return G().cp_x; }
 int gety() { return G().cp_y; }
 
-void outtextxy(int x, int y, const std::string& text) {
-    if (!G().active) return;
-    platform::raster::Text(S(), x, y, text, Ink(G().color));
+namespace {
+
+// Text is drawn and kept in the screen's record of its texts.
+void DrawText(int x, int y, const std::string& text) {
+    auto& s = S();
+    const std::uint8_t ink = Ink(G().color);
+    platform::raster::Text(s, x, y, text, ink);
+    s.texts.Drawn(x, y, text, ink, s.width, s.height);
     Touch();
+}
+
+}  // namespace
+
+void outtextxy(int x, int y, const std::string& text) {
+    if (G().active) DrawText(x, y, text);
 }
 
 void outtext(const std::string& text) {
     auto& g = G();
-    if (g.active) {
-        platform::raster::Text(S(), g.cp_x, g.cp_y, text, Ink(g.color));
-        Touch();
-    }
+    if (g.active) DrawText(g.cp_x, g.cp_y, text);
     g.cp_x += static_cast<int>(textwidth(text));
 }
 
@@ -214,7 +224,11 @@ void getimage(int x1, int y1, int x2, int y2, void* block) {
 void putimage(int x, int y, const void* block, int /*mode*/) {
     auto& m = M();
     if (!m.graph.active) return;
-    platform::raster::PutImage(m.screen, x, y, static_cast<const std::uint8_t*>(block));
+    const auto* image = static_cast<const std::uint8_t*>(block);
+    platform::raster::PutImage(m.screen, x, y, image);
+    // The image's pixels replace what lay under it, texts too.
+    m.screen.texts.Covered(x, y, x + platform::raster::ImageWidth(image) - 1,
+                           y + platform::raster::ImageHeight(image) - 1);
     ++m.screen.version;
     m.host->Show(m.screen, platform::ShowReason::kPlayback);
 }

@@ -47,6 +47,10 @@ void ReferenceText(Screen& s, int x, int y, std::string_view text, std::uint8_t 
 constexpr int kImageHeaderBytes = 4;
 constexpr int kImageTrailerBytes = 2;
 
+// An image's width and height, from its header.
+inline int ImageWidth(const std::uint8_t* block) { return (block[0] | block[1] << 8) + 1; }
+inline int ImageHeight(const std::uint8_t* block) { return (block[2] | block[3] << 8) + 1; }
+
 // The bytes of the image of a w x h rectangle; 0 when that is more than 65535.
 unsigned ImageBytes(long w, long h);
 

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/pc/screen_texts.hpp"
+
 namespace platform {
 
 // The emulated two-colour picture, packed as the card keeps it: one bit a pixel, eight
@@ -13,12 +15,15 @@ struct Screen {
     std::vector<std::uint8_t> bits;
     // Bumped by every change, so a host can tell whether there is anything new to show.
     std::uint64_t version = 0;
+    // The texts drawn on it that still stand there, kept by the graphics calls.
+    ScreenTexts texts;
 
     void Reset(int w, int h) {
         width = w;
         height = h;
         stride = (w + 7) / 8;
         bits.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(h), 0);
+        texts.Clear();
         ++version;
     }
     bool Inside(int x, int y) const {

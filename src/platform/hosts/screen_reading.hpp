@@ -1,0 +1,25 @@
+#pragma once
+// What a screen reader is told of the screen, from the texts the graphics library keeps on it:
+// the picture's name with every text in reading order, and what a change brought.
+#include <string>
+#include <vector>
+
+#include "platform/pc/screen_texts.hpp"
+
+namespace platform {
+
+// At most one announcement this often; a later one waits, and the latest waiting wins.
+inline constexpr int kAnnounceIntervalMs = 1000;
+
+// The texts as phrases in reading order: each run with its blanks at the ends dropped and those
+// inside made one.
+std::vector<std::string> Phrases(const ScreenTexts& texts);
+
+// The picture's accessible name: what it is, then its phrases.
+std::string ScreenLabel(const std::vector<std::string>& phrases);
+
+// What `now` shows that `before` did not: its phrases beyond those `before` had of the same
+// text, in reading order, joined; empty when nothing appeared.
+std::string News(const std::vector<std::string>& before, const std::vector<std::string>& now);
+
+}  // namespace platform

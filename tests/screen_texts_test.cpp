@@ -1,0 +1,330 @@
+// The screen's record of its texts: what each drawing call does to it, the whole program's
+// panel, counter and about box as a reader gets them, and what a change announces.
+#include "platform/pc/screen_texts.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "harness.hpp"
+#include "param_names.hpp"
+#include "platform/hosts/screen_reading.hpp"
+#include "platform/pc/graph.hpp"
+#include "platform/pc/machine.hpp"
+#include "platform/pc/services.hpp"
+#include "screen_checks.hpp"
+#include "shell/layout.hpp"
+
+namespace {
+
+using platform::Phrases;
+using platform::ScreenTexts;
+using platform::TextRun;
+using testing_support::Fitted;
+using testing_support::Machine;
+using testing_support::RunProgram;
+using Runs = std::vector<TextRun>;
+
+}  // namespace
+
+namespace platform {
+void PrintTo(const TextRun& run, std::ostream* os) {
+    *os << '"' << run.text << "\" at (" << run.x << ", " << run.y << ")";
+}
+}  // namespace platform
+
+namespace {
+
+// ---- The record on its own, on a 640 x 200 screen.
+
+struct RecordCase {
+    const char* name;
+    std::function<void(ScreenTexts&)> draw;
+    Runs left;
+};
+
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
+
+void Text(ScreenTexts& t, int x, int y, const char* text, int ink = 1) {
+    t.Drawn(x, y, text, static_cast<std::uint8_t>(ink), 640, 200);
+}
+
+class Record : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(Record, KeepsWhatStillStands) {
+    ScreenTexts texts;
+    GetParam().draw(texts);
+    EXPECT_EQ(texts.runs(), GetParam().left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drawing, Record,
+    ::testing::Values(RecordCase{"text",
+                                 [](ScreenTexts& texts) { Text(texts, 60, 16, "End Program!"); },
+                                 {{"End Program!", 60, 16}}},
+                      RecordCase{"a bar over all of it",
+                                 [](ScreenTexts& texts) {
+                                     Text(texts, 60, 16, "End Program!");
+                                     texts.Covered(50, 5, 170, 25);
+                                 },
+                                 {}},
+                      // Cells 3 to 5 ("Pro" of "End Program!" lies at 4..6) meet columns 84..107.
+                      RecordCase{"a bar over the middle leaves the two ends",
+                                 [](ScreenTexts& texts) {
+                                     Text(texts, 60, 16, "End Program!");
+                                     texts.Covered(91, 0, 108, 16);
+                                 },
+                                 {{"End", 60, 16}, {"gram!", 116, 16}}},
+                      RecordCase{"a bar one pixel into the first cell takes it",
+                                 [](ScreenTexts& texts) {
+                                     Text(texts, 60, 16, "End");
+                                     texts.Covered(0, 23, 60, 30);
+                                 },
+                                 {{"nd", 68, 16}}},
+                      RecordCase{"a bar just beside or below the cells takes nothing",
+                                 [](ScreenTexts& texts) {
+                                     Text(texts, 60, 16, "End");
+                                     texts.Covered(0, 0, 59, 199);
+                                     texts.Covered(84, 0, 639, 199);
+                                     texts.Covered(0, 24, 639, 199);
+                                 },
+                                 {{"End", 60, 16}}},
+                      RecordCase{"a piece of blanks alone is dropped",
+                                 [](ScreenTexts& texts) {
+                                     Text(texts, 60, 180, "  Reset Cube");
+                                     texts.Covered(76, 180, 200, 187);
+                                 },
+                                 {}},
+                      RecordCase{
+                          "text over text takes the letters under its lit cells, not under blanks",
+                          [](ScreenTexts& texts) {
+                              Text(texts, 10, 10, "abcdef");
+                              Text(texts, 10, 10, "  XY");
+                          },
+                          {{"ab", 10, 10}, {"ef", 42, 10}, {"  XY", 10, 10}}},
+                      RecordCase{"text in ink 0 erases and stands for nothing",
+                                 [](ScreenTexts& texts) {
+                                     Text(texts, 10, 10, "abc");
+                                     Text(texts, 18, 14, "b", 0);
+                                 },
+                                 {{"a", 10, 10}, {"c", 26, 10}}},
+                      RecordCase{"only the cells that reach the screen",
+                                 [](ScreenTexts& texts) {
+                                     Text(texts, -12, 0, "abcd");
+                                     Text(texts, 620, 192, "wxyz");
+                                     Text(texts, 0, 200, "below");
+                                     Text(texts, 0, -8, "above");
+                                 },
+                                 {{"bcd", -4, 0}, {"wxy", 620, 192}}},
+                      RecordCase{"blanks alone stand for nothing",
+                                 [](ScreenTexts& texts) { Text(texts, 0, 0, "   "); },
+                                 {}}),
+    [](const auto& param) { return testing_support::ParamName(param.param.name); });
+
+TEST(Record, ChangesItsVersionOnlyWhenItChanges) {
+    ScreenTexts texts;
+    Text(texts, 60, 16, "abc");
+    const auto drawn = texts.version();
+    texts.Covered(0, 100, 639, 199);
+    Text(texts, 60, 30, "   ");
+    EXPECT_EQ(texts.version(), drawn);
+    texts.Covered(60, 16, 60, 16);
+    EXPECT_NE(texts.version(), drawn);
+}
+
+TEST(Record, ReadsTopToBottomLeftToRightJoiningTextThatGoesOn) {
+    ScreenTexts texts;
+    Text(texts, 100, 50, "right");
+    Text(texts, 10, 50, "left");
+    Text(texts, 10, 20, "Frame # ");
+    Text(texts, 74, 20, "12");
+    Text(texts, 90, 20, "  (85 left)");
+    Text(texts, 200, 51, "lower");
+    EXPECT_EQ(texts.InReadingOrder(), (Runs{{"Frame # 12  (85 left)", 10, 20},
+                                            {"left", 10, 50},
+                                            {"right", 100, 50},
+                                            {"lower", 200, 51}}));
+    EXPECT_EQ(Phrases(texts),
+              (std::vector<std::string>{"Frame # 12 (85 left)", "left", "right", "lower"}));
+}
+
+// ---- Through the graphics calls, on the panel the program drew.
+
+std::vector<std::string> ShownPhrases() { return Phrases(platform::TheMachine().screen.texts); }
+
+bool Shows(const std::string& phrase) {
+    const auto phrases = ShownPhrases();
+    return std::find(phrases.begin(), phrases.end(), phrase) != phrases.end();
+}
+
+// "Rotation keys" stands at (330, 100) in the CGA mode; the End button is (50, 5)-(170, 25).
+TEST(GraphicsCalls, ABarOrAnImagePutTakesTheTextUnderIt) {
+    Machine m(Fitted("cga"));
+    ASSERT_TRUE(Shows("Rotation keys"));
+    setfillstyle(SolidPattern, 0);
+    bar3d(330, 95, 369, 100, 0, false);
+    EXPECT_FALSE(Shows("Rotation keys"));
+    EXPECT_TRUE(Shows("ion keys")) << "the cells right of the bar still stand";
+
+    ASSERT_TRUE(Shows("End Program!"));
+    std::vector<std::uint8_t> block(imagesize(0, 0, 199, 29));
+    getimage(400, 110, 599, 139, block.data());  // an empty part of the screen
+    putimage(0, 0, block.data(), ReplacePixels);
+    EXPECT_FALSE(Shows("Esc"));
+    EXPECT_FALSE(Shows("End Program!"));
+    EXPECT_TRUE(Shows("ion keys")) << "what lies beside the image stands";
+}
+
+TEST(GraphicsCalls, LinesAndOutlinesAcrossATextLeaveIt) {
+    Machine m(Fitted("cga"));
+    const auto before = ShownPhrases();
+    const auto version = platform::TheMachine().screen.texts.version();
+    setcolor(0);
+    moveto(320, 104);
+    lineto(450, 104);
+    rectangle(325, 98, 440, 109);
+    EXPECT_EQ(ShownPhrases(), before);
+    EXPECT_EQ(platform::TheMachine().screen.texts.version(), version);
+}
+
+TEST(GraphicsCalls, ANewModeStartsWithNoText) {
+    Machine m(Fitted("cga"));
+    ASSERT_FALSE(ShownPhrases().empty());
+    int driver = CGA, mode = 4;
+    initgraph(driver, mode, "C:\\TP");
+    EXPECT_TRUE(ShownPhrases().empty());
+}
+
+// ---- The whole program.
+
+const std::vector<std::string> kPanel = {"Esc",
+                                         "End Program!",
+                                         "1",
+                                         "2",
+                                         "3",
+                                         "4",
+                                         "5",
+                                         "6",
+                                         "x-y",
+                                         "x-z",
+                                         "y-z",
+                                         "x-t",
+                                         "y-t",
+                                         "z-t",
+                                         "Q",
+                                         "W",
+                                         "E",
+                                         "R",
+                                         "T",
+                                         "Y",
+                                         "y-x",
+                                         "z-x",
+                                         "z-y",
+                                         "t-x",
+                                         "t-y",
+                                         "t-z",
+                                         "Rotation keys",
+                                         "Z",
+                                         "X",
+                                         "C",
+                                         "V",
+                                         "Reset Cube",
+                                         "Start Record",
+                                         "Play Back",
+                                         "Quenlor"};
+
+std::vector<std::string> Read(const std::string& keys, const std::string& adapter = "cga") {
+    return Phrases(RunProgram(keys, Fitted(adapter)).screen.texts);
+}
+
+std::string Counter(int frame, int left) {
+    return "Frame # " + std::to_string(frame) + " (" + std::to_string(left) + " left)";
+}
+
+std::vector<std::string> CountersIn(const std::vector<std::string>& phrases) {
+    std::vector<std::string> counters;
+    for (const auto& phrase : phrases)
+        if (phrase.starts_with("Frame #")) counters.push_back(phrase);
+    return counters;
+}
+
+TEST(ProgramTexts, StartsWithThePanelsTextsInReadingOrder) {
+    for (const char* adapter : {"cga", "hercules"}) {
+        SCOPED_TRACE(adapter);
+        EXPECT_EQ(Read("", adapter), kPanel);
+        EXPECT_EQ(Read("123qwe", adapter), kPanel) << "the figure is no text";
+    }
+}
+
+TEST(ProgramTexts, TheCounterReadsItsNewValueAndNoOldOne) {
+    RunProgram("");
+    const std::int32_t free_start = TotalFreeMemory();
+    const auto recording = Read("X");
+    EXPECT_EQ(CountersIn(recording), std::vector<std::string>{Counter(1, free_start / FrameBytes)});
+    EXPECT_EQ(recording[2], Counter(1, free_start / FrameBytes)) << "it reads after the End button";
+    EXPECT_EQ(CountersIn(Read("X12")),
+              std::vector<std::string>{Counter(2, (free_start - FrameBytes) / FrameBytes)});
+    EXPECT_EQ(CountersIn(Read("X12z3")),
+              std::vector<std::string>{Counter(4, (free_start - 3 * FrameBytes) / FrameBytes)});
+}
+
+TEST(ProgramTexts, TheButtonsReadTheirCaptionsOfTheMoment) {
+    auto recording = kPanel;
+    std::erase(recording, "Start Record");
+    std::erase(recording, "Play Back");
+    const auto shown = Read("X1");
+    auto without_counter = shown;
+    std::erase_if(without_counter, [](const auto& p) { return p.starts_with("Frame #"); });
+    auto expected = recording;
+    expected.insert(std::find(expected.begin(), expected.end(), "Quenlor"), "Stop Record");
+    EXPECT_EQ(without_counter, expected);
+    EXPECT_EQ(Read("X1X"), kPanel) << "stopped: the counter gone, the captions back";
+    EXPECT_EQ(Read("X12Xc"), kPanel) << "after a play back";
+}
+
+TEST(ProgramTexts, TheAboutBoxReadsWhileShownAndIsGoneWhenClosed) {
+    const auto open = Read("12v");
+    EXPECT_EQ(open.size(), kPanel.size() + 5);
+    EXPECT_TRUE(
+        platform::News(kPanel, open).starts_with("Quenlor Graphics, Software for Mathematics, "))
+        << platform::News(kPanel, open);
+    EXPECT_EQ(Read("12vq"), kPanel);
+}
+
+// Too little memory to save the view: the box's lines stay, and the figure drawn over them
+// does not take them, until the view is next cleared.
+TEST(ProgramTexts, AnAboutBoxNotPutBackStaysUntilTheViewIsCleared) {
+    RunProgram("");
+    const std::int32_t driver_and_start = platform::kDefaultPoolBytes - TotalFreeMemory();
+    auto setup = Fitted("cga", driver_and_start + FrameBytes + 100);
+    const auto kept = Phrases(RunProgram("v 123", setup).screen.texts);
+    EXPECT_EQ(kept.size(), kPanel.size() + 5);
+    EXPECT_EQ(Phrases(RunProgram("v 123xx c4", setup).screen.texts), kPanel);
+}
+
+// ---- What a reader is told.
+
+TEST(Reading, TheLabelNamesThePictureThenItsTexts) {
+    EXPECT_EQ(platform::ScreenLabel({}), "hypercube, the four-dimensional cube");
+    EXPECT_EQ(platform::ScreenLabel({"Esc", "End Program!"}),
+              "hypercube, the four-dimensional cube: Esc, End Program!");
+}
+
+TEST(Reading, AChangeAnnouncesWhatAppearedOnly) {
+    RunProgram("");
+    const std::int32_t free_start = TotalFreeMemory();
+    const auto start = Read("");
+    EXPECT_EQ(platform::News(start, Read("123")), "");
+    EXPECT_EQ(platform::News(start, Read("X")),
+              Counter(1, free_start / FrameBytes) + ", Stop Record")
+        << "the X redrawn with its button is not news";
+    EXPECT_EQ(platform::News(Read("X12"), Read("X123")),
+              Counter(3, (free_start - 2 * FrameBytes) / FrameBytes));
+    EXPECT_EQ(platform::News(Read("X1"), Read("X1X")), "Start Record, Play Back");
+    EXPECT_EQ(platform::News({"1", "1"}, {"1", "1", "1"}), "1") << "as often as it appeared";
+}
+
+}  // namespace
