@@ -132,6 +132,29 @@ TEST(OtherCharacters, ChangeNothing) {
     }
 }
 
+// The characters the program says it acts on, the set the page's keys are held to, are found by
+// pressing each: after a recording of two turns, a character then "1" against "1" alone. Those
+// that change the screen, the path, the trace or the end are exactly the set.
+TEST(KeysActedOn, AreTheCharactersThatChangeARun) {
+    const std::string recorded = "X22X";
+    const auto without = RunProgram(recorded + "1");
+    const auto path_without = CopyPath();
+    std::string differ;
+    for (int c = 0; c < 256; ++c) {
+        const auto with = RunProgram(recorded + ScriptFor(c) + "1");
+        if (with.exit_code != without.exit_code || with.trace != without.trace ||
+            with.playback_frames != without.playback_frames ||
+            !SameScreen(with.screen, without.screen) || !(CopyPath() == path_without))
+            differ += static_cast<char>(c);
+    }
+    std::string acted_on;
+    const auto set = KeysActedOn();
+    for (int c = 0; c < 256; ++c)
+        if (set.test(static_cast<std::size_t>(c))) acted_on += static_cast<char>(c);
+    EXPECT_EQ(differ, acted_on);
+    EXPECT_EQ(acted_on.size(), 18U + 8U + 1U) << "the rotation keys, z x c v in either case, Esc";
+}
+
 TEST(Escape, EndsTheLoopWithExitCodeZero) {
     const auto r = RunProgram("12<Esc>34");
     EXPECT_EQ(r.exit_code, 0);

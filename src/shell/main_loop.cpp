@@ -11,8 +11,6 @@ std::bitset<256> RotationKeys;
 
 namespace {
 
-constexpr unsigned char kEscape = 27;
-
 bool IsCapital(unsigned char key) { return key >= 'A' && key <= 'Z'; }
 unsigned char Lower(unsigned char key) {
     return IsCapital(key) ? static_cast<unsigned char>(key - 'A' + 'a') : key;
@@ -25,7 +23,24 @@ void CheckStoreFull() {
     }
 }
 
+const LoopKey* LoopKeyOf(unsigned char key) {
+    for (const LoopKey& k : LoopKeyTable)
+        if (Lower(k.key) == Lower(key)) return &k;
+    return nullptr;
+}
+
 }  // namespace
+
+std::bitset<256> KeysActedOn() {
+    std::bitset<256> keys;
+    const auto either_case = [&keys](unsigned char key) {
+        keys.set(key);
+        keys.set(Lower(key));
+    };
+    for (const RotationKey& k : RotationKeyTable) either_case(static_cast<unsigned char>(k.key));
+    for (const LoopKey& k : LoopKeyTable) either_case(k.key);
+    return keys;
+}
 
 const RotationKey& TurnOf(unsigned char key) {
     for (const RotationKey& k : RotationKeyTable)
@@ -43,43 +58,42 @@ void MainLoop() {
         RotationKeys.set(key);
         RotationKeys.set(Lower(key));
     }
-    unsigned char key = 0;
+    bool end = false;
     do {
         PlaceTextCursor(1, 1);
-        key = ReadKeyChar();
+        const unsigned char key = ReadKeyChar();
         const bool rotation = RotationKeys.test(key);
         if (rotation) DrawCube(EraseColor);
-        switch (key) {
-            case 'x':
-            case 'X':
-                if (!Recording) {
-                    FreeFrames();
-                    StartRecording();
-                } else {
-                    StopRecording();
-                }
-                break;
-            case 'c':
-            case 'C':
-                if (!Recording) {
-                    DrawRecordBlank();
-                    PlayBack();
-                    DrawStartRecordButton();
-                }
-                break;
-            case 'v':
-            case 'V':
-                ShowAbout();
-                break;
-            case 'z':
-            case 'Z':
-                DrawCube(EraseColor);
-                ResetCube();
-                DrawCube(DrawColor);
-                CheckStoreFull();
-                break;
-            default:
-                break;
+        if (const LoopKey* loop = LoopKeyOf(key)) {
+            switch (loop->action) {
+                case LoopAction::kRecord:
+                    if (!Recording) {
+                        FreeFrames();
+                        StartRecording();
+                    } else {
+                        StopRecording();
+                    }
+                    break;
+                case LoopAction::kPlay:
+                    if (!Recording) {
+                        DrawRecordBlank();
+                        PlayBack();
+                        DrawStartRecordButton();
+                    }
+                    break;
+                case LoopAction::kAbout:
+                    ShowAbout();
+                    break;
+                case LoopAction::kReset:
+                    DrawCube(EraseColor);
+                    ResetCube();
+                    DrawCube(DrawColor);
+                    CheckStoreFull();
+                    break;
+                case LoopAction::kEnd:
+                    end = true;
+                    break;
+            }
         }
         if (rotation) {
             const RotationKey& t = TurnOf(key);
@@ -87,5 +101,5 @@ void MainLoop() {
             DrawCube(DrawColor);
             CheckStoreFull();
         }
-    } while (key != kEscape);
+    } while (!end);
 }
