@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pc_keyboard.hpp"
+#include "shell/main_loop.hpp"
 
 namespace {
 
@@ -15,6 +16,7 @@ using platform::HostKey;
 using platform::KeyPress;
 using platform::KeyUse;
 using platform::Modifiers;
+using platform::PageKey;
 using platform::PcKey;
 
 KeyPress Press(int character, int scan) {
@@ -161,6 +163,84 @@ TEST(BrowserKeys, KeysWithACharacterOfTheirOwnHostKeysAndKeysThatAreNotThePcs) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(BrowserToPcKey(c.code, c.key, c.mods), c.expected);
     }
+}
+
+// The page's rule, with the characters the program acts on: a key with Ctrl or Alt, or a
+// function key, is the program's only where the PC gives one of them; the rest is the browser's.
+TEST(PageKeys, AKeyWithCtrlAltOrMetaOrAFunctionKeyReachesTheProgramOnlyWhereItActs) {
+    struct Case {
+        const char* name;
+        const char* code;
+        const char* key;
+        Modifiers mods;
+        PcKey expected;
+    };
+    constexpr Modifiers kMeta{.meta = true};
+    const Case cases[] = {
+        {"F9 plays back, 0 and 67 'C'", "F9", "F9", kPlain, Gives(0, 67)},
+        {"Shift+F1, 0 and 84 'T'", "F1", "F1", kShift, Gives(0, 84)},
+        {"Shift+F3, 0 and 86 'V'", "F3", "F3", kShift, Gives(0, 86)},
+        {"Ctrl+F8, 0 and 101 'e'", "F8", "F8", kCtrl, Gives(0, 101)},
+        {"Alt+F10, 0 and 113 'q'", "F10", "F10", kAlt, Gives(0, 113)},
+        {"Alt+1, 0 and 120 'x'", "Digit1", "1", kAlt, Gives(0, 120)},
+        {"Alt+3, 0 and 122 'z'", "Digit3", "3", kAlt, Gives(0, 122)},
+        {"Alt+N, 0 and its scan code 49 '1'", "KeyN", "n", kAlt, Gives(0, 49)},
+        {"Alt+] gives 0 and 27, Esc", "BracketRight", "]", kAlt, Gives(0, 27)},
+        {"Ctrl+Home, 0 and 119 'w'", "Home", "Home", kCtrl, Gives(0, 119)},
+        {"Ctrl+Right, 0 and 116 't'", "ArrowRight", "ArrowRight", kCtrl, Gives(0, 116)},
+        {"Ctrl+[ is Esc", "BracketLeft", "[", kCtrl, Gives(27, 26)},
+        {"Ctrl+Esc", "Escape", "Escape", kCtrl, Gives(27, 1)},
+        {"Alt+Esc", "Escape", "Escape", kAlt, Gives(27, 1)},
+        {"Ctrl+D, 4", "KeyD", "d", kCtrl, kNotOurs},
+        {"Ctrl+S, 19", "KeyS", "s", kCtrl, kNotOurs},
+        {"Ctrl+Shift+C, 3", "KeyC", "C", kCtrlShift, kNotOurs},
+        {"Ctrl+Shift+B, 2", "KeyB", "B", kCtrlShift, kNotOurs},
+        {"Ctrl+Shift+Delete, 0 and 147", "Delete", "Delete", kCtrlShift, kNotOurs},
+        {"Ctrl+1, which the PC gives nothing for", "Digit1", "1", kCtrl, kNotOurs},
+        {"Alt+F, 0 and 33", "KeyF", "f", kAlt, kNotOurs},
+        {"Alt+E, 0 and 18", "KeyE", "e", kAlt, kNotOurs},
+        {"Alt+Home, 0 and 151", "Home", "Home", kAlt, kNotOurs},
+        {"Alt+Left, 0 and 155", "ArrowLeft", "ArrowLeft", kAlt, kNotOurs},
+        {"Ctrl+Alt+q as AltGr types @", "KeyQ", "@", kCtrlAlt, kNotOurs},
+        {"F1, 0 and 59", "F1", "F1", kPlain, kNotOurs},
+        {"F6, 0 and 64", "F6", "F6", kPlain, kNotOurs},
+        {"F5, 0 and 63", "F5", "F5", kPlain, kNotOurs},
+        {"F12, 0 and 134", "F12", "F12", kPlain, kNotOurs},
+        {"Shift+F2, 0 and 85 'U'", "F2", "F2", kShift, kNotOurs},
+        {"Meta+1", "Digit1", "1", kMeta, kNotOurs},
+        {"Meta+Esc", "Escape", "Escape", kMeta, kNotOurs},
+        // The page's own keys stay the page's.
+        {"Ctrl+F5", "F5", "F5", kCtrl, Host(HostKey::kScreenshot)},
+        {"Ctrl+Shift+F5", "F5", "F5", kCtrlShift, Host(HostKey::kToggleCapture)},
+        {"Ctrl+Alt+F5", "F5", "F5", kCtrlAlt, Host(HostKey::kToggleCapture)},
+        {"Ctrl+F6", "F6", "F6", kCtrl, Host(HostKey::kNextPalette)},
+        {"Ctrl+F7", "F7", "F7", kCtrl, Host(HostKey::kNextScaling)},
+        {"Alt+Enter", "Enter", "Enter", kAlt, Host(HostKey::kToggleFullscreen)},
+        // Keys without Ctrl, Alt or Meta are as ever, acted on or not.
+        {"d", "KeyD", "d", kPlain, Typed('d', 32)},
+        {"Shift+1", "Digit1", "!", kShift, Typed('!', 2)},
+        {"AltGr+q types @", "KeyQ", "@", {.alt_gr = true}, Typed('@', 16)},
+        {"Home, 0 and 71", "Home", "Home", kPlain, Gives(0, 71)},
+        {"Insert, 0 and 82 'R'", "Insert", "Insert", kPlain, Gives(0, 82)},
+        {"Enter", "Enter", "Enter", kPlain, Gives(13, 28)},
+        {"Shift alone", "ShiftLeft", "Shift", kShift, kNotOurs},
+    };
+    const auto acted_on = KeysActedOn();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PageKey(c.code, c.key, c.mods, acted_on), c.expected);
+    }
+}
+
+// The rule asks the set it is given, not a list of its own.
+TEST(PageKeys, FollowTheSetTheyAreGiven) {
+    std::bitset<256> semicolon;
+    semicolon.set(';');
+    EXPECT_EQ(PageKey("F1", "F1", kPlain, semicolon), Gives(0, 59));
+    EXPECT_EQ(PageKey("F9", "F9", kPlain, semicolon), kNotOurs);
+    EXPECT_EQ(PageKey("KeyD", "d", kAlt, semicolon), kNotOurs);
+    EXPECT_EQ(PageKey("Semicolon", ";", kCtrl, semicolon), kNotOurs) << "Ctrl+; gives nothing";
+    EXPECT_EQ(PageKey("KeyD", "d", kPlain, {}), Typed('d', 32));
 }
 
 }  // namespace

@@ -100,40 +100,26 @@ mergeInto(LibraryManager.library, {
       if (pre) pre.textContent = Page.consoleText;
     },
 
-    // A browser key as the PC keyboard gives it, by the program's own key table: [character,
-    // scan]; [] when the key is taken but gives nothing; null when the browser keeps it.
+    // A browser key as the PC keyboard gives it, by the program's own key table and rule
+    // (PageKey): [character, scan]; [] when the key is taken but gives nothing; null when the
+    // browser keeps it, as it keeps every key with Ctrl, Alt or Meta and every function key
+    // that gives nothing the program acts on.
     translate: function(e) {
-      if (e.metaKey) return null;
       var altGraph = !!(e.getModifierState && e.getModifierState('AltGraph'));
       var numLock = !!(e.getModifierState && e.getModifierState('NumLock'));
       stringToUTF8(e.code || '', _hc_key_text(0), 32);
       stringToUTF8(e.key || '', _hc_key_text(1), 32);
       var key = _hc_translate_key((e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
-                                  (altGraph ? 8 : 0) | (numLock ? 16 : 0));
+                                  (altGraph ? 8 : 0) | (numLock ? 16 : 0) | (e.metaKey ? 32 : 0));
       if (key === -1) return null;
       if (key === -2) return [];
       if (key <= -10) return { host: -10 - key };
       return [key & 0xff, key >> 8];
     },
 
-    // Shortcuts of the browser itself. None of them gives a character or code that the
-    // program acts on (F5 is 0 and 63, Ctrl+R the character 18, Tab 9, ...), so the page
-    // leaves them to the browser; only the about box, which any key closes, would see them.
+    // Tab and Shift+Tab move the focus through the page: the program does nothing with Tab.
     browserKey: function(e) {
-      var ctrl = e.ctrlKey, alt = e.altKey, shift = e.shiftKey;
-      var plain = !ctrl && !alt && !e.metaKey;
-      if (plain && !shift && (e.key === 'F5' || e.key === 'F11' || e.key === 'F12')) return true;
-      if (plain && e.key === 'Tab') return true;
-      if (alt && !ctrl && !shift && (e.key === 'ArrowLeft' || e.key === 'ArrowRight')) return true;
-      if (alt && !ctrl && !shift && e.code === 'KeyD') return true;
-      if (ctrl && !alt) {
-        var code = e.code;
-        if (!shift && ['KeyR', 'KeyL', 'KeyF', 'KeyP', 'Equal', 'Minus', 'Digit0', 'NumpadAdd',
-                       'NumpadSubtract', 'Numpad0'].indexOf(code) >= 0) return true;
-        if (!shift && (e.key === '=' || e.key === '+' || e.key === '-' || e.key === '0')) return true;
-        if (shift && (code === 'KeyR' || code === 'KeyI' || code === 'KeyJ' || e.key === '+')) return true;
-      }
-      return false;
+      return e.key === 'Tab' && !e.ctrlKey && !e.altKey && !e.metaKey;
     },
 
     // A key for the page itself, never for the program, by its number in the program's key

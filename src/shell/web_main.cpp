@@ -3,6 +3,7 @@
 
 #include "platform/start/entry.hpp"
 #include "shell/layout.hpp"
+#include "shell/main_loop.hpp"
 #include "shell/rotation_keys.hpp"
 
 namespace {
@@ -27,4 +28,4 @@ std::vector<platform::PadKey> PadKeys() {
 
 }  // namespace
 
-int main() { return platform::WebMain(RunHypercube, PadKeys()); }
+int main() { return platform::WebMain(RunHypercube, PadKeys(), KeysActedOn()); }

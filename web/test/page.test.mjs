@@ -78,7 +78,8 @@ describe('the page shows what the native program shows for the same keys', () =>
     // Each extended key gives 0, then its code, which the program takes as that character:
     // Shift+F1 84 "T", Shift+F4 87 "W", Alt+2 121 "y", Alt+N the scan code 49 "1",
     // Ctrl+Home 119 "w", Ctrl+Right 116 "t". Ctrl+Q (17), Alt+F1 (104 "h"), Ctrl+F1 (94 "^")
-    // and Ctrl+B (2) change nothing. (Shift+Tab moves the focus: the browser keeps it.)
+    // and Ctrl+B (2) give nothing it acts on, so the browser keeps them. (Shift+Tab moves the
+    // focus: the browser keeps it too.)
     const presses = ['Shift+F1', 'Control+KeyQ', 'Shift+F4', 'Alt+F1', 'Alt+Digit2', 'Control+F1',
                      'Alt+KeyN', 'Control+KeyB', 'Control+Home', 'Control+ArrowRight'];
     const native = runNative('TWy1wt');
@@ -1016,16 +1017,27 @@ const extendedKeys = [
   ['Delete', 83, 83, 147, 163],
 ];
 
-test('every letter, digit and extended key gives the PC\'s codes on the page', async () => {
+// The characters the program acts on, as the legend lists them: the oracle of which keys with
+// Ctrl or Alt, and which function keys, the page hands over.
+const actedOn = new Set([...'123456qwertyQWERTYzxcvZXCV\x1b'].map((c) => c.charCodeAt(0)));
+// Whether the page hands the program a key the PC gives as `given` (character | scan << 8): a
+// key without Ctrl, Alt or Meta that is no function key always; any other only where a
+// character it gives (the character, or 0 and the code) is one the program acts on.
+const reachesProgram = (press, given) => {
+  const modified = /^(Control|Alt|Meta)\+/.test(press) || /(^|\+)F\d+$/.test(press);
+  const character = given & 0xff;
+  return !modified || (character !== 0 ? actedOn.has(character) : actedOn.has(given >> 8));
+};
+
+test('every letter, digit and extended key the program is handed gives the PC\'s codes', async () => {
   const pc = (character, scan) => character | (scan << 8);
-  // [the key pressed, what the PC gives]; the browser's own shortcuts are left out (tested above).
+  // [the key pressed, what the PC gives]; those the browser keeps are tested below.
   const table = [];
   for (const c of 'abcdefghijklmnopqrstuvwxyz') {
     const code = `Key${c.toUpperCase()}`;
     const scan = scanOf(c);
-    table.push([code, pc(c.charCodeAt(0), scan)], [`Shift+${code}`, pc(c.toUpperCase().charCodeAt(0), scan)]);
-    if (!'rlfpw'.includes(c)) table.push([`Control+${code}`, pc(c.charCodeAt(0) - 96, scan)]);
-    if (c !== 'd') table.push([`Alt+${code}`, pc(0, scan)]);
+    table.push([code, pc(c.charCodeAt(0), scan)], [`Shift+${code}`, pc(c.toUpperCase().charCodeAt(0), scan)],
+               [`Control+${code}`, pc(c.charCodeAt(0) - 96, scan)], [`Alt+${code}`, pc(0, scan)]);
   }
   '1234567890'.split('').forEach((c, i) => {
     const code = `Digit${c}`;
@@ -1033,21 +1045,24 @@ test('every letter, digit and extended key gives the PC\'s codes on the page', a
                [`Alt+${code}`, pc(0, 120 + i)]);
   });
   for (const [name, plain, shift, ctrl, alt] of extendedKeys) {
-    if (!['F5', 'F11', 'F12'].includes(name)) table.push([name, pc(0, plain)]);
-    table.push([`Shift+${name}`, pc(0, shift)]);
+    table.push([name, pc(0, plain)], [`Shift+${name}`, pc(0, shift)]);
     // Ctrl+F5, F6 and F7 are the page's own (a screenshot, the next palette, the next scaling).
     if (!['F5', 'F6', 'F7'].includes(name)) table.push([`Control+${name}`, pc(0, ctrl)]);
-    if (name !== 'ArrowLeft' && name !== 'ArrowRight') table.push([`Alt+${name}`, pc(0, alt)]);
+    table.push([`Alt+${name}`, pc(0, alt)]);
   }
+  const handed = table.filter(([press, given]) => reachesProgram(press, given));
+  // Alt+N (0 and 49, "1"), F9 ("C"), Shift+F1 ("T"), ... are among them.
+  for (const press of ['Alt+KeyN', 'Alt+Digit1', 'F9', 'Shift+F1', 'Control+Home'])
+    assert.ok(handed.some(([p]) => p === press), press);
   await withPage('?memory=20000', '', async (page) => {
-    for (const [press] of table) await page.keyboard.press(press);
+    for (const [press] of handed) await page.keyboard.press(press);
     await waitIdle(page);
     const typed = await page.evaluate(() => window.hypercube.typed);
-    const got = new Map(table.map(([press], i) => [press, typed[i]]));
-    const wrong = table.filter(([press, want]) => got.get(press) !== want)
+    const got = new Map(handed.map(([press], i) => [press, typed[i]]));
+    const wrong = handed.filter(([press, want]) => got.get(press) !== want)
       .map(([press, want]) => `${press}: ${got.get(press)} for ${want}`);
     assert.deepEqual(wrong, []);
-    assert.equal(typed.length, table.length);
+    assert.equal(typed.length, handed.length);
   });
 });
 
@@ -1065,13 +1080,25 @@ describe('the browser keeps its own keys', () => {
     ['Tab', { key: 'Tab', code: 'Tab' }], ['Shift+Tab', { key: 'Tab', code: 'Tab', shiftKey: true }],
     ['Alt+ArrowLeft', { key: 'ArrowLeft', code: 'ArrowLeft', altKey: true }],
     ['Alt+ArrowRight', { key: 'ArrowRight', code: 'ArrowRight', altKey: true }],
+    // Keys with Ctrl or Alt and function keys that give nothing the program acts on.
+    ['Ctrl+D', { key: 'd', code: 'KeyD', ...ctrl }], ['F6', { key: 'F6', code: 'F6' }],
+    ['Alt+F', { key: 'f', code: 'KeyF', altKey: true }], ['F1', { key: 'F1', code: 'F1' }],
+    ['F3', { key: 'F3', code: 'F3' }], ['F7', { key: 'F7', code: 'F7' }],
+    ...'SUHJOGKE'.split('').map((c) => [`Ctrl+${c}`, { key: c.toLowerCase(), code: `Key${c}`, ...ctrl }]),
+    ['Ctrl+Shift+C', { key: 'C', code: 'KeyC', shiftKey: true, ...ctrl }],
+    ['Ctrl+Shift+B', { key: 'B', code: 'KeyB', shiftKey: true, ...ctrl }],
+    ['Ctrl+Shift+Delete', { key: 'Delete', code: 'Delete', shiftKey: true, ...ctrl }],
+    ['Alt+E', { key: 'e', code: 'KeyE', altKey: true }], ['Alt+Home', { key: 'Home', code: 'Home', altKey: true }],
+    ['Meta+1', { key: '1', code: 'Digit1', metaKey: true }],
   ];
-  // With the PC's codes: Shift+F5 0 and 88 "X", Alt+N 0 and 49 "1", F9 0 and 67 "C".
+  // With the PC's codes: Shift+F5 0 and 88 "X", Alt+N 0 and 49 "1", Alt+1 0 and 120 "x",
+  // F9 0 and 67 "C".
   const program = [
     ['1', { key: '1', code: 'Digit1' }], ['q', { key: 'q', code: 'KeyQ' }],
     ['Q', { key: 'Q', code: 'KeyQ', shiftKey: true }], ['PageDown', { key: 'PageDown', code: 'PageDown' }],
     ['Insert', { key: 'Insert', code: 'Insert' }], ['Shift+F5', { key: 'F5', code: 'F5', shiftKey: true }],
-    ['Alt+N', { key: 'n', code: 'KeyN', altKey: true }], ['F9', { key: 'F9', code: 'F9' }],
+    ['Alt+N', { key: 'n', code: 'KeyN', altKey: true }],
+    ['Alt+1', { key: '1', code: 'Digit1', altKey: true }], ['F9', { key: 'F9', code: 'F9' }],
     ['Escape', { key: 'Escape', code: 'Escape' }],
   ];
 
@@ -1089,7 +1116,7 @@ describe('the browser keeps its own keys', () => {
   });
 
   test('every other key is the program\'s and acts as on the PC', async () => {
-    const native = runNative('1qQ<PgDn><Ins>X1<F9><Esc>');
+    const native = runNative('1qQ<PgDn><Ins>X1x<F9><Esc>');
     await withPage('', '', async (page) => {
       const kept = await dispatchKeys(page, program);
       assert.deepEqual(program.filter((_, i) => !kept[i]).map(([name]) => name), []);

@@ -1,6 +1,7 @@
 #include "platform/hosts/pc_keys.hpp"
 
 #include <array>
+#include <optional>
 
 namespace platform {
 namespace {
@@ -37,6 +38,7 @@ constexpr KeyRow Keypad(std::uint16_t usage, std::string_view code, std::uint16_
 }
 
 constexpr std::uint16_t kEnter = 0x28;
+constexpr std::uint16_t kF1 = 0x3A, kF12 = 0x45;
 constexpr std::uint16_t kF5 = 0x3E;
 constexpr std::uint16_t kF6 = 0x3F;
 constexpr std::uint16_t kF7 = 0x40;
@@ -242,19 +244,45 @@ PcKey ToPcKey(const HostPress& press) {
     return {};
 }
 
-PcKey BrowserToPcKey(std::string_view code, std::string_view key, Modifiers mods) {
+namespace {
+
+// A browser's press as the host's: a key without a character has a name, which for every key
+// the PC has is the code name of the key it is ("Home" from the keypad with Num Lock off,
+// "Enter" from the keypad's). Nothing when the key is neither.
+std::optional<HostPress> BrowserPress(std::string_view code, std::string_view key, Modifiers mods) {
     HostPress press;
     press.mods = mods;
     if (const KeyRow* row = KeyRowOfCode(code)) press.physical = row->usage;
-    // A key without a character has a name, which for every key the PC has is the code name of
-    // the key it is ("Home" from the keypad with Num Lock off, "Enter" from the keypad's).
     press.character = OneCharacter(key);
     if (press.character == 0) {
         const KeyRow* named = KeyRowOfCode(key);
-        if (named == nullptr) return {};
+        if (named == nullptr) return std::nullopt;
         press.named = named->usage;
     }
-    return ToPcKey(press);
+    return press;
+}
+
+}  // namespace
+
+PcKey BrowserToPcKey(std::string_view code, std::string_view key, Modifiers mods) {
+    const auto press = BrowserPress(code, key, mods);
+    return press ? ToPcKey(*press) : PcKey{};
+}
+
+PcKey PageKey(std::string_view code, std::string_view key, Modifiers mods,
+              const std::bitset<256>& acted_on) {
+    if (mods.meta) return {};
+    const auto press = BrowserPress(code, key, mods);
+    if (!press) return {};
+    const PcKey pc = ToPcKey(*press);
+    const bool function = press->named >= kF1 && press->named <= kF12;
+    if (pc.use == KeyUse::kHost || pc.use == KeyUse::kNotOurs ||
+        (!function && !mods.ctrl && !mods.alt))
+        return pc;
+    if (pc.use == KeyUse::kTaken) return {};  // it gives the program nothing to act on
+    const bool acts = pc.key.character != 0 ? acted_on.test(pc.key.character)
+                                            : acted_on.test(0) || acted_on.test(pc.key.scan);
+    return acts ? pc : PcKey{};
 }
 
 }  // namespace platform

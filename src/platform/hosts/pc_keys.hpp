@@ -2,6 +2,7 @@
 // The host's keyboard as the PC keyboard: one table and one translation for the window and the
 // page. A physical key is named by its USB HID usage id (SDL's scan codes have the same values)
 // and by the browser's KeyboardEvent.code.
+#include <bitset>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -43,6 +44,7 @@ struct Modifiers {
     bool alt = false;
     bool alt_gr = false;  // the layout's third level; Ctrl+Alt counts as it for characters
     bool num_lock = false;
+    bool meta = false;  // the Windows or Command key, which the PC does not have
 };
 
 // One press as the host's layout reads it: either a key without a character (`named`, a HID
@@ -73,5 +75,13 @@ PcKey ToPcKey(const HostPress& press);
 
 // The page's form of a press: KeyboardEvent.code and .key (UTF-8) and the modifiers.
 PcKey BrowserToPcKey(std::string_view code, std::string_view key, Modifiers mods);
+
+// What the page does with a press, so that the browser keeps its shortcuts: a key with Ctrl or
+// Alt, and any function key F1-F12, is the program's only where a character the PC gives for it
+// (its character, or 0 and its code, each read as a character) is one of `acted_on`; otherwise
+// the browser keeps it (kNotOurs). With Meta every key is the browser's. The page's own keys
+// stay the page's, and any other key is as BrowserToPcKey gives it.
+PcKey PageKey(std::string_view code, std::string_view key, Modifiers mods,
+              const std::bitset<256>& acted_on);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <bitset>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -41,14 +42,15 @@ void hc_type(int character, int scan);
 char* hc_search_string();
 }
 
-// The page's keyboard, through the one key table: the page's script hands over a key's
-// KeyboardEvent.code and .key in the buffers of hc_key_text and its modifiers as bits (1 Shift,
-// 2 Ctrl, 4 Alt, 8 AltGr, 16 Num Lock). The answer: the key for the program (character | scan
-// << 8), -1 when the browser keeps the key, -2 when it is taken and gives nothing, -10 less a
-// HostKey's number for a key of the page itself.
+// The page's keyboard, through the one key table and the page's rule: the page's script hands
+// over a key's KeyboardEvent.code and .key in the buffers of hc_key_text and its modifiers as
+// bits (1 Shift, 2 Ctrl, 4 Alt, 8 AltGr, 16 Num Lock, 32 Meta). The answer: the key for the
+// program (character | scan << 8), -1 when the browser keeps the key, -2 when it is taken and
+// gives nothing, -10 less a HostKey's number for a key of the page itself.
 namespace {
 constexpr int kKeyTextSize = 32;
 char key_text[2][kKeyTextSize];
+std::bitset<256> keys_acted_on;
 }  // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE char* hc_key_text(int which) { return key_text[which != 0]; }
@@ -58,9 +60,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int hc_translate_key(int mods) {
     auto text = [](int which) {
         return std::string_view(key_text[which], strnlen(key_text[which], kKeyTextSize));
     };
-    const platform::PcKey pc = platform::BrowserToPcKey(
-        text(0), text(1),
-        {(mods & 1) != 0, (mods & 2) != 0, (mods & 4) != 0, (mods & 8) != 0, (mods & 16) != 0});
+    const platform::PcKey pc =
+        platform::PageKey(text(0), text(1),
+                          {(mods & 1) != 0, (mods & 2) != 0, (mods & 4) != 0, (mods & 8) != 0,
+                           (mods & 16) != 0, (mods & 32) != 0},
+                          keys_acted_on);
     switch (pc.use) {
         case KeyUse::kKey:
         case KeyUse::kTyped:
@@ -204,6 +208,8 @@ std::string SearchString() {
     std::free(text);
     return search;
 }
+
+void SetKeysActedOn(const std::bitset<256>& acted_on) { keys_acted_on = acted_on; }
 
 void BeginRun() { hc_begin_run(); }
 

@@ -2,6 +2,7 @@
 // The host of the web page: the screen on a canvas, the page's keyboard and key pad, the tone
 // through Web Audio. Every wait hands control back to the browser (the build unwinds and
 // rewinds the stack), so the program above runs unchanged.
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,6 +45,8 @@ struct Restart {};
 
 // The page's search string as it stands in the address bar ("?adapter=ega", or empty).
 std::string SearchString();
+// The characters the program acts on, for the keys the page hands it (PageKey).
+void SetKeysActedOn(const std::bitset<256>& acted_on);
 // A run begins: no key typed yet, nothing ended.
 void BeginRun();
 // After the end: waits until the user asks to run again.

@@ -1,6 +1,7 @@
 #pragma once
 // The start-up of the platform: reads the host's options, builds the host, boots the
 // emulated PC, runs the program on it and hands its outputs over.
+#include <bitset>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,9 @@ int Main(int argc, const char* const* argv, void (*program)());
 // The same for the web page, with its choices from the page's query string (web build only).
 // A bad choice is refused with the command line's message; the page then, as after any end,
 // offers to run again, so this never returns.
-// `pad` is the page's key pad.
-int WebMain(void (*program)(), const std::vector<PadKey>& pad);
+// `pad` is the page's key pad; `acted_on`, the characters the program does something with: a
+// key with Ctrl, Alt or Meta, or a function key, is the program's only where the PC gives one of
+// them for it, and the browser's otherwise.
+int WebMain(void (*program)(), const std::vector<PadKey>& pad, const std::bitset<256>& acted_on);
 
 }  // namespace platform
