@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -167,6 +170,161 @@ TEST(Presenter, ChangesPaintedEqualAWholePaintAndAreReportedExactly) {
             }
             EXPECT_TRUE(step.Present(screen).empty());
             EXPECT_EQ(step.changes().row_lo, step.changes().row_hi);
+        }
+}
+
+// A screen of w x h with random pixels, lit at the given density (0 to 1).
+platform::Screen RandomScreen(std::mt19937& random, int w, int h, double density) {
+    platform::Screen screen;
+    screen.Reset(w, h);
+    std::bernoulli_distribution lit(density);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) screen.Put(x, y, lit(random) ? 1 : 0);
+    return screen;
+}
+
+// What a program does between two pictures: a few lines and pixels drawn or erased, now and
+// then a whole row or a block.
+void Scribble(std::mt19937& random, platform::Screen& screen) {
+    std::uniform_int_distribution<int> x_at(0, screen.width - 1), y_at(0, screen.height - 1);
+    std::uniform_int_distribution<int> kind(0, 9), ink(0, 1);
+    const int n = std::uniform_int_distribution<int>(1, 6)(random);
+    for (int i = 0; i < n; ++i) {
+        const int k = kind(random);
+        const std::uint8_t value = static_cast<std::uint8_t>(ink(random));
+        if (k < 5) {  // a line
+            const int x0 = x_at(random), y0 = y_at(random), x1 = x_at(random), y1 = y_at(random);
+            const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+            for (int t = 0; t <= steps; ++t)
+                screen.Put(x0 + (steps ? (x1 - x0) * t / steps : 0),
+                           y0 + (steps ? (y1 - y0) * t / steps : 0), value);
+        } else if (k < 8) {  // a pixel
+            screen.Put(x_at(random), y_at(random), value);
+        } else if (k < 9) {  // a row
+            const int y = y_at(random);
+            for (int x = 0; x < screen.width; ++x) screen.Put(x, y, value);
+        } else {  // a block
+            const int x0 = x_at(random), y0 = y_at(random);
+            for (int y = y0; y < std::min(screen.height, y0 + 9); ++y)
+                for (int x = x0; x < std::min(screen.width, x0 + 17); ++x) screen.Put(x, y, value);
+        }
+    }
+    ++screen.version;
+}
+
+// The sharp filter written plainly, for an axis the picture does not shrink: output pixel o
+// of p takes screen pixels (first, weight in 256ths), one or two.
+std::vector<std::vector<std::pair<int, int>>> PlainTaps(int p, int n) {
+    std::vector<std::vector<std::pair<int, int>>> taps(static_cast<std::size_t>(p));
+    const int s = (p + n - 1) / n;
+    const int m = n * s;
+    for (int o = 0; o < p; ++o) {
+        const double c = (o + 0.5) * m / p - 0.5;
+        const double f = c - std::floor(c);
+        const int ta = std::clamp(static_cast<int>(std::floor(c)), 0, m - 1);
+        const int tb = std::clamp(static_cast<int>(std::floor(c)) + 1, 0, m - 1);
+        auto& t = taps[static_cast<std::size_t>(o)];
+        if (ta / s == tb / s) {
+            t.emplace_back(ta / s, 256);
+        } else {
+            const int w0 = static_cast<int>(std::lround((1.0 - f) * 256));
+            t.emplace_back(ta / s, w0);
+            t.emplace_back(tb / s, 256 - w0);
+        }
+    }
+    return taps;
+}
+
+// Every pixel of the picture from the formula, at sizes that enlarge the screen (sharp and
+// integer, which are the same filter there), against the presenter's, whole and after
+// random changes: a screen as wide as the picture is painted from its bits directly, any
+// other from rows filtered across.
+TEST(Presenter, EnlargedPicturesAreTheFilterItself) {
+    std::mt19937 random(20261224);
+    const platform::Rgb ink{0xFF, 0xB0, 0x00};
+    struct Size {
+        int screen_w, screen_h, w, h;
+    };
+    for (const Size& c : {Size{640, 200, 640, 480}, Size{720, 348, 720, 540},
+                          Size{640, 200, 1000, 750}, Size{640, 200, 1920, 1080},
+                          Size{61, 23, 61, 46}, Size{61, 23, 200, 150}, Size{16, 9, 16, 12}})
+        for (const Scaling scaling : {Scaling::kSharp, Scaling::kInteger}) {
+            Presenter p = Made(c.w, c.h, scaling);
+            platform::Screen screen = RandomScreen(random, c.screen_w, c.screen_h, 0.3);
+            for (int round = 0; round < 4; ++round) {
+                if (round > 0) Scribble(random, screen);
+                p.Present(screen);
+                const PixelRect at = p.picture();
+                ASSERT_GE(at.w, c.screen_w);
+                ASSERT_GE(at.h, c.screen_h);
+                const auto across = PlainTaps(at.w, c.screen_w);
+                const auto down = PlainTaps(at.h, c.screen_h);
+                for (int y = 0; y < c.h; ++y)
+                    for (int x = 0; x < c.w; ++x) {
+                        unsigned level = 0;
+                        if (x >= at.x && x < at.x + at.w && y >= at.y && y < at.y + at.h) {
+                            unsigned sum = 0;
+                            for (const auto& [sy, wy] : down[std::size_t(y - at.y)])
+                                for (const auto& [sx, wx] : across[std::size_t(x - at.x)])
+                                    sum += static_cast<unsigned>(wy * wx * screen.At(sx, sy));
+                            level = (sum + 128) >> 8;
+                        }
+                        const auto mix = [level](unsigned v) { return (v * level + 128) / 256; };
+                        const std::uint32_t want =
+                            0xFF000000u | mix(ink.r) << 16 | mix(ink.g) << 8 | mix(ink.b);
+                        ASSERT_EQ(p.pixels()[std::size_t(y) * c.w + x], want)
+                            << c.screen_w << "x" << c.screen_h << " in " << c.w << "x" << c.h << " "
+                            << NameOf(scaling) << " round " << round << " at (" << x << ", " << y
+                            << ")";
+                    }
+            }
+        }
+}
+
+// Random screens and random changes, every mode, sizes below, at and above the screen's:
+// each picture painted from the changes equals one painted whole, and what is reported
+// changed is exactly the rows that differ, with every changed pixel inside a span.
+TEST(Presenter, RandomChangesPaintAsAWholePaintDoes) {
+    std::mt19937 random(1224);
+    struct Size {
+        int screen_w, screen_h, w, h;
+    };
+    const Size sizes[] = {{640, 200, 640, 480},   {640, 200, 266, 200}, {640, 200, 1333, 1000},
+                          {640, 200, 3840, 2160}, {720, 348, 640, 480}, {720, 348, 464, 348},
+                          {720, 348, 1000, 750},  {61, 23, 61, 46},     {61, 23, 40, 30},
+                          {61, 23, 333, 250},     {100, 200, 100, 75},  {13, 5, 7, 5}};
+    for (const Size& c : sizes)
+        for (const Scaling scaling : {Scaling::kSharp, Scaling::kNearest, Scaling::kInteger}) {
+            const std::string where = std::to_string(c.screen_w) + "x" +
+                                      std::to_string(c.screen_h) + " in " + std::to_string(c.w) +
+                                      "x" + std::to_string(c.h) + " " + NameOf(scaling);
+            Presenter step = Made(c.w, c.h, scaling);
+            platform::Screen screen = RandomScreen(random, c.screen_w, c.screen_h, 0.05);
+            step.Present(screen);
+            const int rounds = c.w * c.h > 2'000'000 ? 3 : 12;
+            for (int round = 0; round < rounds; ++round) {
+                const std::vector<std::uint32_t> before(step.pixels(),
+                                                        step.pixels() + std::size_t(c.w) * c.h);
+                Scribble(random, screen);
+                const Presenter::Changes changes = step.Present(screen);
+                Presenter whole = Made(c.w, c.h, scaling);
+                whole.Present(screen);
+                ASSERT_EQ(0, std::memcmp(step.pixels(), whole.pixels(), std::size_t(c.w) * c.h * 4))
+                    << where << " round " << round;
+                const std::set<int> differ = RowsThatDiffer(before, step.pixels(), c.w, c.h);
+                std::set<int> reported;
+                for (const PixelRect& r : changes.spans)
+                    for (int y = r.y; y < r.y + r.h; ++y) reported.insert(y);
+                ASSERT_EQ(reported, differ) << where << " round " << round;
+                for (int y : differ)
+                    for (int x = 0; x < c.w; ++x) {
+                        const std::size_t i = std::size_t(y) * c.w + x;
+                        if (before[i] == step.pixels()[i]) continue;
+                        ASSERT_TRUE(Inside(changes.spans, x, y))
+                            << where << " round " << round << ": (" << x << ", " << y
+                            << ") changed unreported";
+                    }
+            }
         }
 }
 

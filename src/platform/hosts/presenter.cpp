@@ -30,6 +30,35 @@ struct Unpack {
 };
 constexpr Unpack kUnpack;
 
+// Each byte of the screen as eight words, all ones for a lit pixel, the leftmost first: a
+// pixel's colour is then a few masks and exclusive ors, which the compiler does four at a time.
+struct Masks {
+    std::array<std::array<std::uint32_t, 8>, 256> of{};
+    constexpr Masks() {
+        for (int b = 0; b < 256; ++b)
+            for (int i = 0; i < 8; ++i)
+                of[static_cast<std::size_t>(b)][static_cast<std::size_t>(i)] =
+                    (b >> (7 - i)) & 1 ? ~std::uint32_t{0} : 0;
+    }
+};
+constexpr Masks kMasks;
+
+// The lanes [i0, i1] of eight, all ones.
+struct Lanes {
+    std::array<std::array<std::array<std::uint32_t, 8>, 8>, 8> of{};
+    constexpr Lanes() {
+        for (std::size_t i0 = 0; i0 < 8; ++i0)
+            for (std::size_t i1 = 0; i1 < 8; ++i1)
+                for (std::size_t i = 0; i < 8; ++i)
+                    of[i0][i1][i] = i >= i0 && i <= i1 ? ~std::uint32_t{0} : 0;
+    }
+};
+constexpr Lanes kLanes;
+
+// Four pixels in one value, which GCC and clang keep in a vector register where the machine
+// has them (and in four words where not).
+using Four = std::uint32_t __attribute__((vector_size(16)));
+
 // Changed pixels whose output columns are closer than this are painted as one span: a span
 // costs more to hand on than a few pixels cost to paint.
 constexpr int kSpanGap = 16;
@@ -131,6 +160,9 @@ void Presenter::Axis::Build(int out_size, int screen_size, Scaling scaling) {
         }
         offset[static_cast<std::size_t>(o) + 1] = static_cast<int>(weight.size());
     }
+    identity = p == n;
+    for (int o = 0; o < p && identity; ++o)
+        identity = Taps(o) == 1 && first[static_cast<std::size_t>(o)] == o;
     pairs = true;
     w0.assign(static_cast<std::size_t>(p), 0);
     w1.assign(static_cast<std::size_t>(p), 0);
@@ -220,10 +252,14 @@ void Presenter::Configure(const Screen& screen) {
         if (fx < 1.0 || fy < 1.0) least = fx * fy / ((fx < 1.0 ? 2 : 1) * (fy < 1.0 ? 2 : 1));
     }
     MakeShades(least);
+    stride_ = screen.stride;
     filtered_.assign(
         static_cast<std::size_t>(std::max(0, screen_h_)) * static_cast<std::size_t>(picture_.w), 0);
     unpacked_.assign(static_cast<std::size_t>(std::max(0, screen_w_)) + 8, 0);
     screen_spans_.assign(static_cast<std::size_t>(std::max(0, screen_h_)), {});
+    same_width_ = x_.identity;
+    for (int oy = 0; oy < picture_.h && same_width_; ++oy) same_width_ = y_.Taps(oy) <= 2;
+    if (same_width_) filtered_.clear();
     copy_.assign(static_cast<std::size_t>(picture_.h), false);
     for (int oy = 1; oy < picture_.h; ++oy)
         copy_[static_cast<std::size_t>(oy)] =
@@ -266,9 +302,79 @@ void Presenter::FilterAcross(const Screen& screen, int y, int ox0, int ox1) {
     }
 }
 
-// Output row oy of the picture, columns [ox0, ox1], from the filtered rows; whether any
-// pixel changed.
-bool Presenter::PaintRow(int oy, int ox0, int ox1, std::uint32_t* out) {
+// Output row oy of the picture, columns [ox0, ox1]; whether any pixel changed.
+bool Presenter::PaintRow(int oy, int ox0, int ox1, std::uint32_t* out, bool whole) {
+    return same_width_ ? PaintSameWidth(oy, ox0, ox1, out, whole)
+                       : PaintFiltered(oy, ox0, ox1, out);
+}
+
+// As wide as the screen: each pixel one of four colours, by its bit in the one or two rows
+// the output row takes.
+bool Presenter::PaintSameWidth(int oy, int ox0, int ox1, std::uint32_t* out, bool whole) {
+    const auto o = static_cast<std::size_t>(oy);
+    const std::size_t at_row = static_cast<std::size_t>(y_.first[o]) * stride_;
+    const std::uint16_t* w = y_.weight.data() + y_.offset[o];
+    const bool two = y_.Taps(oy) == 2;
+    const std::size_t next = two ? static_cast<std::size_t>(stride_) : 0;
+    const std::uint8_t* a = drawn_.data() + at_row;
+    const std::uint8_t* b = a + next;
+    const std::uint8_t* was_a = before_.data() + at_row;
+    const std::uint8_t* was_b = was_a + next;
+    const unsigned wa = w[0];
+    const unsigned wb = two ? w[1] : 0;
+    // The colour by the bits in a and b: none, a, b, both.
+    const std::uint32_t none = shades_[0];
+    const std::uint32_t only_a = none ^ shades_[wa];
+    const std::uint32_t only_b = none ^ shades_[wb];
+    const std::uint32_t both = shades_[wa + wb] ^ shades_[wa] ^ shades_[wb] ^ none;
+    const Four none4 = {none, none, none, none};
+    const Four only_a4 = {only_a, only_a, only_a, only_a};
+    const Four only_b4 = {only_b, only_b, only_b, only_b};
+    const Four both4 = {both, both, both, both};
+    Four changed4 = {0, 0, 0, 0};
+    std::uint32_t differ = 0;
+    for (int at = ox0 >> 3; at <= ox1 >> 3; ++at) {
+        if (!whole && a[at] == was_a[at] && b[at] == was_b[at]) continue;
+        const std::uint32_t* ma = kMasks.of[a[at]].data();
+        const std::uint32_t* mb = kMasks.of[b[at]].data();
+        std::uint32_t* to = out + at * 8;
+        const int i0 = std::max(ox0 - at * 8, 0);
+        const int i1 = std::min(ox1 - at * 8, 7);
+        if (at * 8 + 8 <= picture_.w) {
+            // All eight at once, four to a vector, those outside [i0, i1] put back as they were.
+            for (int half = 0; half < 8; half += 4) {
+                Four lit_a;
+                Four lit_b;
+                Four keep;
+                Four was;
+                std::memcpy(&lit_a, ma + half, sizeof lit_a);
+                std::memcpy(&lit_b, mb + half, sizeof lit_b);
+                std::memcpy(
+                    &keep,
+                    kLanes.of[static_cast<std::size_t>(i0)][static_cast<std::size_t>(i1)].data() +
+                        half,
+                    sizeof keep);
+                std::memcpy(&was, to + half, sizeof was);
+                const Four v =
+                    none4 ^ (lit_a & only_a4) ^ (lit_b & only_b4) ^ (lit_a & lit_b & both4);
+                const Four put = (v & keep) | (was & ~keep);
+                changed4 |= was ^ put;
+                std::memcpy(to + half, &put, sizeof put);
+            }
+            continue;
+        }
+        for (int i = i0; i <= i1; ++i) {
+            const std::uint32_t v =
+                none ^ (ma[i] & only_a) ^ (mb[i] & only_b) ^ (ma[i] & mb[i] & both);
+            differ |= to[i] ^ v;
+            to[i] = v;
+        }
+    }
+    return (differ | changed4[0] | changed4[1] | changed4[2] | changed4[3]) != 0;
+}
+
+// From the rows filtered across.
+bool Presenter::PaintFiltered(int oy, int ox0, int ox1, std::uint32_t* out) {
     const auto o = static_cast<std::size_t>(oy);
     const auto pw = static_cast<std::size_t>(picture_.w);
     const int count = y_.Taps(oy);
@@ -310,11 +416,13 @@ bool Presenter::PaintRow(int oy, int ox0, int ox1, std::uint32_t* out) {
 void Presenter::PaintAll(const Screen& screen, std::uint32_t* pixels, int pitch_bytes) {
     for (int y = 0; y < out_h_; ++y) std::fill_n(RowOf(pixels, pitch_bytes, y), out_w_, shades_[0]);
     drawn_ = screen.bits;
+    before_ = screen.bits;
     if (!picture_.empty()) {
-        for (int y = 0; y < screen_h_; ++y) FilterAcross(screen, y, 0, picture_.w - 1);
+        if (!same_width_)
+            for (int y = 0; y < screen_h_; ++y) FilterAcross(screen, y, 0, picture_.w - 1);
         for (int oy = 0; oy < picture_.h; ++oy)
             PaintRow(oy, 0, picture_.w - 1,
-                     RowOf(pixels, pitch_bytes, picture_.y + oy) + picture_.x);
+                     RowOf(pixels, pitch_bytes, picture_.y + oy) + picture_.x, true);
     }
     changes_.row_lo = 0;
     changes_.row_hi = out_h_;
@@ -349,6 +457,7 @@ const Presenter::Changes& Presenter::Present(const Screen& screen, std::uint32_t
             const std::uint8_t* now = screen.Row(y);
             std::uint8_t* was = drawn_.data() + static_cast<std::size_t>(y) * screen.stride;
             if (std::memcmp(now, was, static_cast<std::size_t>(screen.stride)) == 0) continue;
+            changed_rows_.push_back(y);
             for (int w = 0; w < screen.stride; w += 8) {
                 // Eight bytes at a time; in a word that changed, only its changed bytes.
                 const int n = std::min(8, screen.stride - w);
@@ -392,7 +501,8 @@ const Presenter::Changes& Presenter::Present(const Screen& screen, std::uint32_t
                         spans.push_back(s);
                 }
             }
-            for (const Span& s : spans) FilterAcross(screen, y, s.lo, s.hi);
+            if (!same_width_)
+                for (const Span& s : spans) FilterAcross(screen, y, s.lo, s.hi);
             if (!spans.empty()) {
                 sy_lo = std::min(sy_lo, y);
                 sy_hi = y;
@@ -473,7 +583,7 @@ const Presenter::Changes& Presenter::Present(const Screen& screen, std::uint32_t
             bool any = false;
             for (std::size_t i = 0; i < spans->size(); ++i) {
                 const Span& s = (*spans)[i];
-                if (!PaintRow(oy, s.lo, s.hi, out)) {
+                if (!PaintRow(oy, s.lo, s.hi, out, false)) {
                     open_[i] = -1;
                     continue;
                 }
@@ -509,13 +619,20 @@ const Presenter::Changes& Presenter::Present(const Screen& screen, std::uint32_t
             const int in1 = std::min(r.x + r.w, picture_.x + picture_.w);
             for (int x = r.x; x < std::min(in0, r.x + r.w); ++x) row[x] = shades_[0];
             for (int x = std::max(in1, r.x); x < r.x + r.w; ++x) row[x] = shades_[0];
-            if (in1 > in0) PaintRow(oy, in0 - picture_.x, in1 - 1 - picture_.x, row + picture_.x);
+            if (in1 > in0)
+                PaintRow(oy, in0 - picture_.x, in1 - 1 - picture_.x, row + picture_.x, true);
         }
         changes_.spans.push_back(r);
         changes_.row_lo = std::min(changes_.row_lo, r.y);
         changes_.row_hi = std::max(changes_.row_hi, r.y + r.h);
     }
     repaint_.clear();
+    // The bits now painted are those the next picture changes from.
+    for (const int y : changed_rows_)
+        std::memcpy(before_.data() + static_cast<std::size_t>(y) * stride_,
+                    drawn_.data() + static_cast<std::size_t>(y) * stride_,
+                    static_cast<std::size_t>(stride_));
+    changed_rows_.clear();
     if (changes_.spans.empty()) changes_.row_lo = changes_.row_hi = 0;
     return changes_;
 }

@@ -97,6 +97,7 @@ class Presenter {
         std::vector<int> reach_lo, reach_hi;  // output span of each screen coordinate
         // Where no output coordinate takes more than two (enlarging): both weights of each,
         // the second 0 for one, so the filter runs without a loop.
+        bool identity = false;  // each output coordinate is its screen coordinate
         bool pairs = false;
         std::vector<std::uint16_t> w0, w1;
         void Build(int out_size, int screen_size, Scaling scaling);
@@ -113,7 +114,11 @@ class Presenter {
     void MakeShades(double least);
     void PaintAll(const Screen& screen, std::uint32_t* pixels, int pitch_bytes);
     void FilterAcross(const Screen& screen, int y, int ox0, int ox1);
-    bool PaintRow(int oy, int ox0, int ox1, std::uint32_t* out);
+    // `whole`: paint every pixel; otherwise only where the bits changed, the rest holding
+    // what the picture before left.
+    bool PaintRow(int oy, int ox0, int ox1, std::uint32_t* out, bool whole);
+    bool PaintSameWidth(int oy, int ox0, int ox1, std::uint32_t* out, bool whole);
+    bool PaintFiltered(int oy, int ox0, int ox1, std::uint32_t* out);
 
     int out_w_ = 0, out_h_ = 0;
     Scaling scaling_ = Scaling::kSharp;
@@ -128,7 +133,13 @@ class Presenter {
     Axis x_, y_;
     std::vector<std::uint32_t> own_;
     std::vector<PixelRect> repaint_;
-    std::vector<std::uint8_t> drawn_;              // the screen bits last painted from
+    std::vector<std::uint8_t> drawn_;   // the screen bits last painted from
+    std::vector<std::uint8_t> before_;  // those of the picture before, while one is painted
+    std::vector<int> changed_rows_;     // the screen rows in which they differ
+    int stride_ = 0;
+    // As wide as the screen, each output row from one or two screen rows: painted from the
+    // bits, with no rows filtered across.
+    bool same_width_ = false;
     std::vector<std::uint16_t> filtered_;          // each screen row filtered across, picture wide
     std::vector<std::uint8_t> unpacked_;           // one screen row, a byte a pixel
     std::vector<std::vector<Span>> screen_spans_;  // per screen row, output columns it changed
