@@ -23,8 +23,18 @@ if [ ! -x "$presenter" ]; then
   presenter=build/test/tests/presenter_dump
 fi
 presenter="$(realpath "$presenter")"
+# The native program's reading of its screen, which the canvas's name is held to: built beside
+# the presenter's.
+reading="${HYPERCUBE_READING:-$(dirname "$presenter")/screen_reading_dump}"
+if [ ! -x "$reading" ]; then
+  scripts/deps.sh test
+  cmake --preset test >/dev/null
+  cmake --build --preset test -j"$jobs" --target screen_reading_dump
+  reading=build/test/tests/screen_reading_dump
+fi
+reading="$(realpath "$reading")"
 
 scripts/web.sh --build-only
 (cd web && npm ci --no-audit --no-fund)
 cd web
-HYPERCUBE_NATIVE="$native" HYPERCUBE_PRESENTER="$presenter" HYPERCUBE_SITE="$(realpath ../build/web/site)" npm test
+HYPERCUBE_NATIVE="$native" HYPERCUBE_PRESENTER="$presenter" HYPERCUBE_READING="$reading" HYPERCUBE_SITE="$(realpath ../build/web/site)" npm test

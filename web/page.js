@@ -23,6 +23,7 @@ mergeInto(LibraryManager.library, {
         get runs() { return HC.runs; },
         get firstPicture() { return HC.firstPicture; },
         get facts() { return HC.facts(); },
+        get announced() { return Page.news.said.slice(); },
         // The screen as last shown: its packed rows, leftmost pixel in bit 7.
         screen: function() {
           var size = HC.stride * HC.height;
@@ -32,6 +33,22 @@ mergeInto(LibraryManager.library, {
         idle: HC.idle,
         link: Choices.link
       };
+    },
+
+    // What appeared on the screen, said by the live region beside the canvas: at most once an
+    // interval (the program's), and of what waits meanwhile only the latest, so a held key or
+    // a recording does not flood the reader.
+    news: { text: '', last: -Infinity, timer: null, said: [] },
+    announce: function(text, interval) {
+      var news = Page.news;
+      news.text = text;
+      if (news.timer !== null) return;
+      news.timer = setTimeout(function() {
+        news.timer = null;
+        news.last = performance.now();
+        news.said.push({ text: news.text, at: news.last });
+        Page.element('screen-news').textContent = news.text;
+      }, Math.max(0, news.last + interval - performance.now()));
     },
 
     showPhosphor: function(colour) {

@@ -9,7 +9,7 @@ import { after, before, describe, test } from 'node:test';
 import { devices } from 'playwright-core';
 
 import {
-  decodeGif, decodePng, desktop, differences, launchBrowser, nativeBinary, nativePresenter, openPage,
+  decodeGif, decodePng, desktop, differences, launchBrowser, nativeBinary, nativePresenter, nativeReading, openPage,
   pageFaults, pageFiles, patience, phone, programFiles, readCanvasPixels, readPicture, runNative,
   startServer, typeScript, waitEnded, waitIdle,
 } from './support.mjs';
@@ -499,6 +499,52 @@ test('full screen on a phone is the whole app: picture, a working pad and a butt
     await leave.tap();
     await page.waitForFunction(() => document.fullscreenElement === null);
   }, phone);
+});
+
+describe('a screen reader', () => {
+  const cases = [
+    ['the first picture', '', ''],
+    ['a recording under way', '', 'x12'],
+    ['the about box', '', '1v'],
+    ['a play back done', '', 'x12xc'],
+    ['Hercules', '?adapter=hercules', 'x3'],
+  ];
+  for (const [name, query, keys] of cases) {
+    test(`is told the picture and its texts as the native program reads them: ${name}`, async () => {
+      const expected = nativeReading(keys, new URLSearchParams(query).get('adapter') || 'vga');
+      assert.match(expected, /: Esc, End Program!, .*Rotation keys/);
+      await withPage(query, keys, async (page) => {
+        await waitIdle(page);
+        const picture = page.getByRole('img', { name: expected, exact: true });
+        assert.equal(await picture.count(), 1, `no picture named "${expected}"`);
+        assert.equal(await picture.evaluate((e) => e.id), 'screen');
+      });
+    });
+  }
+
+  // The counter of the native program after the same keys.
+  const counterAfter = (keys) => nativeReading(keys).match(/Frame # \d+ \(\d+ left\)/)[0];
+
+  test('hears the counter when a recording starts, then at most once a second, the latest last', async () => {
+    const held = '1'.repeat(30);
+    await withPage('', 'x', async (page) => {
+      await waitIdle(page);
+      const news = page.locator('#screen-news');
+      assert.equal(await news.getAttribute('aria-live'), 'polite');
+      const first = `${counterAfter('x')}, Stop Record`;
+      await page.waitForFunction((text) => document.getElementById('screen-news').textContent === text, first);
+      await typeScript(page, held);
+      await waitIdle(page);
+      const last = counterAfter(`x${held}`);
+      await page.waitForFunction((text) => document.getElementById('screen-news').textContent === text, last);
+      const said = await page.evaluate(() => window.hypercube.announced);
+      assert.equal(said[0].text, first);
+      assert.equal(said.at(-1).text, last);
+      const rushed = said.slice(1).filter((s, i) => s.at - said[i].at < 999);
+      assert.deepEqual(rushed, [], 'announcements closer than a second');
+      assert.ok(said.every((s) => /^Frame # \d+ \(\d+ left\)(, Stop Record)?$/.test(s.text)), JSON.stringify(said));
+    });
+  });
 });
 
 describe('axe finds nothing to fix, best practices included', () => {

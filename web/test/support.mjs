@@ -32,6 +32,17 @@ const types = {
   '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml', '.png': 'image/png',
 };
 
+// The native program's reading of its screen after a key script (tests/e2e/screen_reading_dump.cpp).
+export const readingTool = path.resolve(
+  process.env.HYPERCUBE_READING || path.join(repo, 'build', 'test', 'tests', 'screen_reading_dump'));
+
+export function nativeReading(keys, adapter = 'vga') {
+  const run = spawnSync(readingTool, [adapter, keys], { encoding: 'utf8' });
+  if (run.error) throw new Error(`cannot run ${readingTool}: ${run.error.message}`);
+  if (run.status !== 0) throw new Error(`${readingTool} failed: ${run.stderr}`);
+  return run.stdout.replace(/\n$/, '');
+}
+
 // Serves the built page on 127.0.0.1 as its own server does (scripts/web.sh): a file's .br
 // or .gz twin when the browser takes that encoding. Keeps every path asked for and the
 // encoding each was sent in. `replace(file, bytes)` serves other bytes for a file from then on

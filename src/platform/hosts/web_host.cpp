@@ -14,6 +14,7 @@
 #include "platform/files/page_capture.hpp"
 #include "platform/hosts/drag_keys.hpp"
 #include "platform/hosts/pc_keys.hpp"
+#include "platform/hosts/screen_reading.hpp"
 #include "platform/pc/palette.hpp"
 #include "platform/start/keyscript.hpp"
 
@@ -25,6 +26,10 @@ void hc_begin_run();
 void hc_open_screen(int width, int height);
 void hc_close_screen();
 int hc_show(const std::uint8_t* bits, int width, int height, int stride, int playback);
+// The picture's accessible name, and what appeared on it (none when news_length is 0), to be
+// announced at most once each interval_ms.
+void hc_texts(const char* label, int label_length, const char* news, int news_length,
+              int interval_ms);
 // console: the key ends or edits a console line (a key without a character does nothing there).
 int hc_wait_key(int console);
 int hc_key_ready();
@@ -136,6 +141,10 @@ WebHost::WebHost(Rgb phosphor) { hc_start(phosphor.r, phosphor.g, phosphor.b); }
 std::string WebHost::OpenScreen(int width, int height) {
     hc_open_screen(width, height);
     shown_any_ = false;
+    // Named before its first picture; that picture's texts are no news.
+    read_any_ = false;
+    const std::string label = ScreenLabel({});
+    hc_texts(label.data(), static_cast<int>(label.size()), nullptr, 0, kAnnounceIntervalMs);
     return {};
 }
 
@@ -148,8 +157,20 @@ void WebHost::Show(const Screen& screen, ShowReason reason) {
     if (!playback && shown_any_ && screen.version == shown_version_) return;
     shown_version_ = screen.version;
     shown_any_ = true;
+    if (!read_any_ || screen.texts.version() != read_version_) Read(screen.texts);
     Checked(
         hc_show(screen.bits.data(), screen.width, screen.height, screen.stride, playback ? 1 : 0));
+}
+
+void WebHost::Read(const ScreenTexts& texts) {
+    std::vector<std::string> phrases = Phrases(texts);
+    const std::string news = read_any_ ? News(phrases_, phrases) : std::string();
+    const std::string label = ScreenLabel(phrases);
+    hc_texts(label.data(), static_cast<int>(label.size()), news.data(),
+             static_cast<int>(news.size()), kAnnounceIntervalMs);
+    phrases_ = std::move(phrases);
+    read_version_ = texts.version();
+    read_any_ = true;
 }
 
 std::optional<KeyPress> WebHost::WaitKey() {

@@ -9,6 +9,7 @@
 
 #include "platform/files/png.hpp"
 #include "platform/hosts/host.hpp"
+#include "platform/pc/screen_texts.hpp"
 
 namespace platform {
 
@@ -32,8 +33,14 @@ class WebHost : public Host {
     void TypeFirst(const std::vector<KeyPress>& keys);
 
   private:
+    // The canvas's name and the news of what appeared, from the screen's texts.
+    void Read(const ScreenTexts& texts);
+
     std::uint64_t shown_version_ = 0;
     bool shown_any_ = false;
+    std::uint64_t read_version_ = 0;
+    bool read_any_ = false;
+    std::vector<std::string> phrases_;  // as last read
 };
 
 // The page around the host.

@@ -7,7 +7,8 @@
 // (waiting for a key, also to end a console line), "poll" (asking whether a key is there) or
 // "ended"; idle() is true when it waits for input, no typed key is left over and the canvas
 // shows the latest picture; tones lists the tones started, heard or not, typed the keys the
-// program has taken, runs the runs started since the page opened.
+// program has taken, runs the runs started since the page opened, announced what the live
+// region has said of the screen (text, and the time in performance.now()).
 
 mergeInto(LibraryManager.library, {
   $HC: {
@@ -250,6 +251,13 @@ mergeInto(LibraryManager.library, {
       setTimeout(function() { wakeUp(HC.restartPending ? -1 : 0); },
                  Math.max(0, HC.playbackDue - performance.now()));
     });
+  },
+
+  // The screen's texts for a screen reader: the canvas's name, and what appeared, announced.
+  hc_texts__deps: ['$HC', '$Page'],
+  hc_texts: function(label, labelLength, news, newsLength, interval) {
+    HC.canvas.setAttribute('aria-label', UTF8ToString(label, labelLength));
+    if (newsLength) Page.announce(UTF8ToString(news, newsLength), interval);
   },
 
   hc_wait_key__deps: ['$HC', '$Page', '$Choices'],
