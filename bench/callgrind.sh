@@ -14,10 +14,10 @@ limit=30000
 recorded_keys=150
 bin=$build/src/hypercube
 [ -x "$bin" ] || { echo "no $bin: build it first (cmake --build $build)" >&2; exit 2; }
-command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 2; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=../tests/e2e/common.sh
+. "$here/../tests/e2e/common.sh"
+need_tools valgrind || exit 2
+make_work
 : >"$work/none.keys"
 "$here/keys.sh" "$n" >"$work/many.keys"
 "$here/keys.sh" "$recorded_keys" >"$work/some.keys"

@@ -9,20 +9,20 @@ cd "$(dirname "$0")/.."
 site="$(realpath "${1:-build/web/site}")"
 [ -f "$site/index.html" ] || { echo "lighthouse.sh: no page in $site (scripts/web.sh --build-only)" >&2; exit 2; }
 chrome="${CHROMIUM:-$(command -v chromium || command -v chromium-browser)}"
-tmp=$(mktemp -d)
-server=
-cleanup() { [ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$tmp"; }
-trap cleanup EXIT
+# shellcheck source=../tests/e2e/common.sh
+. tests/e2e/common.sh
+need_tools npm python3 "${chrome:-chromium}" || exit 2
+make_work
 # Lighthouse 12.2.3: the last that runs on Debian's Node.js 20 and installs from its lock.
-(cd "$tmp" && npm i -E --no-audit --no-fund --silent lighthouse@12.2.3 >/dev/null)
-python3 web/serve.py "$site" 0 >"$tmp/serve.log" 2>&1 &
-server=$!
-for _ in $(seq 50); do grep -q 'Serving on' "$tmp/serve.log" && break; sleep 0.1; done
-url=$(grep -o 'http://127.0.0.1:[0-9]*/' "$tmp/serve.log")
-CHROME_PATH="$chrome" "$tmp/node_modules/.bin/lighthouse" "$url" --quiet --form-factor=mobile \
+(cd "$work" && npm i -E --no-audit --no-fund --silent lighthouse@12.2.3 >/dev/null)
+python3 web/serve.py "$site" 0 >"$work/serve.log" 2>&1 &
+more_pids=($!)
+wait_for "$patience" grep -q 'Serving on' "$work/serve.log" || fail "the server did not start"
+url=$(grep -o 'http://127.0.0.1:[0-9]*/' "$work/serve.log")
+CHROME_PATH="$chrome" "$work/node_modules/.bin/lighthouse" "$url" --quiet --form-factor=mobile \
   --only-categories=accessibility,best-practices,seo,performance \
-  --chrome-flags="--headless=new --no-sandbox" --output=json --output-path="$tmp/report.json"
-python3 - "$tmp/report.json" <<'PY'
+  --chrome-flags="--headless=new --no-sandbox" --output=json --output-path="$work/report.json"
+python3 - "$work/report.json" <<'PY'
 import json, sys
 report = json.load(open(sys.argv[1]))
 for name, category in report['categories'].items():

@@ -12,9 +12,10 @@ bin=$(realpath "$build/src/hypercube" 2>/dev/null || true)
 [ -x "$bin" ] || { echo "no $build/src/hypercube: build first (cmake --build $build)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian package time)" >&2; exit 1; }
 limit_kib=$((64 * 1000))  # 64 MB
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-cd "$scratch"
+# shellcheck source=../tests/e2e/common.sh
+. tests/e2e/common.sh
+make_work
+cd "$work"
 
 # keys of a long recording: X, 200 turns, X, then N play backs
 recording() { printf 'X'; head -c 200 /dev/zero | tr '\0' 1; printf 'X'; head -c "$1" /dev/zero | tr '\0' C; }

@@ -15,8 +15,9 @@ bin=$build/src/hypercube
 [ -x "$bin" ] || { echo "no $bin: build it first (cmake --build $build)" >&2; exit 2; }
 cxx=${CXX:-c++}
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=../tests/e2e/common.sh
+. "$here/../tests/e2e/common.sh"
+make_work
 : >"$work/none.keys"
 "$here/keys.sh" 100000 >"$work/many.keys"
 echo 'int main() { return 0; }' >"$work/empty.cpp"

@@ -15,20 +15,10 @@ n=${2:-20}
 shift $(($# < 2 ? $# : 2))
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(640x480 3840x2160)
-for tool in Xvfb xdotool valgrind; do
-    command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 2; }
-done
-
-# shellcheck source=../tests/e2e/xvfb.sh
-. "$(dirname "$0")/../tests/e2e/xvfb.sh"
-work=$(mktemp -d)
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    stop_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=../tests/e2e/common.sh
+. "$(dirname "$0")/../tests/e2e/common.sh"
+need_tools Xvfb xdotool valgrind || exit 2
+make_work
 
 # Large enough for every size asked for (scale N of the 640 x 200 mode is 267N x 200N).
 display_w=2200 display_h=1700
@@ -37,8 +27,9 @@ for size in "${sizes[@]}"; do
     display_w=$((w + 64 > display_w ? w + 64 : display_w))
     display_h=$((h + 64 > display_h ? h + 64 : display_h))
 done
-start_xvfb "${display_w}x${display_h}" "$work" || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY="$xvfb_display" SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
+start_xvfb "${display_w}x${display_h}" "$work" || fail "Xvfb did not start"
+export DISPLAY="$xvfb_display"
+own_settings
 
 cpu_ns() {  # processor time of every thread of the program so far
     local total=0 t

@@ -7,21 +7,14 @@
 # Usage: bench/window_idle.sh [path/to/hypercube]   (default build/viewer/src/hypercube)
 set -euo pipefail
 bin=$(realpath "${1:-build/viewer/src/hypercube}")
-for tool in Xvfb xdotool; do command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 2; }; done
+# shellcheck source=../tests/e2e/common.sh
+. "$(dirname "$0")/../tests/e2e/common.sh"
+need_tools Xvfb xdotool || exit 2
+make_work
 
-# shellcheck source=../tests/e2e/xvfb.sh
-. "$(dirname "$0")/../tests/e2e/xvfb.sh"
-work=$(mktemp -d)
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    stop_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-start_xvfb 1280x1024 "$work" || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY="$xvfb_display" SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" HYPERCUBE_LATENCY_LOG=1
+start_xvfb 1280x1024 "$work" || fail "Xvfb did not start"
+export DISPLAY="$xvfb_display" HYPERCUBE_LATENCY_LOG=1
+own_settings
 
 (cd "$work" && exec "$bin" 2>"$work/log") &
 app_pid=$!

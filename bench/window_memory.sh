@@ -6,23 +6,15 @@
 # Usage: bench/window_memory.sh [path/to/hypercube]   (default build/viewer/src/hypercube)
 set -euo pipefail
 bin=$(realpath "${1:-build/viewer/src/hypercube}")
-for tool in Xvfb xdotool; do command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 2; }; done
-
-# shellcheck source=../tests/e2e/xvfb.sh
-. "$(dirname "$0")/../tests/e2e/xvfb.sh"
-work=$(mktemp -d)
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    stop_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
+# shellcheck source=../tests/e2e/common.sh
+. "$(dirname "$0")/../tests/e2e/common.sh"
+need_tools Xvfb xdotool || exit 2
+make_work
+own_settings
 limit_kb=$((64 * 1024))
 over=0
 for display in 640x480 1920x1080 3840x2160; do
-    start_xvfb "$display" "$work" || { echo "Xvfb did not start" >&2; exit 1; }
+    start_xvfb "$display" "$work" || fail "Xvfb did not start"
     export DISPLAY="$xvfb_display"
     for adapter in cga hercules; do
         for how in default "--scale 16" --fullscreen; do
@@ -49,6 +41,5 @@ for display in 640x480 1920x1080 3840x2160; do
         done
     done
     stop_xvfb
-    xvfb_pids=()
 done
 [ "$over" -eq 0 ] || { echo "window_memory: a case reached 64 MB" >&2; exit 1; }

@@ -8,32 +8,15 @@
 set -euo pipefail
 
 bin=$(realpath "$1")
-for tool in Xvfb xdotool compare convert; do
-    command -v "$tool" >/dev/null || { echo "window_captures_e2e: $tool is missing" >&2; exit 1; }
-done
 
-# shellcheck source=xvfb.sh
-. "$(dirname "$0")/xvfb.sh"
-work=$(mktemp -d)
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    stop_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "window_captures_e2e: $*" >&2
-    [ -f "$work/app.log" ] && cat "$work/app.log" >&2
-    exit 1
-}
+# shellcheck source=common.sh
+. "$(dirname "$0")/common.sh"
+need_tools Xvfb xdotool compare convert || exit 1
+make_work
 
-start_xvfb 1024x768 "$work" || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
+start_xvfb 1024x768 "$work" || fail "Xvfb did not start"
 export DISPLAY="$xvfb_display"
-export SDL_AUDIODRIVER=dummy
-export XDG_CONFIG_HOME="$work/config"
-# Nor a remembered window: each run opens as a first one.
-export XDG_STATE_HOME="$work/state"
+own_settings
 
 # The picture after each prefix of the keys, as a headless run shows it.
 keys=(1 2 3 4 5)

@@ -9,27 +9,12 @@ set -euo pipefail
 
 bin=$(realpath "$1")
 check=$(realpath "$2")
-for tool in Xvfb xdotool import xprop openbox; do
-    command -v "$tool" >/dev/null || { echo "window_desktop_e2e: $tool is missing" >&2; exit 1; }
-done
 
-# shellcheck source=xvfb.sh
-. "$(dirname "$0")/xvfb.sh"
-work=$(mktemp -d)
-app_pid=
-wm_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
-    stop_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "window_desktop_e2e: $*" >&2; [ -f "$work/app.log" ] && cat "$work/app.log" >&2; exit 1; }
-
-export SDL_AUDIODRIVER=dummy
-export XDG_CONFIG_HOME="$work/config"
-export XDG_STATE_HOME="$work/state"
+# shellcheck source=common.sh
+. "$(dirname "$0")/common.sh"
+need_tools Xvfb xdotool import xprop openbox || exit 1
+make_work
+own_settings
 export HOME="$work"
 
 script='1234qwer56ty'
@@ -96,7 +81,7 @@ for wm in none openbox; do
     export DISPLAY="$xvfb_display"
     if [ "$wm" = openbox ]; then
         openbox --sm-disable >"$work/wm.log" 2>&1 &
-        wm_pid=$!
+        more_pids=($!)
         for _ in $(seq 100); do
             xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
             sleep 0.1
@@ -162,9 +147,8 @@ for wm in none openbox; do
     inside_screen "$wm remembered 3000x2000"
     stop_window
 
-    [ -n "$wm_pid" ] && kill "$wm_pid" && wait "$wm_pid" 2>/dev/null || true
-    wm_pid=
+    [ "${#more_pids[@]}" -gt 0 ] && kill "${more_pids[@]}" && wait "${more_pids[@]}" 2>/dev/null || true
+    more_pids=()
     stop_xvfb
-    xvfb_pids=()
 done
 echo "window_desktop_e2e: passed"

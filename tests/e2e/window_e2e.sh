@@ -5,9 +5,6 @@
 set -euo pipefail
 
 bin=$(realpath "$1")
-for tool in Xvfb xdotool compare; do
-    command -v "$tool" >/dev/null || { echo "window_e2e: $tool is missing" >&2; exit 1; }
-done
 
 # The same keys twice: as a key script, and as xdotool names. Rotations in all six planes,
 # a recording and its play back, the about box closed by Page Down (whose code then acts as
@@ -15,24 +12,14 @@ done
 script='1234qwer56tyx335xcv<PgDn>W'
 typed=(1 2 3 4 q w e r 5 6 t y x 3 3 5 x c v Next shift+w)
 
-# shellcheck source=xvfb.sh
-. "$(dirname "$0")/xvfb.sh"
-work=$(mktemp -d)
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    stop_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=common.sh
+. "$(dirname "$0")/common.sh"
+need_tools Xvfb xdotool compare || exit 1
+make_work
 
-start_xvfb 1280x1024 "$work" || { echo "window_e2e: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+start_xvfb 1280x1024 "$work" || fail "Xvfb did not start"
 export DISPLAY="$xvfb_display"
-export SDL_AUDIODRIVER=dummy
-# No settings file of the user's: the window starts with its defaults.
-export XDG_CONFIG_HOME="$work/config"
-# Nor a remembered window: each run opens as a first one.
-export XDG_STATE_HOME="$work/state"
+own_settings
 
 "$bin" --headless --keys "$script" --screenshot "$work/expected.png"
 

@@ -7,25 +7,13 @@
 set -euo pipefail
 
 bin=$(realpath "$1")
-for tool in Xvfb xdotool import compare convert identify; do
-    command -v "$tool" >/dev/null || { echo "window_message_e2e: $tool is missing" >&2; exit 1; }
-done
 
-# shellcheck source=xvfb.sh
-. "$(dirname "$0")/xvfb.sh"
-work=$(mktemp -d)
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    stop_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "window_message_e2e: $*" >&2; cat "$work/app.log" >&2 2>/dev/null; exit 1; }
+# shellcheck source=common.sh
+. "$(dirname "$0")/common.sh"
+need_tools Xvfb xdotool import compare convert identify || exit 1
+make_work
 
-export SDL_AUDIODRIVER=dummy
-export XDG_CONFIG_HOME="$work/config"
-export XDG_STATE_HOME="$work/state"
+own_settings
 script='1234qwer'
 "$bin" --headless --keys "$script" --screenshot "$work/expected.png"
 

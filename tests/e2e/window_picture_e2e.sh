@@ -9,34 +9,21 @@ set -euo pipefail
 
 bin=$(realpath "$1")
 check=$(realpath "$2")
-for tool in Xvfb xdotool import xprop; do
-    command -v "$tool" >/dev/null || { echo "window_picture_e2e: $tool is missing" >&2; exit 1; }
-done
 
 # Turns in every plane, then the about box: the panel's texts, the box's and the figure.
 script='1234qwer56tyv'
 sizes=(500x375 800x600 1000x750 1333x1000)
 
-# shellcheck source=xvfb.sh
-. "$(dirname "$0")/xvfb.sh"
-work=$(mktemp -d)
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    stop_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=common.sh
+. "$(dirname "$0")/common.sh"
+need_tools Xvfb xdotool import xprop || exit 1
+make_work
 
 start_x() {  # start_x WIDTHxHEIGHT: a display of our own, made the one in use
-    start_xvfb "$1" "$work" || { echo "window_picture_e2e: Xvfb did not start" >&2; exit 1; }
+    start_xvfb "$1" "$work" || fail "Xvfb did not start"
     export DISPLAY="$xvfb_display"
 }
-export SDL_AUDIODRIVER=dummy
-# No settings file of the user's: the window starts with its defaults.
-export XDG_CONFIG_HOME="$work/config"
-# Nor a remembered window: each run opens as a first one.
-export XDG_STATE_HOME="$work/state"
+own_settings
 
 start_window() {  # start_window ARGS...: the window's id in $window
     (cd "$work" && exec "$bin" "$@" 2>>"$work/app.log") &

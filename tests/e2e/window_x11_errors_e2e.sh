@@ -6,20 +6,15 @@
 set -euo pipefail
 
 check=$(realpath "$1")
-command -v Xvfb >/dev/null || { echo "window_x11_errors_e2e: Xvfb is missing" >&2; exit 1; }
 
-# shellcheck source=xvfb.sh
-. "$(dirname "$0")/xvfb.sh"
-work=$(mktemp -d)
-cleanup() {
-    stop_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=common.sh
+. "$(dirname "$0")/common.sh"
+need_tools Xvfb || exit 1
+make_work
 
-start_xvfb 1024x768 "$work" || { echo "window_x11_errors_e2e: Xvfb did not start" >&2; exit 1; }
+start_xvfb 1024x768 "$work" || fail "Xvfb did not start"
 export DISPLAY="$xvfb_display"
-export SDL_AUDIODRIVER=dummy
+own_settings
 
 # case, exit code, what stderr must hold ("" for nothing)
 cases=(
