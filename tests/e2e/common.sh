@@ -11,6 +11,11 @@
 #                            and exits 1
 #   wait_for SECONDS CMD...  runs CMD until it succeeds; fails once SECONDS (whole) have passed
 #   start_xvfb SIZE DIR      a virtual X server of our own (below); stop_xvfb ends them all
+#   window_named REGEX       the id of the first window so named, once there is one
+#   shows WINDOW PNG SCALING whether WINDOW (an id, or root) shows the headless screenshot PNG
+#                            as the window presents it, by $check (window_picture_check);
+#                            leaves the capture in $work/shown.png and the faults in
+#                            $work/faults
 #
 # Waits are for a condition, never for a fixed time: a machine with every core busy can take
 # many seconds for what takes milliseconds on an idle one, so every wait gets $patience, which
@@ -85,4 +90,12 @@ stop_xvfb() {
     local p
     for p in "${xvfb_pids[@]}"; do kill "$p" 2>/dev/null && wait "$p" 2>/dev/null || true; done
     xvfb_pids=()
+}
+
+window_named() {
+    timeout "$patience" xdotool search --sync --name "$1" | head -n1 | grep .
+}
+shows() {
+    import -window "$1" "$work/shown.png" 2>"$work/faults" &&
+        "$check" "$2" "$work/shown.png" "$3" >"$work/faults" 2>&1
 }

@@ -4,14 +4,15 @@
 #    every picture of the whole run, the key's file (in --capture-dir) every picture of its span;
 #  - a --gif that fails while it is written (a full device) still leaves --screenshot;
 #  - SIGTERM during a key's capture leaves nothing of it.
-# Usage: window_captures_e2e.sh path/to/hypercube
+# Usage: window_captures_e2e.sh path/to/hypercube path/to/window_picture_check
 set -euo pipefail
 
 bin=$(realpath "$1")
+check=$(realpath "$2")
 
 # shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
-need_tools Xvfb xdotool compare convert || exit 1
+need_tools Xvfb xdotool import compare convert || exit 1
 make_work
 
 start_xvfb 1024x768 "$work" || fail "Xvfb did not start"
@@ -25,17 +26,17 @@ for n in 0 1 2 3 4 5; do
     "$bin" --headless --keys "$prefix" --screenshot "$work/after-$n.png"
 done
 
-start_window() {  # folder, then the program's arguments
-    local folder=$1
-    shift
+start_window() {  # folder, the picture it opens with, then the program's arguments
+    local folder=$1 first=$2
+    shift 2
     mkdir -p "$folder"
     # The latency log says when each key's picture is up, so a busy machine cannot merge two.
     (cd "$folder" && HYPERCUBE_LATENCY_LOG=1 exec "$bin" "$@" 2>"$work/app.log") &
     app_pid=$!
-    window=$(timeout 120 xdotool search --sync --name '^hypercube' | head -n1 || true)
-    [ -n "$window" ] || fail "no window appeared"
+    window=$(window_named '^hypercube') || fail "no window appeared"
     xdotool windowfocus --sync "$window"
-    sleep 0.5
+    wait_for "$patience" shows "$window" "$first" sharp ||
+        { cat "$work/faults" >&2; fail "the window never showed its first picture"; }
 }
 end_window() {  # the exit code expected
     xdotool key --clearmodifiers Escape
@@ -45,17 +46,20 @@ end_window() {  # the exit code expected
     [ "$code" -eq "$1" ] || fail "exit code $code, not $1"
 }
 pictures=0
-press() {  # a key; a program key waits for its picture
+said=0
+logged() {  # logged PATTERN COUNT: the program's log has COUNT lines matching PATTERN, or more
+    [ "$(grep -c "$1" "$work/app.log" || true)" -ge "$2" ]
+}
+press() {  # a key; a program key waits for its picture, a host key for its line on stderr
     xdotool key --clearmodifiers "$1"
     case "$1" in
-        ctrl+*) sleep 0.3 ;;
+        ctrl+*)
+            said=$((said + 1))
+            wait_for "$patience" logged 'GIF' "$said" || fail "key $1 said nothing"
+            ;;
         *)
             pictures=$((pictures + 1))
-            for _ in $(seq 200); do
-                [ "$(grep -c 'key to picture' "$work/app.log" || true)" -ge "$pictures" ] && break
-                sleep 0.05
-            done
-            [ "$(grep -c 'key to picture' "$work/app.log" || true)" -ge "$pictures" ] ||
+            wait_for "$patience" logged 'key to picture' "$pictures" ||
                 fail "key $1 showed no picture"
             # Apart by more than a GIF's shortest frame.
             sleep 0.1
@@ -81,7 +85,7 @@ holds_in_order() {
 
 # A capture by key in the middle of --gif.
 mkdir -p "$work/run/shots"
-start_window "$work/run" --gif a.gif --capture-dir shots
+start_window "$work/run" "$work/after-0.png" --gif a.gif --capture-dir shots
 press 1
 press ctrl+shift+F5
 press 2
@@ -103,7 +107,8 @@ final=$(ls "$last" | tail -n1)
 
 # A --gif that fails as it is written: the screenshot is still written, the failure said.
 pictures=0
-start_window "$work/full" --keys 12 --gif /dev/full --screenshot shot.png
+said=0
+start_window "$work/full" "$work/after-2.png" --keys 12 --gif /dev/full --screenshot shot.png
 end_window 3
 [ -s "$work/full/shot.png" ] || fail "--screenshot was skipped after --gif failed"
 [ "$(compare -metric AE "$work/full/shot.png" "$work/after-2.png" null: 2>&1 || true)" = "0" ] ||
@@ -112,7 +117,9 @@ grep -q "/dev/full" "$work/app.log" || fail "the failed --gif was not reported"
 # A run ended by SIGTERM during a key's capture: the capture is unfinished, so nothing of it
 # (not even its reserved name) is left.
 mkdir -p "$work/term/shots"
-start_window "$work/term" --capture-dir shots
+pictures=0
+said=0
+start_window "$work/term" "$work/after-0.png" --capture-dir shots
 press ctrl+shift+F5
 [ -e "$work/term/shots/hypercube-0001.gif" ] || fail "the key's capture did not start"
 kill -TERM "$app_pid"

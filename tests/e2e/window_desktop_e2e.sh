@@ -19,14 +19,18 @@ export HOME="$work"
 
 script='1234qwer56ty'
 "$bin" --headless --keys "$script" --screenshot "$work/expected.png"
+: >"$work/none.keys"
+"$bin" --headless --keys-file "$work/none.keys" --screenshot "$work/start.png"
 
-start_window() {  # start_window ARGS...: the window's id in $window
+start_window() {  # start_window PNG ARGS...: the window's id in $window, once it shows PNG
+    local first=$1
+    shift
     : >"$work/app.log"
     (cd "$work" && exec "$bin" "$@" 2>>"$work/app.log") &
     app_pid=$!
-    window=$(timeout 120 xdotool search --sync --name '^hypercube' | head -n1)
-    [ -n "$window" ] || fail "no window appeared"
-    sleep 0.5
+    window=$(window_named '^hypercube') || fail "no window appeared"
+    wait_for "$patience" shows "$window" "$first" sharp ||
+        { cat "$work/faults" >&2; fail "the window never showed its first picture"; }
 }
 stop_window() {
     kill "$app_pid" 2>/dev/null || true
@@ -37,7 +41,7 @@ quit_window() {  # Esc: a normal end, which keeps the window's state
     xdotool windowfocus --sync "$window" 2>/dev/null || true
     xdotool key --clearmodifiers Escape
     local code=0
-    timeout 20 tail --pid="$app_pid" -f /dev/null || fail "Esc did not end the program"
+    timeout "$patience" tail --pid="$app_pid" -f /dev/null || fail "Esc did not end the program"
     wait "$app_pid" || code=$?
     app_pid=
     [ "$code" -eq 0 ] || fail "exit code $code after Esc"
@@ -52,27 +56,41 @@ frame() {
     xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ',' | grep . ||
         echo 0 0 0 0
 }
-inside_screen() {  # inside_screen WHAT: the window and its frame lie within 1024x768
+place=
+lies_inside() {  # the window and its frame lie within 1024x768; what they are in $place
+    local x y w h left right top bottom
     read -r x y w h < <(geometry)
+    # A window manager frames the window before it places it.
+    [ "$wm" = none ] || xprop -id "$window" _NET_FRAME_EXTENTS | grep -q ' = ' || return 1
     read -r left right top bottom < <(frame)
-    if [ $((x - left)) -lt 0 ] || [ $((y - top)) -lt 0 ] ||
-        [ $((x + w + right)) -gt 1024 ] || [ $((y + h + bottom)) -gt 768 ]; then
-        fail "$1: window ${w}x${h} at $x,$y with frame $left $right $top $bottom is off the screen"
-    fi
-    echo "window_desktop_e2e: $1: ${w}x${h} at $x,$y, frame $left $right $top $bottom: inside"
+    place="${w}x${h} at $x,$y, frame $left $right $top $bottom"
+    [ $((x - left)) -ge 0 ] && [ $((y - top)) -ge 0 ] &&
+        [ $((x + w + right)) -le 1024 ] && [ $((y + h + bottom)) -le 768 ]
+}
+inside_screen() {  # inside_screen WHAT: the window and its frame lie within 1024x768
+    wait_for "$patience" lies_inside || fail "$1: window $place is off the screen"
+    echo "window_desktop_e2e: $1: $place: inside"
+}
+at() {  # at X Y WIDTH HEIGHT: the client area lies there
+    [ "$(geometry)" = "$*" ]
+}
+sized_and_shows() {  # sized_and_shows WIDTH HEIGHT: that size, and the picture presented at it
+    local w h
+    read -r _ _ w h < <(geometry)
+    [ "$w $h" = "$1 $2" ] && shows "$window" "$work/expected.png" sharp
+}
+windowed() {  # narrower than the screen
+    local w
+    read -r _ _ w _ < <(geometry)
+    [ "$w" -lt 1024 ]
 }
 fills_screen() {  # fills_screen WHAT: the root shows the picture, whole, over all of it
-    local ok=
-    for _ in $(seq 25); do
-        sleep 0.5
-        import -window root "$work/root.png"
-        if "$check" "$work/expected.png" "$work/root.png" sharp >"$work/faults"; then
-            ok=yes
-            break
-        fi
-    done
-    [ -n "$ok" ] || { cat "$work/faults" >&2; fail "$1: the screen is not the picture"; }
+    wait_for "$patience" shows root "$work/expected.png" sharp ||
+        { cat "$work/faults" >&2; fail "$1: the screen is not the picture"; }
     echo "window_desktop_e2e: $1: the picture fills the screen"
+}
+wm_running() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
 for wm in none openbox; do
@@ -82,68 +100,60 @@ for wm in none openbox; do
     if [ "$wm" = openbox ]; then
         openbox --sm-disable >"$work/wm.log" 2>&1 &
         more_pids=($!)
-        for _ in $(seq 100); do
-            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-            sleep 0.1
-        done
-        xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+        wait_for "$patience" wm_running || fail "openbox did not start"
 
-        start_window --scale 16
+        start_window "$work/start.png" --scale 16
         inside_screen "openbox --scale 16"
         grep -q -- '--scale 16 does not fit the display; using 3' "$work/app.log" ||
             fail "no line said --scale 16 was lowered"
         stop_window
     fi
 
-    start_window --keys "$script"
+    start_window "$work/expected.png" --keys "$script"
     inside_screen "$wm default"
     xdotool windowfocus --sync "$window" 2>/dev/null || true
     # A resize first: the full screen that follows must not keep the old size.
     xdotool windowsize "$window" 500 375
-    sleep 0.5
+    wait_for "$patience" sized_and_shows 500 375 || fail "$wm: the window was not redrawn at 500x375"
     xdotool key --clearmodifiers alt+Return
     fills_screen "$wm Alt+Enter"
     xdotool key --clearmodifiers alt+Return
-    sleep 1
-    read -r _ _ w h < <(geometry)
-    [ "$w" -lt 1024 ] || fail "$wm: Alt+Enter again left the window ${w}x${h}"
+    wait_for "$patience" windowed || fail "$wm: Alt+Enter again left the window $(geometry)"
     inside_screen "$wm after full screen"
     stop_window
 
-    start_window --fullscreen --keys "$script"
+    start_window "$work/expected.png" --fullscreen --keys "$script"
     fills_screen "$wm --fullscreen"
     stop_window
 
     # Remembered from one run to the next.
     rm -rf "$XDG_STATE_HOME"
     if [ "$wm" = none ]; then
-        start_window --keys "$script"
+        start_window "$work/expected.png" --keys "$script"
         xdotool windowmove "$window" 40 30 windowsize "$window" 500 375
-        sleep 0.5
+        wait_for "$patience" at 40 30 500 375 || fail "the window did not go to 500x375 at 40,30"
+        wait_for "$patience" sized_and_shows 500 375 || fail "the window was not redrawn at 500x375"
         quit_window
         [ -f "$state" ] || fail "no state kept in $state"
         [ "$(stat -c %a "$(dirname "$state")")" = 700 ] || fail "the state folder is open to others"
-        start_window --keys "$script"
-        read -r x y w h < <(geometry)
-        [ "$x $y $w $h" = "40 30 500 375" ] || fail "the window came back as ${w}x${h} at $x,$y"
+        start_window "$work/expected.png" --keys "$script"
+        wait_for "$patience" at 40 30 500 375 || fail "the window came back as $(geometry)"
         echo "window_desktop_e2e: none: remembered 500x375 at 40,30"
         xdotool key --clearmodifiers alt+Return
-        sleep 0.5
+        fills_screen "$wm Alt+Enter before Esc"
         quit_window
         grep -q 'fullscreen = true' "$state" || fail "full screen was not kept: $(cat "$state")"
-        start_window --keys "$script"
+        start_window "$work/expected.png" --keys "$script"
         fills_screen "$wm remembered full screen"
         xdotool key --clearmodifiers alt+Return
-        sleep 1
-        read -r x y w h < <(geometry)
-        [ "$x $y $w $h" = "40 30 500 375" ] ||
-            fail "leaving the remembered full screen gave ${w}x${h} at $x,$y"
+        wait_for "$patience" at 40 30 500 375 ||
+            fail "leaving the remembered full screen gave $(geometry)"
         stop_window
     fi
     # A state from a larger display: fitted, frame and all.
     mkdir -p "$(dirname "$state")"
     printf 'x = 3000\ny = -900\nwidth = 3000\nheight = 2000\nfullscreen = false\n' >"$state"
-    start_window --keys "$script"
+    start_window "$work/expected.png" --keys "$script"
     inside_screen "$wm remembered 3000x2000"
     stop_window
 

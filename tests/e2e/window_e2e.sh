@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The real window under a virtual X server: keys typed with xdotool, the screenshot taken with
 # Ctrl+F5, and its pixels compared with a headless run of the same keys.
-# Usage: window_e2e.sh path/to/hypercube
+# Usage: window_e2e.sh path/to/hypercube path/to/window_picture_check
 set -euo pipefail
 
 bin=$(realpath "$1")
+check=$(realpath "$2")
 
 # The same keys twice: as a key script, and as xdotool names. Rotations in all six planes,
 # a recording and its play back, the about box closed by Page Down (whose code then acts as
@@ -14,7 +15,7 @@ typed=(1 2 3 4 q w e r 5 6 t y x 3 3 5 x c v Next shift+w)
 
 # shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
-need_tools Xvfb xdotool compare || exit 1
+need_tools Xvfb xdotool import compare || exit 1
 make_work
 
 start_xvfb 1280x1024 "$work" || fail "Xvfb did not start"
@@ -22,14 +23,17 @@ export DISPLAY="$xvfb_display"
 own_settings
 
 "$bin" --headless --keys "$script" --screenshot "$work/expected.png"
+: >"$work/none.keys"
+"$bin" --headless --keys-file "$work/none.keys" --screenshot "$work/start.png"
 
 mkdir "$work/run"
 (cd "$work/run" && exec "$bin" 2>"$work/app.log") &
 app_pid=$!
-window=$(timeout 120 xdotool search --sync --name '^hypercube$' | head -n1)
-[ -n "$window" ] || { echo "window_e2e: no window appeared" >&2; exit 1; }
+window=$(window_named '^hypercube$') || fail "no window appeared"
 xdotool windowfocus --sync "$window"
-sleep 0.5
+# Sized for good once its first picture is up.
+wait_for "$patience" shows "$window" "$work/start.png" sharp ||
+    { cat "$work/faults" >&2; fail "the window never showed its first picture"; }
 
 read -r width height < <(xdotool getwindowgeometry --shell "$window" |
     awk -F= '/^WIDTH/{w=$2} /^HEIGHT/{h=$2} END{print w, h}')
@@ -45,29 +49,21 @@ for key in "${typed[@]}"; do
 done
 
 # The program may still be busy with the keys (a play back takes real time, longer on a busy
-# machine): take screenshots until one matches, about a minute at most.
-matched=
-for attempt in 1 2 3 4 5 6 7 8 9 10; do
-    sleep "$attempt"
-    before=$(ls "$work/run" | grep -c '^hypercube-.*\.png$' || true)
-    xdotool key --clearmodifiers ctrl+F5
-    shot=$(printf '%s/run/hypercube-%04d.png' "$work" $((before + 1)))
-    for _ in $(seq 300); do [ -s "$shot" ] && break; sleep 0.1; done
-    [ -s "$shot" ] || { echo "window_e2e: Ctrl+F5 wrote no $shot" >&2; cat "$work/app.log" >&2; exit 1; }
-    differ=$(compare -metric AE "$shot" "$work/expected.png" null: 2>&1 || true)
-    echo "window_e2e: screenshot $attempt: $differ pixels differ"
-    if [ "$differ" = "0" ]; then matched=yes; break; fi
-done
-[ -n "$matched" ] || { echo "window_e2e: the window's picture never matched the headless one" >&2; exit 1; }
+# machine): once the window shows their picture, Ctrl+F5 must save it exactly.
+wait_for "$patience" shows "$window" "$work/expected.png" sharp ||
+    { cat "$work/faults" >&2; fail "the window's picture never matched the headless one"; }
+xdotool key --clearmodifiers ctrl+F5
+shot=$work/run/hypercube-0001.png
+wait_for "$patience" test -s "$shot" || fail "Ctrl+F5 wrote no $shot"
+differ=$(compare -metric AE "$shot" "$work/expected.png" null: 2>&1 || true)
+[ "$differ" = "0" ] || fail "the screenshot differs from the headless one in $differ pixels"
+echo "window_e2e: the screenshot is the headless picture"
 
 # A screenshot that cannot be written says why on stderr (and on the picture); the title
 # names only the program.
 rm -rf "$work/run"
 xdotool key --clearmodifiers ctrl+F5
-for _ in $(seq 300); do
-    grep -q "cannot write" "$work/app.log" && break
-    sleep 0.1
-done
+wait_for "$patience" grep -q "cannot write" "$work/app.log" || true
 grep -q "cannot write hypercube-0.*No such file" "$work/app.log" ||
     { echo "window_e2e: a failed Ctrl+F5 said nothing on stderr" >&2; cat "$work/app.log" >&2; exit 1; }
 title=$(xdotool getwindowname "$window")

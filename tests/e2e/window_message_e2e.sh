@@ -3,10 +3,11 @@
 # capture's start appear on the window's pixels near the bottom for a moment and go again,
 # the title stays the program's name and its state, and none of it reaches the screenshot,
 # the host key's GIF or --gif, which hold the picture exactly as a headless run of the keys.
-# Usage: window_message_e2e.sh path/to/hypercube
+# Usage: window_message_e2e.sh path/to/hypercube path/to/window_picture_check
 set -euo pipefail
 
 bin=$(realpath "$1")
+check=$(realpath "$2")
 
 # shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
@@ -22,11 +23,11 @@ export DISPLAY="$xvfb_display"
 mkdir "$work/run"
 (cd "$work/run" && exec "$bin" --keys "$script" --gif run.gif 2>"$work/app.log") &
 app_pid=$!
-window=$(timeout 120 xdotool search --sync --name '^hypercube$' | head -n1)
-[ -n "$window" ] || fail "no window appeared"
+window=$(window_named '^hypercube$') || fail "no window appeared"
 xdotool windowfocus --sync "$window"
-sleep 1
-import -window "$window" "$work/plain.png"
+wait_for "$patience" shows "$window" "$work/expected.png" sharp ||
+    { cat "$work/faults" >&2; fail "the window never showed the keys' picture"; }
+cp "$work/shown.png" "$work/plain.png"
 read -r width height < <(identify -format '%w %h\n' "$work/plain.png")
 
 differs() {  # differs A B: the pixels that differ, and their bounding box as W H X Y
@@ -35,15 +36,16 @@ differs() {  # differs A B: the pixels that differ, and their bounding box as W 
     compare "$1" "$2" -compose src -highlight-color white -lowlight-color black "$work/mask.png" 2>/dev/null || true
     convert "$work/mask.png" -trim -format '%w %h %X %Y\n' info: 2>/dev/null | tr -d '+'
 }
-shows_message() {  # shows_message WHAT: the window shows a message box near its bottom
-    local count box w h x y
-    for _ in $(seq 30); do
-        sleep 0.1
-        import -window "$window" "$work/now.png"
+count=0 box=
+looked() {  # the window now: $count pixels differ from the plain picture, within $box
+    import -window "$window" "$work/now.png" &&
         { read -r count; read -r box; } < <(differs "$work/plain.png" "$work/now.png")
-        [ "$count" -gt 200 ] && break
-    done
-    [ "$count" -gt 200 ] || fail "$1: no message on the picture ($count pixels changed)"
+}
+message_up() { looked && [ "$count" -gt 200 ]; }
+message_gone() { looked && [ "$count" = 0 ]; }
+shows_message() {  # shows_message WHAT: the window shows a message box near its bottom
+    local w h x y
+    wait_for "$patience" message_up || fail "$1: no message on the picture ($count pixels changed)"
     read -r w h x y <<<"$box"
     # Low on the window, centred, and a line high: not a change of the picture.
     if [ $((y + h)) -lt $((height * 9 / 10)) ] || [ "$h" -gt $((height / 8)) ] ||
@@ -67,17 +69,18 @@ xdotool key --clearmodifiers ctrl+shift+F5
 shows_message "GIF capture"
 title_is "hypercube - capturing GIF"
 sleep 0.5
+stopped=${EPOCHREALTIME//[!0-9]/}
 xdotool key --clearmodifiers ctrl+shift+F5
-for _ in $(seq 300); do grep -q "GIF saved" "$work/app.log" && break; sleep 0.1; done
+wait_for "$patience" grep -q "GIF saved" "$work/app.log" || true
 grep -q "GIF saved hypercube-0001.gif" "$work/app.log" || fail "the GIF capture was not saved"
 title_is hypercube
 
-# Taken down again after a few seconds.
-sleep 3.5
-import -window "$window" "$work/now.png"
-{ read -r count; read -r _; } < <(differs "$work/plain.png" "$work/now.png")
-[ "$count" = 0 ] || fail "the message stayed: $count pixels still differ"
-echo "window_message_e2e: the message went"
+# Taken down again after a few seconds. A look can only come late, so the time from the key to
+# the first look without the message is at least as long as the message stood.
+wait_for "$patience" message_gone || fail "the message stayed: $count pixels still differ"
+stood=$((${EPOCHREALTIME//[!0-9]/} - stopped))
+[ "$stood" -ge 2000000 ] || fail "the message went after $((stood / 1000)) ms, not a few seconds"
+echo "window_message_e2e: the message went, $((stood / 1000)) ms after the key"
 
 xdotool key --clearmodifiers Escape
 code=0

@@ -28,8 +28,14 @@ own_settings
 start_window() {  # start_window ARGS...: the window's id in $window
     (cd "$work" && exec "$bin" "$@" 2>>"$work/app.log") &
     app_pid=$!
-    window=$(timeout 120 xdotool search --sync --name '^hypercube$' | head -n1)
-    [ -n "$window" ] || { echo "window_picture_e2e: no window appeared" >&2; exit 1; }
+    window=$(window_named '^hypercube$') || fail "no window appeared"
+}
+
+sized_and_shows() {  # sized_and_shows WIDTH HEIGHT PNG SCALING: at that size, the picture
+    local w h
+    read -r w h < <(xdotool getwindowgeometry --shell "$window" |
+        awk -F= '/^WIDTH/{w=$2} /^HEIGHT/{h=$2} END{print w, h}')
+    [ "$w $h" = "$1 $2" ] && shows "$window" "$3" "$4"
 }
 
 stop_window() {
@@ -67,17 +73,8 @@ for adapter in cga hercules; do
             # All of it on the display, or the capture has holes.
             xdotool windowmove "$window" 0 0 windowsize "$window" "${size%x*}" "${size#*x}"
             # The typed keys and the new size take a moment (many on a busy machine): look
-            # again until the picture is right, 25 looks at most.
-            ok=
-            for _ in $(seq 25); do
-                sleep 0.4
-                import -window "$window" "$work/shown.png"
-                if "$check" "$work/$adapter.png" "$work/shown.png" "$scaling" >"$work/faults"; then
-                    ok=yes
-                    break
-                fi
-            done
-            if [ -n "$ok" ]; then
+            # again until the picture is right.
+            if wait_for "$patience" sized_and_shows "${size%x*}" "${size#*x}" "$work/$adapter.png" "$scaling"; then
                 echo "window_picture_e2e: $adapter $scaling $size: as the screen"
             else
                 echo "window_picture_e2e: $adapter $scaling $size: FAILED" >&2
@@ -91,16 +88,7 @@ for adapter in cga hercules; do
             xdotool key --clearmodifiers "$key"
             sleep 0.1
         done
-        ok=
-        for _ in $(seq 25); do
-            sleep 0.4
-            import -window "$window" "$work/shown.png"
-            if "$check" "$work/$adapter-more.png" "$work/shown.png" "$scaling" >"$work/faults"; then
-                ok=yes
-                break
-            fi
-        done
-        if [ -n "$ok" ]; then
+        if wait_for "$patience" shows "$window" "$work/$adapter-more.png" "$scaling"; then
             echo "window_picture_e2e: $adapter $scaling keys typed after: as the screen"
         else
             echo "window_picture_e2e: $adapter $scaling keys typed after: FAILED" >&2
@@ -113,9 +101,17 @@ done
 
 # An 800 x 600 display: the default window shows every column at least once, and fits.
 start_x 800x600
+: >"$work/none.keys"
 for adapter in cga hercules; do
+    "$bin" --headless --adapter "$adapter" --keys-file "$work/none.keys" \
+        --screenshot "$work/$adapter-start.png"
     start_window --adapter "$adapter"
-    sleep 0.3
+    # Sized for good once its first picture is up.
+    if ! wait_for "$patience" shows "$window" "$work/$adapter-start.png" sharp; then
+        echo "window_picture_e2e: $adapter default window on 800x600: no first picture" >&2
+        cat "$work/faults" >&2
+        failed=1
+    fi
     read -r width height < <(xdotool getwindowgeometry --shell "$window" |
         awk -F= '/^WIDTH/{w=$2} /^HEIGHT/{h=$2} END{print w, h}')
     native=$([ "$adapter" = cga ] && echo 640 || echo 720)
