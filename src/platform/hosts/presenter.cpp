@@ -260,6 +260,7 @@ void Presenter::Configure(const Screen& screen) {
     same_width_ = x_.identity;
     for (int oy = 0; oy < picture_.h && same_width_; ++oy) same_width_ = y_.Taps(oy) <= 2;
     if (same_width_) filtered_.clear();
+    changed_words_.assign(static_cast<std::size_t>(std::max(0, screen_h_)), 0);
     copy_.assign(static_cast<std::size_t>(picture_.h), false);
     for (int oy = 1; oy < picture_.h; ++oy)
         copy_[static_cast<std::size_t>(oy)] =
@@ -373,6 +374,175 @@ bool Presenter::PaintSameWidth(int oy, int ox0, int ox1, std::uint32_t* out, boo
     return (differ | changed4[0] | changed4[1] | changed4[2] | changed4[3]) != 0;
 }
 
+namespace {
+
+// Whether any lane is not zero.
+bool Any(const Four& v) {
+    std::uint64_t half[2];
+    std::memcpy(half, &v, sizeof half);
+    return (half[0] | half[1]) != 0;
+}
+
+// The four colours of an output row as the masks that mix them: a pixel is none, with
+// only_a where row a is lit, only_b where b is, and both where both are.
+struct Mix {
+    Four none, only_a, only_b, both;
+    explicit Mix(const std::uint32_t (&colour)[4]) {
+        const std::uint32_t ka = colour[0] ^ colour[1];
+        const std::uint32_t kb = colour[0] ^ colour[2];
+        const std::uint32_t kab = colour[0] ^ colour[1] ^ colour[2] ^ colour[3];
+        none = Four{colour[0], colour[0], colour[0], colour[0]};
+        only_a = Four{ka, ka, ka, ka};
+        only_b = Four{kb, kb, kb, kb};
+        both = Four{kab, kab, kab, kab};
+    }
+};
+
+// The eight pixels of bits a and b (b only when kTwo) into `to`; whether any changed.
+template <bool kTwo>
+bool PaintEight(std::uint8_t a, std::uint8_t b, const Mix& mix, std::uint32_t* to) {
+    Four changed = {0, 0, 0, 0};
+    for (int half = 0; half < 8; half += 4) {
+        Four lit_a;
+        Four was;
+        std::memcpy(&lit_a, kMasks.of[a].data() + half, sizeof lit_a);
+        std::memcpy(&was, to + half, sizeof was);
+        Four v = mix.none ^ (lit_a & mix.only_a);
+        if constexpr (kTwo) {
+            Four lit_b;
+            std::memcpy(&lit_b, kMasks.of[b].data() + half, sizeof lit_b);
+            v ^= (lit_b & mix.only_b) ^ (lit_a & lit_b & mix.both);
+        }
+        changed |= was ^ v;
+        std::memcpy(to + half, &v, sizeof v);
+    }
+    return Any(changed);
+}
+
+// Eight pixels copied from the row above; whether any changed.
+bool CopyEight(const std::uint32_t* from, std::uint32_t* to) {
+    Four changed = {0, 0, 0, 0};
+    for (int half = 0; half < 8; half += 4) {
+        Four v;
+        Four was;
+        std::memcpy(&v, from + half, sizeof v);
+        std::memcpy(&was, to + half, sizeof was);
+        changed |= was ^ v;
+        std::memcpy(to + half, &v, sizeof v);
+    }
+    return Any(changed);
+}
+
+}  // namespace
+
+// As wide as the screen: the bytes of output row oy whose bits changed in either row it
+// takes, and the runs of them whose pixels changed reported, joined to the same run of the
+// row above.
+void Presenter::PaintChangedBytes(int oy, std::uint32_t* out, const std::uint32_t* above) {
+    const auto o = static_cast<std::size_t>(oy);
+    const std::size_t at_row = static_cast<std::size_t>(y_.first[o]) * stride_;
+    const std::uint16_t* w = y_.weight.data() + y_.offset[o];
+    const bool two = y_.Taps(oy) == 2;
+    const std::size_t next = two ? static_cast<std::size_t>(stride_) : 0;
+    const std::uint8_t* a = drawn_.data() + at_row;
+    const std::uint8_t* b = a + next;
+    const std::uint8_t* was_a = before_.data() + at_row;
+    const std::uint8_t* was_b = was_a + next;
+    const unsigned wa = w[0];
+    const unsigned wb = two ? w[1] : 0;
+    const std::uint32_t colour[4] = {shades_[0], shades_[wa], shades_[wb], shades_[wa + wb]};
+    const Mix mix(colour);
+    // A row repeating the row above, painted just before: its changed bytes are copies.
+    const bool copy = copy_[o] && above_oy_ == oy - 1;
+    // The eight pixels of byte `at`, fewer at the picture's right edge; whether any changed.
+    const auto paint = [&](int at) {
+        std::uint32_t* to = out + at * 8;
+        if (at * 8 + 8 > picture_.w) {
+            std::uint32_t differ = 0;
+            for (int i = 0; i < picture_.w - at * 8; ++i) {
+                const int bit = 7 - i;
+                const std::uint32_t v = colour[((a[at] >> bit) & 1) | (((b[at] >> bit) & 1) << 1)];
+                differ |= to[i] ^ v;
+                to[i] = v;
+            }
+            return differ != 0;
+        }
+        if (copy) return CopyEight(above + at * 8, to);
+        return two ? PaintEight<true>(a[at], b[at], mix, to) : PaintEight<false>(a[at], 0, mix, to);
+    };
+    if (above_oy_ != oy - 1) above_.clear();
+    here_.clear();
+    std::size_t match = 0;  // the first run of the row above not yet passed
+    int run_lo = -1;
+    int run_hi = -1;
+    const auto report = [&] {
+        const int x0 = run_lo * 8;
+        const int x1 = std::min(picture_.w, run_hi * 8 + 8);
+        while (match < above_.size() &&
+               changes_.spans[static_cast<std::size_t>(above_[match])].x < picture_.x + x0)
+            ++match;
+        if (match < above_.size()) {
+            PixelRect& r = changes_.spans[static_cast<std::size_t>(above_[match])];
+            if (r.x == picture_.x + x0 && r.w == x1 - x0) {
+                ++r.h;
+                here_.push_back(above_[match++]);
+                return;
+            }
+        }
+        here_.push_back(static_cast<int>(changes_.spans.size()));
+        changes_.spans.push_back({picture_.x + x0, picture_.y + oy, x1 - x0, 1});
+    };
+    std::uint64_t words = changed_words_[static_cast<std::size_t>(y_.first[o])];
+    if (two) words |= changed_words_[static_cast<std::size_t>(y_.first[o]) + 1];
+    for (int at = 0; at < stride_; at += 8) {
+        const int word = at / 8;
+        if (word < 63 && (words >> word & 1) == 0) {
+            // On to the next changed word.
+            const std::uint64_t rest = words >> word;
+            if (rest == 0) break;
+            at = (word + std::countr_zero(rest)) * 8 - 8;
+            continue;
+        }
+        std::uint64_t na = 0, nb = 0, ba = 0, bb = 0;
+        if (at + 8 <= stride_) {  // one load each, where a copy of a varying length is a call
+            std::memcpy(&na, a + at, 8);
+            std::memcpy(&nb, b + at, 8);
+            std::memcpy(&ba, was_a + at, 8);
+            std::memcpy(&bb, was_b + at, 8);
+        } else {
+            const auto n = static_cast<std::size_t>(stride_ - at);
+            std::memcpy(&na, a + at, n);
+            std::memcpy(&nb, b + at, n);
+            std::memcpy(&ba, was_a + at, n);
+            std::memcpy(&bb, was_b + at, n);
+        }
+        std::uint64_t changed = (na ^ ba) | (nb ^ bb);
+        while (changed != 0) {
+            // The changed byte nearest the row's start: its place in memory.
+            const int k = std::endian::native == std::endian::little
+                              ? std::countr_zero(changed) / 8
+                              : 7 - std::countl_zero(changed) / 8;
+            const int shift = std::endian::native == std::endian::little ? 8 * k : 56 - 8 * k;
+            changed &= ~(std::uint64_t{0xFF} << shift);
+            const int byte = at + k;
+            if (!paint(byte)) continue;
+            if (run_lo >= 0 && byte <= run_hi + 1 + kSpanGap / 8) {
+                run_hi = byte;
+                continue;
+            }
+            if (run_lo >= 0) report();
+            run_lo = run_hi = byte;
+        }
+    }
+    if (run_lo >= 0) report();
+    std::swap(above_, here_);
+    above_oy_ = oy;
+    if (!above_.empty()) {
+        changes_.row_lo = std::min(changes_.row_lo, picture_.y + oy);
+        changes_.row_hi = picture_.y + oy + 1;
+    }
+}
+
 // From the rows filtered across.
 bool Presenter::PaintFiltered(int oy, int ox0, int ox1, std::uint32_t* out) {
     const auto o = static_cast<std::size_t>(oy);
@@ -447,10 +617,45 @@ const Presenter::Changes& Presenter::Present(const Screen& screen, std::uint32_t
     changes_.row_lo = INT_MAX;
     changes_.row_hi = INT_MIN;
 
+    if (same_width_ && !picture_.empty()) {
+        for (int y = 0; y < screen_h_; ++y) {
+            const std::uint8_t* now = screen.Row(y);
+            std::uint8_t* was = drawn_.data() + static_cast<std::size_t>(y) * stride_;
+            if (std::memcmp(now, was, static_cast<std::size_t>(stride_)) == 0) continue;
+            changed_rows_.push_back(y);
+            // Which words of eight bytes changed; from the 64th on, all of them are looked at.
+            std::uint64_t words = 0;
+            for (int at = 0, w = 0; at < stride_; at += 8, ++w) {
+                const bool whole_word = at + 8 <= stride_;
+                const bool differs = whole_word
+                                         ? std::memcmp(now + at, was + at, 8) != 0
+                                         : std::memcmp(now + at, was + at,
+                                                       static_cast<std::size_t>(stride_ - at)) != 0;
+                if (differs) words |= std::uint64_t{1} << std::min(w, 63);
+            }
+            changed_words_[static_cast<std::size_t>(y)] = words;
+            std::memcpy(was, now, static_cast<std::size_t>(stride_));
+        }
+        // Each output row a changed screen row reaches, once: the reaches only grow.
+        int done = -1;
+        above_.clear();
+        above_oy_ = -2;
+        for (const int y : changed_rows_) {
+            const int hi = y_.reach_hi[static_cast<std::size_t>(y)];
+            for (int oy = std::max(done + 1, y_.reach_lo[static_cast<std::size_t>(y)]); oy <= hi;
+                 ++oy)
+                PaintChangedBytes(oy, RowOf(pixels, pitch_bytes, picture_.y + oy) + picture_.x,
+                                  oy > 0
+                                      ? RowOf(pixels, pitch_bytes, picture_.y + oy - 1) + picture_.x
+                                      : nullptr);
+            done = std::max(done, hi);
+        }
+    }
+
     // Across: the runs of changed bytes in each screen row, filtered into the picture's columns.
     int sy_lo = INT_MAX;
     int sy_hi = -1;
-    if (!picture_.empty()) {
+    if (!same_width_ && !picture_.empty()) {
         for (int y = 0; y < screen_h_; ++y) {
             std::vector<Span>& spans = screen_spans_[static_cast<std::size_t>(y)];
             spans.clear();
@@ -628,10 +833,12 @@ const Presenter::Changes& Presenter::Present(const Screen& screen, std::uint32_t
     }
     repaint_.clear();
     // The bits now painted are those the next picture changes from.
-    for (const int y : changed_rows_)
+    for (const int y : changed_rows_) {
+        if (same_width_) changed_words_[static_cast<std::size_t>(y)] = 0;
         std::memcpy(before_.data() + static_cast<std::size_t>(y) * stride_,
                     drawn_.data() + static_cast<std::size_t>(y) * stride_,
                     static_cast<std::size_t>(stride_));
+    }
     changed_rows_.clear();
     if (changes_.spans.empty()) changes_.row_lo = changes_.row_hi = 0;
     return changes_;

@@ -119,6 +119,7 @@ class Presenter {
     bool PaintRow(int oy, int ox0, int ox1, std::uint32_t* out, bool whole);
     bool PaintSameWidth(int oy, int ox0, int ox1, std::uint32_t* out, bool whole);
     bool PaintFiltered(int oy, int ox0, int ox1, std::uint32_t* out);
+    void PaintChangedBytes(int oy, std::uint32_t* out, const std::uint32_t* above);
 
     int out_w_ = 0, out_h_ = 0;
     Scaling scaling_ = Scaling::kSharp;
@@ -136,6 +137,11 @@ class Presenter {
     std::vector<std::uint8_t> drawn_;   // the screen bits last painted from
     std::vector<std::uint8_t> before_;  // those of the picture before, while one is painted
     std::vector<int> changed_rows_;     // the screen rows in which they differ
+    // The changes reported for the output row above_oy_ (indices, left to right), which the
+    // same run of the next row grows, and those of the row being painted.
+    std::vector<int> above_, here_;
+    std::vector<std::uint64_t> changed_words_;  // per changed screen row, its changed words
+    int above_oy_ = -2;
     int stride_ = 0;
     // As wide as the screen, each output row from one or two screen rows: painted from the
     // bits, with no rows filtered across.
