@@ -216,12 +216,12 @@ TEST(RotatePlane, ManyMixedTurnsKeepDistanceTwoAndTheRange) {
     }
 }
 
-TEST(RotatePlane, FullTurnOf48StepsComesBackUpToRounding) {
+TEST(RotatePlane, FullTurnOfStepsPerTurnComesBackUpToRounding) {
     const PathCopy start = StartingPath();
     for (const auto& [a, b] : kPlanes) {
         for (const std::int16_t dir : {1, -1}) {
             ResetCube();
-            for (int n = 0; n < 48; ++n)
+            for (int n = 0; n < kStepsPerTurn; ++n)
                 RotatePlane(static_cast<std::int16_t>(a), static_cast<std::int16_t>(b), dir);
             for (int i = 1; i <= 33; ++i)
                 for (int k = 1; k <= 4; ++k)
@@ -233,13 +233,37 @@ TEST(RotatePlane, FullTurnOf48StepsComesBackUpToRounding) {
     }
 }
 
+// The step the page's guide states is the one the keys turn by: a quarter of the presses in a
+// whole turn takes the a-axis onto the b-axis (and the b-axis onto minus a), in every plane.
+TEST(RotatePlane, AQuarterOfStepsPerTurnIsAQuarterTurn) {
+    for (const auto& [a, b] : kPlanes) {
+        for (const std::int16_t dir : {1, -1}) {
+            ResetCube();
+            const PathCopy start = CopyPath();
+            for (int n = 0; n < kStepsPerTurn / 4; ++n)
+                RotatePlane(static_cast<std::int16_t>(a), static_cast<std::int16_t>(b), dir);
+            for (int i = 1; i <= 33; ++i) {
+                const auto was = [&](int k) {
+                    return std::bit_cast<double>(
+                        start[static_cast<std::size_t>(4 * (i - 1) + k - 1)]);
+                };
+                EXPECT_NEAR(Path[i][a], -dir * was(b), 1e-12)
+                    << "plane " << a << "-" << b << " dir " << dir << " point " << i;
+                EXPECT_NEAR(Path[i][b], dir * was(a), 1e-12)
+                    << "plane " << a << "-" << b << " dir " << dir << " point " << i;
+            }
+        }
+    }
+}
+
 // The same, seen on the screen: the picture after a full turn, or a turn and its reverse, is
 // the starting picture to the pixel.
 TEST(RotationKeys, FullTurnGivesBackTheStartingPicture) {
     const auto start = RunProgram("");
     for (const char key : std::string("1q2w3e4r5t6yQWERTY")) {
-        const auto turned = RunProgram(std::string(48, key));
-        EXPECT_TRUE(SameScreen(turned.screen, start.screen)) << "48 presses of " << key;
+        const auto turned = RunProgram(std::string(kStepsPerTurn, key));
+        EXPECT_TRUE(SameScreen(turned.screen, start.screen))
+            << kStepsPerTurn << " presses of " << key;
     }
 }
 

@@ -25,9 +25,10 @@ const std::vector<PadKey> kPad = {
     {"z", "Z", "reset", "reset", false},
     {"<Esc>", "Esc", "end", "end", false},
 };
+constexpr int kSteps = 48;
 
 TEST(PageFacts, HoldTheDefaultsAndLimitsThePageOffers) {
-    const std::string facts = platform::PageFacts(kPad);
+    const std::string facts = platform::PageFacts(kPad, kSteps);
     const std::string memory =
         "\"memory\":{\"min\":1,\"max\":" + std::to_string(platform::Pool::kMaxSize) +
         ",\"default\":" + std::to_string(platform::kDefaultPoolBytes) + "}";
@@ -43,7 +44,7 @@ TEST(PageFacts, HoldTheDefaultsAndLimitsThePageOffers) {
 }
 
 TEST(PageFacts, ListEveryPaletteAndEveryCardInOrder) {
-    const std::string facts = platform::PageFacts(kPad);
+    const std::string facts = platform::PageFacts(kPad, kSteps);
     std::string palettes = "\"palettes\":[";
     for (const platform::Palette& p : platform::kPalettes) {
         char colour[8];
@@ -62,7 +63,7 @@ TEST(PageFacts, ListEveryPaletteAndEveryCardInOrder) {
 }
 
 TEST(PageFacts, GiveThePadAndItsHint) {
-    const std::string facts = platform::PageFacts(kPad);
+    const std::string facts = platform::PageFacts(kPad, kSteps);
     EXPECT_NE(facts.find("\"pad\":[{\"key\":\"1\",\"cap\":\"1\",\"label\":\"x-y\",\"name\":\"turn "
                          "x-y\",\"repeat\":true},"),
               std::string::npos)
@@ -74,9 +75,25 @@ TEST(PageFacts, GiveThePadAndItsHint) {
     EXPECT_NE(facts.find("\"hint\":\"1 Q turn, Z reset, Esc end\"}"), std::string::npos) << facts;
 }
 
+// The step of a rotation key as the program hands it over, and the degrees the guide writes.
+TEST(PageFacts, GiveTheStepOfATurnInPressesAndDegrees) {
+    const struct {
+        int steps;
+        const char* fact;
+    } cases[] = {
+        {48, "\"turnSteps\":48,\"turnDegrees\":7.5,"},
+        {24, "\"turnSteps\":24,\"turnDegrees\":15,"},
+        {7, "\"turnSteps\":7,\"turnDegrees\":51.4286,"},
+    };
+    for (const auto& c : cases) {
+        const std::string facts = platform::PageFacts(kPad, c.steps);
+        EXPECT_NE(facts.find(c.fact), std::string::npos) << c.steps << ": " << facts;
+    }
+}
+
 TEST(PageFacts, EscapeWhatJsonCannotHoldAsItIs) {
     const std::vector<PadKey> pad = {{"\"", "\\", "a\nb", "x", false}};
-    const std::string facts = platform::PageFacts(pad);
+    const std::string facts = platform::PageFacts(pad, kSteps);
     EXPECT_NE(facts.find("{\"key\":\"\\\"\",\"cap\":\"\\\\\",\"label\":\"a\\u000ab\""),
               std::string::npos)
         << facts;

@@ -262,6 +262,9 @@ mergeInto(LibraryManager.library, {
       document.querySelectorAll('[data-fact]').forEach(function(element) {
         element.textContent = facts[element.dataset.fact];
       });
+      var turn = Page.element('turn-guide');
+      if (turn) turn.textContent = 'Each press turns by ' + facts.turnDegrees + ' degrees; ' +
+                                   facts.turnSteps + ' make a whole turn.';
     },
 
     // While the program reads a console line, the pad offers Enter alone: its other keys would

@@ -9,6 +9,9 @@
 using Point4 = platform::CheckedArray<Real, 1, 4>;  // 1 x, 2 y, 3 z, 4 t
 using PathType = platform::CheckedArray<Point4, 1, 33>;
 
+// Presses of one rotation key that make a whole turn: each turns by 2 pi / kStepsPerTurn.
+inline constexpr int kStepsPerTurn = 48;
+
 extern PathType Path;
 extern bool NeedClear;
 

@@ -4,7 +4,7 @@
 #include "geometry/geometry.hpp"
 
 void RotatePlane(std::int16_t a, std::int16_t b, std::int16_t dir) {
-    const Real step = std::numbers::pi / 24.0;
+    const Real step = 2.0 * std::numbers::pi / kStepsPerTurn;
     const Real angle = static_cast<Real>(dir) * step;
     const Real s = std::sin(angle);
     const Real c = std::cos(angle);

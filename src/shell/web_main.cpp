@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/geometry.hpp"
 #include "platform/start/entry.hpp"
 #include "shell/layout.hpp"
 #include "shell/main_loop.hpp"
@@ -28,4 +29,4 @@ std::vector<platform::PadKey> PadKeys() {
 
 }  // namespace
 
-int main() { return platform::WebMain(RunHypercube, PadKeys(), KeysActedOn()); }
+int main() { return platform::WebMain(RunHypercube, PadKeys(), KeysActedOn(), kStepsPerTurn); }

@@ -826,6 +826,7 @@ test('the controls show the program\'s own choices, limits and keys', async () =
           name: b.getAttribute('aria-label'), repeat: b.hasAttribute('data-repeat'),
         })),
         fps: document.querySelector('[data-fact="playbackFps"]').textContent,
+        turn: document.getElementById('turn-guide').textContent,
         status: document.getElementById('status').textContent,
       };
     });
@@ -837,6 +838,8 @@ test('the controls show the program\'s own choices, limits and keys', async () =
     // Each read out as it is seen, its key first.
     assert.deepEqual(shown.pad, facts.pad.map((k) => ({ ...k, name: `${k.cap}: ${k.name}` })));
     assert.equal(shown.fps, String(native.fps));
+    assert.equal(facts.turnDegrees, 360 / facts.turnSteps);
+    assert.equal(shown.turn, `Each press turns by ${360 / facts.turnSteps} degrees; ${facts.turnSteps} make a whole turn.`);
     assert.equal(shown.status, `Running. ${facts.hint}.`);
     // The pad's keys are the program's: each rotation key turns as the native program does.
     const rotations = facts.pad.filter((k) => k.repeat).map((k) => k.key).join('');
@@ -847,6 +850,22 @@ test('the controls show the program\'s own choices, limits and keys', async () =
     }
     await waitIdle(page);
     assert.equal(differences(await readPicture(page), runNative(rotations).screen), '');
+  });
+});
+
+// The guide's step is the program's: that many presses of a key make a whole turn, one fewer
+// does not.
+test('as many presses as the guide says make a whole turn', async () => {
+  await withPage('', '', async (page) => {
+    await waitIdle(page);
+    const steps = await page.evaluate(() => window.hypercube.facts.turnSteps);
+    const first = await readPicture(page);
+    await typeScript(page, '4'.repeat(steps - 1));
+    await waitIdle(page);
+    assert.notEqual(differences(await readPicture(page), first), '', `${steps - 1} presses`);
+    await typeScript(page, '4');
+    await waitIdle(page);
+    assert.equal(differences(await readPicture(page), first), '', `${steps} presses`);
   });
 });
 

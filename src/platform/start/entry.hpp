@@ -23,7 +23,9 @@ int Main(int argc, const char* const* argv, void (*program)());
 // offers to run again, so this never returns.
 // `pad` is the page's key pad; `acted_on`, the characters the program does something with: a
 // key with Ctrl, Alt or Meta, or a function key, is the program's only where the PC gives one of
-// them for it, and the browser's otherwise.
-int WebMain(void (*program)(), const std::vector<PadKey>& pad, const std::bitset<256>& acted_on);
+// them for it, and the browser's otherwise. `steps_per_turn` is the presses of a rotation key in
+// a whole turn.
+int WebMain(void (*program)(), const std::vector<PadKey>& pad, const std::bitset<256>& acted_on,
+            int steps_per_turn);
 
 }  // namespace platform

@@ -58,7 +58,7 @@ std::string Hint(std::span<const PadKey> pad) {
 
 }  // namespace
 
-std::string PageFacts(std::span<const PadKey> pad) {
+std::string PageFacts(std::span<const PadKey> pad, int steps_per_turn) {
     std::string json = "{\"adapters\":[";
     bool first = true;
     for (const AdapterName& a : kAdapters) {
@@ -112,6 +112,10 @@ std::string PageFacts(std::span<const PadKey> pad) {
             ",\"capture\":" + number(HostKey::kToggleCapture) +
             ",\"palette\":" + number(HostKey::kNextPalette) +
             ",\"scaling\":" + number(HostKey::kNextScaling) + "}";
+    // A rotation key's step, for the guide: the presses in a whole turn and the degrees of one.
+    char degrees[32];
+    std::snprintf(degrees, sizeof degrees, "%g", 360.0 / steps_per_turn);
+    json += ",\"turnSteps\":" + std::to_string(steps_per_turn) + ",\"turnDegrees\":" + degrees;
     json += ",\"hint\":" + Quoted(Hint(pad)) + "}";
     return json;
 }

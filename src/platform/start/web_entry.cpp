@@ -73,8 +73,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* hc_facts() { return facts.c_str(); }
 
 namespace platform {
 
-int WebMain(void (*program)(), const std::vector<PadKey>& pad, const std::bitset<256>& acted_on) {
-    facts = PageFacts(pad);
+int WebMain(void (*program)(), const std::vector<PadKey>& pad, const std::bitset<256>& acted_on,
+            int steps_per_turn) {
+    facts = PageFacts(pad, steps_per_turn);
     page::SetKeysActedOn(acted_on);
     // The page never leaves: after the end it waits for "Run again", which boots afresh.
     for (;;) {
