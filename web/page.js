@@ -184,7 +184,9 @@ mergeInto(LibraryManager.library, {
         Page.hostKey(key.host);
         return;
       }
-      if (HC.state === 'ended') return;
+      // While the guide is open the keys are its own: Esc closes it, the arrows scroll it.
+      var guide = Page.element('guide');
+      if (HC.state === 'ended' || (guide && guide.open)) return;
       if (!key) return;
       e.preventDefault();
       if (key.length) HC.push(key[0] | (key[1] << 8));

@@ -550,10 +550,16 @@ describe('a screen reader', () => {
 describe('axe finds nothing to fix, best practices included', () => {
   const axe = fs.readFileSync(new URL('../node_modules/axe-core/axe.min.js', import.meta.url), 'utf8');
   const shapes = [['a desktop', desktop, ''], ['a phone', phone, ''], ['a phone waiting for Enter', phone, '?adapter=none'],
-    ['a phone on its side', (({ defaultBrowserType, ...d }) => d)(devices['Pixel 7 landscape']), '']];
-  for (const [name, device, query] of shapes) {
+    ['a phone on its side', (({ defaultBrowserType, ...d }) => d)(devices['Pixel 7 landscape']), ''],
+    ['a phone with the guide open', phone, '', (page) => page.tap('#guide-open')],
+    ['a desktop with the guide open', desktop, '', (page) => page.click('#guide-open')]];
+  for (const [name, device, query, prepare] of shapes) {
     test(`on ${name}`, async () => {
       await withPage(query, '12', async (page) => {
+        if (prepare) {
+          await prepare(page);
+          assert.equal(await page.evaluate(() => document.getElementById('guide').open), true);
+        }
         await page.addScriptTag({ content: axe });
         const violations = await page.evaluate(async () => (await window.axe.run(document, {
           runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'] },
@@ -574,7 +580,7 @@ describe('a layout for every shape of phone', () => {
         const look = await page.evaluate(() => {
           const picture = document.getElementById('screen').getBoundingClientRect();
           const pad = document.getElementById('pad').getBoundingClientRect();
-          const controls = [...document.querySelectorAll('button, select, input, summary')]
+          const controls = [...document.querySelectorAll('button, select, input')]
             .filter((e) => getComputedStyle(e).display !== 'none' && e.getBoundingClientRect().height > 0)
             .map((e) => ({ what: e.id || e.textContent.trim(), box: e.getBoundingClientRect() }));
           return {
@@ -975,35 +981,78 @@ test('the Full screen button shows the screen alone, and again leaves it', async
 });
 
 describe('the guide', () => {
+  // Where everything stands: the picture's box, the guide's, and what overflows.
   const look = (page) => page.evaluate(() => {
     const guide = document.getElementById('guide');
-    const box = guide.getBoundingClientRect();
-    const screen = document.getElementById('monitor').getBoundingClientRect();
+    const box = (e) => { const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height }; };
+    // Scrolled to its end inside itself, the guide's last line is in its box.
+    guide.scrollTop = guide.scrollHeight;
+    const last = guide.lastElementChild.getBoundingClientRect();
+    const shown = guide.getBoundingClientRect();
+    const seen = last.bottom <= shown.bottom + 1;
+    guide.scrollTop = 0;
     return {
-      open: guide.open, beside: box.left >= screen.right - 1, below: box.top >= screen.bottom - 1,
-      text: guide.textContent, summary: guide.querySelector('summary').getBoundingClientRect().height,
+      open: guide.open, picture: box(document.getElementById('screen')), guide: box(guide),
+      view: { w: innerWidth, h: innerHeight }, lastSeen: seen,
+      sideways: document.documentElement.scrollWidth - innerWidth, inside: guide.scrollWidth - guide.clientWidth,
+      focus: guide.contains(document.activeElement) ? 'guide' : document.activeElement?.id,
+      text: guide.textContent,
     };
   });
+  // Waiting for a key again, or ended by one that got through.
+  const settled = (page) => page.waitForFunction(() => window.hypercube.idle() || window.hypercube.state === 'ended');
+  const running = (page) => page.evaluate(() => [window.hypercube.state !== 'ended', window.hypercube.typed.length]);
 
-  test('stands open beside the picture on a desktop', async () => {
-    await withPage('', '', async (page) => {
-      const guide = await look(page);
-      assert.equal(guide.open, true);
-      assert.equal(guide.beside, true);
-      for (const words of ['16 corners', '32 edges', 'x-t plane', 'Copy link']) assert.ok(guide.text.includes(words), words);
+  const shapes = ['iPhone 13', 'iPhone 13 landscape', 'Pixel 7', 'Pixel 7 landscape', 'iPhone SE']
+    .map((name) => [name, (({ defaultBrowserType, ...d }) => d)(devices[name])])
+    .concat([['a desktop', desktop], ['a laptop', { viewport: { width: 1366, height: 768 } }]]);
+  for (const [name, device] of shapes) {
+    test(`on ${name}: over the page, the picture untouched, inside the screen; Esc and a tap outside close it`, async () => {
+      await withPage('', '1', async (page) => {
+        await waitIdle(page);
+        // Where the guide's button is in view, as the user sees it before pressing it.
+        await page.locator('#guide-open').scrollIntoViewIfNeeded();
+        const closed = await look(page);
+        assert.equal(closed.open, false);
+        const press = (selector) => (device.hasTouch ? page.tap(selector) : page.click(selector));
+        await press('#guide-open');
+        const opened = await look(page);
+        assert.equal(opened.open, true);
+        assert.equal(opened.focus, 'guide', 'the focus is not in the guide');
+        assert.deepEqual(opened.picture, closed.picture, 'the picture moved or changed size');
+        const { guide, view } = opened;
+        assert.ok(guide.x >= 0 && guide.y >= 0 && guide.x + guide.w <= view.w + 0.5 && guide.y + guide.h <= view.h + 0.5,
+                  `the guide ${JSON.stringify(guide)} in ${JSON.stringify(view)}`);
+        assert.ok(opened.lastSeen, 'the end of the guide cannot be scrolled to');
+        assert.equal(opened.sideways, 0, 'the page overflows sideways');
+        assert.equal(opened.inside, 0, 'the guide overflows sideways');
+        for (const words of ['16 corners', '32 edges', 'x-t plane', 'Copy link']) assert.ok(opened.text.includes(words), words);
+        // Esc closes the guide and never reaches the program as its end key.
+        const before = await running(page);
+        await page.keyboard.press('Escape');
+        const after = await look(page);
+        assert.equal(after.open, false);
+        assert.equal(after.focus, 'guide-open', 'the focus did not come back');
+        assert.deepEqual(after.picture, closed.picture);
+        await settled(page);
+        assert.deepEqual(await running(page), before, 'Esc reached the program');
+        // A tap beside the guide closes it too; one on it does not.
+        await press('#guide-open');
+        const box = (await look(page)).guide;
+        const tap = (x, y) => (device.hasTouch ? page.touchscreen.tap(x, y) : page.mouse.click(x, y));
+        await tap(box.x + box.w / 2, box.y + Math.min(box.h / 2, 20));
+        assert.equal((await look(page)).open, true, 'a tap on the guide closed it');
+        const [x, y] = box.y >= 8 ? [view.w / 2, box.y / 2] : [box.x / 2, view.h / 2];
+        await tap(x, y);
+        const tapped = await look(page);
+        assert.equal(tapped.open, false, `a tap at ${x}, ${y} beside ${JSON.stringify(box)}`);
+        assert.equal(tapped.focus, 'guide-open');
+        await settled(page);
+        assert.deepEqual(await running(page), before);
+        assert.equal(differences(await readPicture(page), runNative('1').screen), '');
+      }, device);
     });
-  });
-
-  test('is folded below the picture on a phone, and opens when tapped', async () => {
-    await withPage('', '', async (page) => {
-      const guide = await look(page);
-      assert.equal(guide.open, false);
-      assert.equal(guide.below, true);
-      assert.ok(guide.summary > 0);
-      await page.tap('#guide summary');
-      assert.equal((await look(page)).open, true);
-    }, phone);
-  });
+  }
 });
 
 describe('the control bar', () => {
