@@ -165,18 +165,35 @@ mergeInto(LibraryManager.library, {
       Page.setStatus('Scaling: ' + names[Page.scaling] + '.');
     },
 
-    // A control of the page that has the focus keeps the keys it acts on.
+    // A control of the page that has the focus keeps the keys it acts on: a field all of them,
+    // a choice the keys that move through it, a button Enter and Space.
+    selectKeys: ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp',
+                 'PageDown', 'Enter', ' '],
     controlKey: function(e) {
       var target = e.target;
       if (!target || !target.tagName) return false;
       var tag = target.tagName;
-      if (tag === 'INPUT' || tag === 'SELECT' || tag === 'TEXTAREA') return true;
+      if (tag === 'INPUT' || tag === 'TEXTAREA') return true;
+      if (tag === 'SELECT') return Page.selectKeys.indexOf(e.key) >= 0;
       return (tag === 'BUTTON' || tag === 'SUMMARY' || tag === 'A') &&
              (e.key === 'Enter' || e.key === ' ') && !e.ctrlKey && !e.altKey;
     },
 
+    // Esc in a field or a choice leaves it as it was and gives the keys back to the program;
+    // it does not end the program.
+    leaveField: function(e) {
+      var target = e.target;
+      var tag = target && target.tagName;
+      if (e.key !== 'Escape' || (tag !== 'INPUT' && tag !== 'SELECT' && tag !== 'TEXTAREA')) return false;
+      e.preventDefault();
+      Choices.showChoices();
+      target.blur();
+      return true;
+    },
+
     onKeyDown: function(e) {
       Page.unlockAudio(e);
+      if (Page.leaveField(e)) return;
       if (Page.browserKey(e) || Page.controlKey(e)) return;
       var key = Page.translate(e);
       if (key && key.host !== undefined) {
@@ -189,6 +206,9 @@ mergeInto(LibraryManager.library, {
       if (HC.state === 'ended' || (guide && guide.open)) return;
       if (!key) return;
       e.preventDefault();
+      // A choice that gets a key of the program's lets go of the focus: the keys after it are
+      // the program's too, not the choice's to search its names with.
+      if (e.target && e.target.tagName === 'SELECT') e.target.blur();
       if (key.length) HC.push(key[0] | (key[1] << 8));
     },
 

@@ -1055,6 +1055,144 @@ describe('the guide', () => {
   }
 });
 
+// After any control of the bar is used, by the mouse or from the keyboard, the next key is the
+// program's: it turns the figure as the same keys turn it natively.
+describe('after a control is used, the next key reaches the program', () => {
+  // Presses 1 and checks the program took it, on the machine the address bar names.
+  const nextKeyTurns = async (page, how) => {
+    await waitIdle(page);
+    const before = await page.evaluate(() => window.hypercube.typed.length);
+    await page.keyboard.press('Digit1');
+    await page.waitForFunction(() => window.hypercube.idle() || window.hypercube.state === 'ended');
+    const typed = await page.evaluate(() => window.hypercube.typed);
+    assert.equal(typed.length, before + 1, `${how}: the key did not reach the program`);
+    const query = new URLSearchParams(new URL(page.url()).search);
+    const args = ['adapter', 'memory'].flatMap((name) => (query.has(name) ? [`--${name}`, query.get(name)] : []));
+    const native = runNative(String.fromCharCode(...typed.map((k) => k & 0xff)), args);
+    assert.equal(differences(await readPicture(page), native.screen), '', how);
+  };
+  const click = (selector) => (page) => page.click(selector);
+  const enter = (selector) => async (page) => {
+    await page.focus(selector);
+    await page.keyboard.press('Enter');
+  };
+  const downloads = (use) => async (page) => {
+    await Promise.all([page.waitForEvent('download'), use(page)]);
+  };
+  const copied = (use) => async (page) => {
+    await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+    await use(page);
+    await page.waitForFunction(() => /copied/.test(document.getElementById('status').textContent));
+  };
+  const twice = (use) => async (page) => {
+    await use(page);
+    await use(page);
+  };
+  const guideOpen = (page) => page.evaluate(() => document.getElementById('guide').open);
+  const guide = (open, close) => async (page) => {
+    await open(page);
+    assert.equal(await guideOpen(page), true);
+    await close(page);
+    assert.equal(await guideOpen(page), false);
+  };
+  const escape = (page) => page.keyboard.press('Escape');
+  const outside = (page) => page.mouse.click(4, 4);
+  const agreed = (use) => async (page) => {
+    page.once('dialog', (dialog) => dialog.accept());
+    const runs = await page.evaluate(() => window.hypercube.runs);
+    await use(page);
+    await page.waitForFunction((n) => window.hypercube.runs === n + 1, runs);
+  };
+  // A choice chosen with the mouse, or by the arrow keys from the keyboard.
+  const choose = (selector, value) => async (page) => {
+    await page.click(selector);
+    await page.selectOption(selector, value);
+  };
+  const arrow = (selector) => async (page) => {
+    await page.focus(selector);
+    await page.keyboard.press('ArrowDown');
+  };
+  // A choice or a field opened and left with a key.
+  const leave = (selector, key, typed = '') => async (page) => {
+    await page.click(selector);
+    await page.keyboard.type(typed);
+    await page.keyboard.press(key);
+  };
+  const memory = (value, commit) => async (page) => {
+    await page.click('#choice-memory');
+    await page.keyboard.type(value);
+    await commit(page);
+  };
+  const ended = async (page) => {
+    await page.keyboard.press('Escape');
+    await waitEnded(page);
+  };
+
+  // [the control, [how it is used, what does it]...], each use then a key.
+  const controls = [
+    ['Keys', [['clicked', click('#pad-toggle')], ['with Enter', enter('#pad-toggle')],
+      ['with Space', async (page) => { await page.focus('#pad-toggle'); await page.keyboard.press('Space'); }]]],
+    ['Screenshot', [['clicked', downloads(click('#screenshot'))], ['with Enter', downloads(enter('#screenshot'))]]],
+    ['Record GIF', [['clicked twice', downloads(twice(click('#capture')))],
+      ['with Enter twice', downloads(twice(enter('#capture')))]]],
+    ['Copy link', [['clicked', copied(click('#copy-link'))], ['with Enter', copied(enter('#copy-link'))]]],
+    ['Full screen', [['clicked', async (page) => {
+      await page.click('#fullscreen');
+      await page.waitForFunction(() => document.fullscreenElement !== null);
+    }], ['with Enter', async (page) => {
+      await page.keyboard.press('Alt+Enter');
+      await page.waitForFunction(() => document.fullscreenElement === null);
+      await enter('#fullscreen')(page);
+      await page.waitForFunction(() => document.fullscreenElement !== null);
+    }]]],
+    ['the guide', [['opened and closed by clicks', guide(click('#guide-open'), click('#guide-close'))],
+      ['opened with Enter, closed with Esc', guide(enter('#guide-open'), escape)],
+      ['opened with Enter, closed with Enter on Close', guide(enter('#guide-open'), (page) => page.keyboard.press('Enter'))],
+      ['opened by a click, closed by a click beside it', guide(click('#guide-open'), outside)]]],
+    ['Colour', [['chosen with the mouse', choose('#choice-palette', 'amber')], ['chosen with the arrows', arrow('#choice-palette')],
+      ['opened and left with Esc', leave('#choice-palette', 'Escape')], ['opened and shut by a second click', twice(click('#choice-palette'))]]],
+    ['Adapter', [['chosen with the mouse', agreed(choose('#choice-adapter', 'hercules'))],
+      ['chosen with the arrows', agreed(async (page) => {
+        await page.focus('#choice-adapter');
+        await page.keyboard.press('ArrowUp');
+      })],
+      ['opened and left with Esc', leave('#choice-adapter', 'Escape')]]],
+    ['Memory', [['typed and left by a click', agreed(memory('300000', (page) => page.click('#status')))],
+      ['typed and ended with Enter', agreed(memory('<BS>', async (page) => {
+        await page.fill('#choice-memory', '');
+        await page.keyboard.type('400000');
+        await page.keyboard.press('Enter');
+      }))],
+      ['typed and left with Esc', leave('#choice-memory', 'Escape', '12')]]],
+    ['Run again', [['clicked', async (page) => { await ended(page); await page.click('#again'); }],
+      ['with Enter', async (page) => { await ended(page); await enter('#again')(page); }]]],
+  ];
+  for (const [name, uses] of controls) {
+    test(name, async () => {
+      await withPage('', '', async (page) => {
+        for (const [how, use] of uses) {
+          await waitIdle(page);
+          await use(page);
+          await nextKeyTurns(page, `${name} ${how}`);
+        }
+      });
+    });
+  }
+
+  test('Reset choices', async () => {
+    for (const use of [click('#reset-choices'), enter('#reset-choices')]) {
+      await withPage('', '', async (page) => {
+        await waitIdle(page);
+        await page.evaluate(() => localStorage.setItem('hypercube.choices', JSON.stringify({ memory: '1' })));
+        await page.goto(new URL(page.url()).origin + '/');
+        await waitEnded(page);
+        await use(page);
+        await nextKeyTurns(page, 'Reset choices');
+      });
+    }
+  });
+});
+
 describe('the control bar', () => {
   test('a choice leaves the rest of the query as written, a link\'s odd bytes too', async () => {
     // Ctrl+PgUp is 0 and 132, written as the byte 0 and the byte 132.
