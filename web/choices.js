@@ -173,9 +173,11 @@ mergeInto(LibraryManager.library, {
       set('choice-memory', query.get('memory') || '');
     },
 
-    // A link to what the page shows: its choices and every key typed since the start.
+    // A link to what the page shows: its choices and every key typed since the start. Once the
+    // run has ended, every key but the one it ended on (Esc): the link starts the program again
+    // at the view where it ended, rather than end it again at once.
     link: function() {
-      var keys = HC.typed.concat(HC.queue);
+      var keys = HC.state === 'ended' ? HC.typed.slice(0, -1) : HC.typed.concat(HC.queue);
       var buffer = _malloc(4 * keys.length + 4);
       HEAP32.set(keys, buffer >> 2);
       var size = lengthBytesUTF8(window.location.search) + 1;

@@ -98,6 +98,8 @@ mergeInto(LibraryManager.library, {
       if (reset) reset.hidden = !resettable;
       var first = resettable ? reset : Page.element('again');
       if (first) first.focus();
+      // The address bar drops the key the run ended on (Choices.link), so a reload starts again.
+      if (HC.typed.length) Choices.follow();
     },
 
     consoleText: '',

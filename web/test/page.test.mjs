@@ -452,6 +452,36 @@ test('the address bar follows the view: a reload shows the picture it showed', a
   });
 });
 
+// Once Esc has ended the run, the address bar and Copy link hold the view without the Esc, so a
+// reload starts the program again where it ended rather than end it at once.
+test('after Esc ends the run, a reload or the copied link starts it again at the view', async () => {
+  // [the query, the keys typed, the view the link holds]
+  const cases = [['?palette=green', '12w<Right>x3X<Esc>', '12w<Right>x3X'], ['?keys=3e%3CEsc%3E', '', '3e'],
+    ['?keys=x1', '2v<Esc><Esc>', 'x12v<Esc>']];
+  for (const [query, keys, view] of cases) {
+    const native = runNative(view);
+    await withPage(query, keys, async (page) => {
+      await waitEnded(page);
+      await page.getByRole('button', { name: 'Copy link' }).click();
+      await page.waitForFunction(() => /copied/.test(document.getElementById('status').textContent));
+      const link = new URL(await page.evaluate(() => navigator.clipboard.readText()));
+      assert.equal(link.searchParams.get('keys'), view, link.href);
+      await page.waitForFunction((want) => new URLSearchParams(location.search).get('keys') === want, view);
+      // Nothing of the first load (its icon) is cut off by the reload.
+      await page.waitForLoadState('networkidle');
+      await page.reload();
+      await page.waitForFunction(() => window.hypercube?.idle() || window.hypercube?.state === 'ended');
+      assert.notEqual(await page.evaluate(() => window.hypercube.state), 'ended', 'the reload ended the run again');
+      assert.equal(differences(await readPicture(page), native.screen), '', query + keys);
+      await withPage(link.search, '', async (again) => {
+        await again.waitForFunction(() => window.hypercube.idle() || window.hypercube.state === 'ended');
+        assert.notEqual(await again.evaluate(() => window.hypercube.state), 'ended', 'the link ended the run again');
+        assert.equal(differences(await readPicture(again), native.screen), '', link.href);
+      });
+    });
+  }
+});
+
 test('a start that fails from the kept choices offers to reset them, and the reset runs', async () => {
   const failed = runNative('', ['--memory', '1']);
   assert.notEqual(failed.code, 0);
