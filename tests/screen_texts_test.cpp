@@ -78,6 +78,14 @@ INSTANTIATE_TEST_SUITE_P(
                                      texts.Covered(91, 0, 108, 16);
                                  },
                                  {{"End", 60, 16}, {"gram!", 116, 16}}},
+                      RecordCase{"the pieces a bar leaves are taken by later bars",
+                                 [](ScreenTexts& texts) {
+                                     Text(texts, 60, 16, "End Program!");
+                                     texts.Covered(91, 0, 108, 16);
+                                     texts.Covered(60, 23, 60, 23);
+                                     texts.Covered(116, 16, 116, 16);
+                                 },
+                                 {{"nd", 68, 16}, {"ram!", 124, 16}}},
                       RecordCase{"a bar one pixel into the first cell takes it",
                                  [](ScreenTexts& texts) {
                                      Text(texts, 60, 16, "End");
