@@ -338,7 +338,7 @@ bool Presenter::PaintSameWidth(int oy, int ox0, int ox1, std::uint32_t* out, boo
         if (!whole && a[at] == was_a[at] && b[at] == was_b[at]) continue;
         const std::uint32_t* ma = kMasks.of[a[at]].data();
         const std::uint32_t* mb = kMasks.of[b[at]].data();
-        std::uint32_t* to = out + at * 8;
+        std::uint32_t* to = out + static_cast<std::ptrdiff_t>(at) * 8;
         const int i0 = std::max(ox0 - at * 8, 0);
         const int i1 = std::min(ox1 - at * 8, 7);
         if (at * 8 + 8 <= picture_.w) {
@@ -387,15 +387,12 @@ bool Any(const Four& v) {
 // only_a where row a is lit, only_b where b is, and both where both are.
 struct Mix {
     Four none, only_a, only_b, both;
-    explicit Mix(const std::uint32_t (&colour)[4]) {
-        const std::uint32_t ka = colour[0] ^ colour[1];
-        const std::uint32_t kb = colour[0] ^ colour[2];
-        const std::uint32_t kab = colour[0] ^ colour[1] ^ colour[2] ^ colour[3];
-        none = Four{colour[0], colour[0], colour[0], colour[0]};
-        only_a = Four{ka, ka, ka, ka};
-        only_b = Four{kb, kb, kb, kb};
-        both = Four{kab, kab, kab, kab};
-    }
+    explicit Mix(const std::uint32_t (&colour)[4])
+        : none(All(colour[0])),
+          only_a(All(colour[0] ^ colour[1])),
+          only_b(All(colour[0] ^ colour[2])),
+          both(All(colour[0] ^ colour[1] ^ colour[2] ^ colour[3])) {}
+    static Four All(std::uint32_t v) { return Four{v, v, v, v}; }
 };
 
 // The eight pixels of bits a and b (b only when kTwo) into `to`; whether any changed.
@@ -456,7 +453,7 @@ void Presenter::PaintChangedBytes(int oy, std::uint32_t* out, const std::uint32_
     const bool copy = copy_[o] && above_oy_ == oy - 1;
     // The eight pixels of byte `at`, fewer at the picture's right edge; whether any changed.
     const auto paint = [&](int at) {
-        std::uint32_t* to = out + at * 8;
+        std::uint32_t* to = out + static_cast<std::ptrdiff_t>(at) * 8;
         if (at * 8 + 8 > picture_.w) {
             std::uint32_t differ = 0;
             for (int i = 0; i < picture_.w - at * 8; ++i) {
@@ -467,7 +464,7 @@ void Presenter::PaintChangedBytes(int oy, std::uint32_t* out, const std::uint32_
             }
             return differ != 0;
         }
-        if (copy) return CopyEight(above + at * 8, to);
+        if (copy) return CopyEight(above + static_cast<std::ptrdiff_t>(at) * 8, to);
         return two ? PaintEight<true>(a[at], b[at], mix, to) : PaintEight<false>(a[at], 0, mix, to);
     };
     if (above_oy_ != oy - 1) above_.clear();
