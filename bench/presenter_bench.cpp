@@ -6,32 +6,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry/geometry.hpp"
-#include "harness.hpp"
+#include "key_screens.hpp"
 #include "platform/hosts/presenter.hpp"
-#include "shell/layout.hpp"
 
 namespace {
 
-// The six planes, one key each, as a user turning the figure every way in turn; 40 of each.
-std::vector<platform::Screen> KeyScreens() {
-    testing_support::Setup setup;
-    setup.adapter = "cga";
-    testing_support::Machine machine(setup);
-    DrawCube(DrawColor);
-    constexpr std::int16_t kPlanes[6][2] = {{1, 2}, {1, 3}, {2, 3}, {1, 4}, {2, 4}, {3, 4}};
-    std::vector<platform::Screen> screens;
-    for (int i = 0; i < 240; ++i) {
-        DrawCube(EraseColor);
-        RotatePlane(kPlanes[i % 6][0], kPlanes[i % 6][1], 1);
-        DrawCube(DrawColor);
-        screens.push_back(machine.screen());
-    }
-    return screens;
-}
-
 void BM_PresentKey(benchmark::State& state) {
-    static const std::vector<platform::Screen> screens = KeyScreens();
+    static const std::vector<platform::Screen> screens = bench_support::KeyScreens();
     platform::Presenter presenter;
     presenter.SetSize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     presenter.Present(screens.back());

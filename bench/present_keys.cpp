@@ -1,0 +1,26 @@
+// The presenter painting the pictures of N rotation keys at an output size, for counting its
+// instructions: bench/presenter_cost.sh runs it under callgrind with N keys and with none.
+//   hypercube_present_keys WIDTH HEIGHT N
+#include <cstdio>
+#include <cstdlib>
+
+#include "key_screens.hpp"
+#include "platform/hosts/presenter.hpp"
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: hypercube_present_keys WIDTH HEIGHT N\n");
+        return 2;
+    }
+    const int n = std::atoi(argv[3]);
+    const std::vector<platform::Screen> screens = bench_support::KeyScreens();
+    platform::Presenter presenter;
+    presenter.SetSize(std::atoi(argv[1]), std::atoi(argv[2]));
+    presenter.Present(screens.back());
+    long long pixels = 0;
+    for (int i = 0; i < n; ++i)
+        for (const platform::PixelRect& r : presenter.Present(screens[i % screens.size()]).spans)
+            pixels += static_cast<long long>(r.w) * r.h;
+    std::printf("%lld output pixels changed a key\n", n > 0 ? pixels / n : 0);
+    return 0;
+}

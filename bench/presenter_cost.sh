@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The presenter's own instructions per rotation key at each output size (default 640x480 and
+# 3840x2160): hypercube_present_keys under callgrind with 240 keys less with none, over 240.
+# Usage: bench/presenter_cost.sh [BUILD_DIR] [SIZE...]   (default build)
+set -euo pipefail
+build=${1:-build}
+shift $(($# < 1 ? $# : 1))
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(640x480 3840x2160)
+command -v valgrind >/dev/null || { echo "valgrind is missing" >&2; exit 2; }
+bin=$(realpath "$build/bench/hypercube_present_keys")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+count() {  # count W H N
+    valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" -q "$bin" "$1" "$2" "$3" \
+        >"$work/said"
+    awk '/^summary:/ { print $2 }' "$work/cg.out"
+}
+printf '%-10s %22s %26s\n' size "instructions per key" "output pixels changed a key"
+for size in "${sizes[@]}"; do
+    w=${size%x*} h=${size#*x}
+    none=$(count "$w" "$h" 0)
+    many=$(count "$w" "$h" 240)
+    printf '%-10s %22s %26s\n' "$size" $(((many - none) / 240)) "$(cut -d' ' -f1 "$work/said")"
+done
