@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,6 +86,7 @@ WindowHost::~WindowHost() {
         hangup_watch_.join();
         ::close(hangup_pipe_[0]);
     }
+    if (wake_fd_ >= 0) ::close(wake_fd_);
     if (audio_ != 0) SDL_CloseAudioDevice(audio_);
     DestroyWindow();
     OnLostConnection(nullptr, nullptr);
@@ -135,6 +138,8 @@ std::string WindowHost::OpenScreen(int width, int height) {
     // Another client may destroy the window or end our connection: the run then ends with its
     // outputs saved, not in Xlib's exit.
     x_window_ = X11WindowOf(window_);
+    x_fd_ = X11ConnectionOf(window_);
+    if (x_fd_ >= 0 && wake_fd_ < 0) wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     window_gone_ = false;
     WatchWindow(x_window_);
     if (x_window_ != 0) {
@@ -241,6 +246,7 @@ void WindowHost::DestroyWindow() {
         SDL_DestroyWindow(window_);
     }
     x_window_ = 0;
+    x_fd_ = -1;
     shadow_ = nullptr;
     surface_ = nullptr;
     window_ = nullptr;
@@ -387,6 +393,10 @@ int WindowHost::HangupFd() {
             if (n < 0) continue;
             hung_up_ = true;
             // Wakes the event wait; before the window opens the flag waits for the next look.
+            if (const int wake = wake_fd_.load(); wake >= 0) {
+                const std::uint64_t one = 1;
+                [[maybe_unused]] const ssize_t written = ::write(wake, &one, sizeof one);
+            }
             if (SDL_WasInit(SDL_INIT_EVENTS) != 0) {
                 SDL_Event wake{};
                 wake.type = SDL_USEREVENT;
@@ -513,7 +523,48 @@ void WindowHost::TypeDrag(const std::string& keys) {
 void WindowHost::PumpEvents() {
     if (window_ == nullptr) return;
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) Handle(event);
+    while (NextEvent(event, 0)) Handle(event);
+}
+
+// The next event, waiting up to ms for it (kForever: as long as it takes). On X the wait is
+// our own poll of the connection: SDL's wait sends the window a message on a second connection
+// for every event it queues while waiting (a key's press and its release, each), reads it back
+// and looks at the queue some five times more, all to wake a thread that is already awake.
+// Xlib's and SDL's queues are read empty before each sleep, so nothing waits unseen: any
+// call to X since the last look may have read events into Xlib's queue while it waited for
+// an answer, where a poll of the connection no longer sees them.
+bool WindowHost::NextEvent(SDL_Event& event, int ms) {
+    if (x_fd_ < 0) {
+        if (ms == kForever) return SDL_WaitEvent(&event) != 0;
+        return SDL_WaitEventTimeout(&event, ms) != 0;
+    }
+    const std::int64_t deadline_us = ms == kForever ? 0 : NowUs() + std::int64_t{ms} * 1000;
+    for (;;) {
+        // What SDL queued itself since (a window event of a call of ours) comes first.
+        if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+        SDL_PumpEvents();
+        if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+        int timeout = -1;
+        if (ms != kForever) {
+            const std::int64_t left = deadline_us - NowUs();
+            if (left <= 0) return false;
+            timeout = static_cast<int>(std::min<std::int64_t>((left + 999) / 1000, 1 << 30));
+        }
+        std::array<pollfd, 2> fds{{{x_fd_, POLLIN, 0}, {wake_fd_.load(), POLLIN, 0}}};
+        const int ready = ::poll(fds.data(), fds[1].fd >= 0 ? 2 : 1, timeout);
+        if (ready < 0) return false;  // a signal: the caller looks at its flag
+        if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t read = ::read(fds[1].fd, &count, sizeof count);
+            return false;  // the caller looks at the flag that woke it
+        }
+        if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+            SDL_PumpEvents();  // Xlib finds the connection lost and calls its handler
+            if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+                return true;
+            return false;
+        }
+    }
 }
 
 void WindowHost::WaitUntil(std::int64_t deadline_us) {
@@ -528,7 +579,7 @@ void WindowHost::WaitUntil(std::int64_t deadline_us) {
             continue;
         }
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, ms) != 0) Handle(event);
+        if (NextEvent(event, ms)) Handle(event);
         CheckGone();
         RunTimers();
     }
@@ -540,9 +591,11 @@ std::optional<KeyPress> WindowHost::WaitKey() {
         PresentPending();
         SDL_Event event;
         if (const int ms = TimerWaitMs(); ms == kNoTimer) {
-            if (SDL_WaitEvent(&event) == 0) return std::nullopt;
-            Handle(event);
-        } else if (SDL_WaitEventTimeout(&event, ms) != 0) {
+            if (NextEvent(event, kForever))
+                Handle(event);
+            else if (x_fd_ < 0)
+                return std::nullopt;  // SDL's wait failed
+        } else if (NextEvent(event, ms)) {
             Handle(event);
         }
         CheckGone();
@@ -560,7 +613,7 @@ std::optional<bool> WindowHost::KeyReady() {
     // A short rest, woken at once by an event, keeps a polling loop off the processor; each
     // look at the X queue costs system calls, so there is one wait and no extra pumping.
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, 50) != 0) {
+    if (NextEvent(event, 50)) {
         Handle(event);
         PumpEvents();
     }

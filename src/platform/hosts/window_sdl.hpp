@@ -45,6 +45,8 @@ class WindowHost : public Host {
   private:
     void Handle(const SDL_Event& event);
     void PumpEvents();
+    static constexpr int kForever = -1;
+    bool NextEvent(SDL_Event& event, int ms);
     void WaitUntil(std::int64_t deadline_us);
     void Present();
     void PresentPending();
@@ -139,6 +141,8 @@ class WindowHost : public Host {
     int hangup_pipe_[2] = {-1, -1};
     std::thread hangup_watch_;
     std::atomic<bool> hung_up_{false};
+    int x_fd_ = -1;                 // the X connection, whose events we wait for ourselves
+    std::atomic<int> wake_fd_{-1};  // written when a hang-up is to end that wait
 
     SDL_AudioDeviceID audio_ = 0;
     std::int64_t audio_close_us_ = 0;

@@ -74,6 +74,15 @@ unsigned long X11WindowOf(SDL_Window* window) {
     return info.info.x11.window;
 }
 
+int X11ConnectionOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+        info.subsystem != SDL_SYSWM_X11 || info.info.x11.display == nullptr)
+        return -1;
+    return ConnectionNumber(info.info.x11.display);
+}
+
 bool X11HasWindowManager(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

@@ -21,6 +21,9 @@ bool WatchedWindowGone();
 unsigned long X11WindowOf(SDL_Window* window);
 bool IsDestroyOf(const SDL_Event& event, unsigned long window);
 
+// The file descriptor of the X connection an SDL window is on (-1 when it is not on X).
+int X11ConnectionOf(SDL_Window* window);
+
 // Whether a window manager runs on the window's display (true off X: a compositor always does).
 bool X11HasWindowManager(SDL_Window* window);
 
