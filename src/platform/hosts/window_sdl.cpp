@@ -257,6 +257,7 @@ void WindowHost::CloseScreen() { DestroyWindow(); }
 
 void WindowHost::Present() {
     present_pending_ = false;
+    x_drained_ = false;
     if (window_ == nullptr) return;
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return;
@@ -428,6 +429,10 @@ void WindowHost::EndLost() {
 }
 
 void WindowHost::Handle(const SDL_Event& event) {
+    // Only these are handled without a word to X.
+    if (event.type != SDL_KEYUP && event.type != SDL_TEXTINPUT && event.type != SDL_SYSWMEVENT &&
+        event.type != SDL_USEREVENT)
+        x_drained_ = false;
     CheckGone();
     switch (event.type) {
         case SDL_QUIT:
@@ -532,7 +537,8 @@ void WindowHost::PumpEvents() {
 // and looks at the queue some five times more, all to wake a thread that is already awake.
 // Xlib's and SDL's queues are read empty before each sleep, so nothing waits unseen: any
 // call to X since the last look may have read events into Xlib's queue while it waited for
-// an answer, where a poll of the connection no longer sees them.
+// an answer, where a poll of the connection no longer sees them. Each look costs reads that
+// find nothing, so it is spared only while nothing since has talked to X (x_drained_).
 bool WindowHost::NextEvent(SDL_Event& event, int ms) {
     if (x_fd_ < 0) {
         if (ms == kForever) return SDL_WaitEvent(&event) != 0;
@@ -542,8 +548,12 @@ bool WindowHost::NextEvent(SDL_Event& event, int ms) {
     for (;;) {
         // What SDL queued itself since (a window event of a call of ours) comes first.
         if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
-        SDL_PumpEvents();
-        if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+        if (!x_drained_) {
+            SDL_PumpEvents();
+            x_drained_ = true;
+            if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+                return true;
+        }
         int timeout = -1;
         if (ms != kForever) {
             const std::int64_t left = deadline_us - NowUs();
@@ -552,6 +562,8 @@ bool WindowHost::NextEvent(SDL_Event& event, int ms) {
         }
         std::array<pollfd, 2> fds{{{x_fd_, POLLIN, 0}, {wake_fd_.load(), POLLIN, 0}}};
         const int ready = ::poll(fds.data(), fds[1].fd >= 0 ? 2 : 1, timeout);
+        if (ready == 0) return false;  // the time is up and nothing came: no look needed
+        x_drained_ = false;
         if (ready < 0) return false;  // a signal: the caller looks at its flag
         if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
             std::uint64_t count = 0;
@@ -568,6 +580,7 @@ bool WindowHost::NextEvent(SDL_Event& event, int ms) {
 }
 
 void WindowHost::WaitUntil(std::int64_t deadline_us) {
+    x_drained_ = false;  // the program ran since the last look
     PresentPending();
     for (;;) {
         const std::int64_t left = deadline_us - NowUs();
@@ -586,6 +599,7 @@ void WindowHost::WaitUntil(std::int64_t deadline_us) {
 }
 
 std::optional<KeyPress> WindowHost::WaitKey() {
+    x_drained_ = false;
     while (keys_.empty()) {
         if (window_ == nullptr) return std::nullopt;
         PresentPending();
@@ -609,6 +623,7 @@ std::optional<KeyPress> WindowHost::WaitKey() {
 std::optional<bool> WindowHost::KeyReady() {
     if (!keys_.empty()) return true;
     if (window_ == nullptr) return std::nullopt;
+    x_drained_ = false;
     PresentPending();
     // A short rest, woken at once by an event, keeps a polling loop off the processor; each
     // look at the X queue costs system calls, so there is one wait and no extra pumping.
@@ -729,10 +744,12 @@ void WindowHost::RunTimers() {
     }
     if (pointer_hide_us_ != 0 && now >= pointer_hide_us_) {
         pointer_hide_us_ = 0;
+        x_drained_ = false;
         SDL_ShowCursor(SDL_DISABLE);
     }
     if (audio_close_us_ != 0 && now >= audio_close_us_) {
         audio_close_us_ = 0;
+        x_drained_ = false;
         CloseAudio();
     }
 }

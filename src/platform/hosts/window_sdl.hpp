@@ -142,6 +142,7 @@ class WindowHost : public Host {
     std::thread hangup_watch_;
     std::atomic<bool> hung_up_{false};
     int x_fd_ = -1;                 // the X connection, whose events we wait for ourselves
+    bool x_drained_ = false;        // X's queues read empty, and nothing said to X since
     std::atomic<int> wake_fd_{-1};  // written when a hang-up is to end that wait
 
     SDL_AudioDeviceID audio_ = 0;
