@@ -35,6 +35,7 @@ class Host {
     virtual std::string OpenScreen(int width, int height) = 0;
     // Back to text mode.
     virtual void CloseScreen() = 0;
+    // `screen.texts` holds the texts that stand on it, for a host that reads the screen out.
     virtual void Show(const Screen& screen, ShowReason reason) = 0;
 
     // Blocks until a key is there; nothing when no key will ever come (the run then ends).
