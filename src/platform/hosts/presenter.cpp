@@ -551,23 +551,29 @@ bool Presenter::PaintFiltered(int oy, int ox0, int ox1, std::uint32_t* out) {
     const std::size_t span_w = static_cast<std::size_t>(ox1) - static_cast<std::size_t>(ox0) + 1;
     out += ox0;
     std::uint32_t differ = 0;
+    // Compared with what was there only until one differs: the row has changed then, and the
+    // rest is painted without looking.
     if (count == 1) {
-        for (std::size_t i = 0; i < span_w; ++i) {
+        std::size_t i = 0;
+        for (; i < span_w && differ == 0; ++i) {
             const std::uint32_t v = shades_[f[i]];
-            differ |= out[i] ^ v;
+            differ = out[i] ^ v;
             out[i] = v;
         }
+        for (; i < span_w; ++i) out[i] = shades_[f[i]];
         return differ != 0;
     }
     if (count == 2) {
         const unsigned w0 = w[0];
         const unsigned w1 = w[1];
         const std::uint16_t* g = f + pw;
-        for (std::size_t i = 0; i < span_w; ++i) {
+        std::size_t i = 0;
+        for (; i < span_w && differ == 0; ++i) {
             const std::uint32_t v = shades_[(w0 * f[i] + w1 * g[i] + 128) >> 8];
-            differ |= out[i] ^ v;
+            differ = out[i] ^ v;
             out[i] = v;
         }
+        for (; i < span_w; ++i) out[i] = shades_[(w0 * f[i] + w1 * g[i] + 128) >> 8];
         return differ != 0;
     }
     for (std::size_t i = 0; i < span_w; ++i) {
