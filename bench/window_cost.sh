@@ -3,7 +3,9 @@
 # to it) or --scale (a bare number), under a virtual X server:
 #  - instructions (callgrind, every thread of the process, zeroed before the typing and dumped
 #    after it): a run with N keys typed one at a time minus one that rests as long, over N;
-#  - processor time (all threads, /proc/PID/task/*/schedstat) the same way, without valgrind.
+#  - processor time (all threads, /proc/PID/task/*/schedstat) the same way, without valgrind;
+#  - with strace installed, the reads that find nothing (read or recvmsg failing, every
+#    thread; in a window at work, Xlib's looks at an empty connection), the same way.
 # Keys come from xdotool with a rest between them, so each one is drawn and presented before
 # the next arrives, as when a user types. The key's own work (the headless figure of
 # bench/callgrind.sh) is measured too, so the window's share can be read beside it.
@@ -41,9 +43,11 @@ cpu_ns() {  # processor time of every thread of the program so far
 
 # One window run: start, wait for the window, type N rotation keys REST seconds apart (or,
 # with KEYS 0, rest as long), Escape. Prints the processor time of the typing in ns; under
-# callgrind the instructions are counted over the same stretch only.
+# callgrind the instructions are counted over the same stretch only. With $traced set, strace
+# counts the system calls of the same stretch into that file.
+traced=
 run() {  # run KEYS N REST SIZE [valgrind args...]
-    local keys=$1 n=$2 rest=$3 size=$4 window a b
+    local keys=$1 n=$2 rest=$3 size=$4 window a b tracer=
     local scale=()
     shift 4
     [[ $size == *x* ]] || scale=(--scale "$size")
@@ -52,6 +56,9 @@ run() {  # run KEYS N REST SIZE [valgrind args...]
     window=$(timeout 120 xdotool search --sync --name '^hypercube$' | head -n1)
     [[ $size == *x* ]] && xdotool windowmove "$window" 0 0 windowsize "$window" "${size%x*}" "${size#*x}"
     xdotool windowfocus --sync "$window"
+    # The pointer hides 2 s after the window opens or it last moved, making its blank cursor
+    # the first time (over a million instructions): over before any count, in every run.
+    sleep 2.5
     sleep "$rest"
     # callgrind takes a command when the program next runs: a Shift press wakes it, in the
     # run with keys and in the one without alike.
@@ -60,12 +67,21 @@ run() {  # run KEYS N REST SIZE [valgrind args...]
         xdotool key shift
         sleep "$rest"
     fi
+    if [ -n "$traced" ]; then
+        strace -f -qq -c -e trace=read,recvmsg -o "$traced" -p "$app_pid" &
+        tracer=$!
+        sleep 1
+    fi
     a=$(cpu_ns)
     for i in $(seq "$n"); do
         [ "$keys" -gt 0 ] && xdotool key "$(((i % 6) + 1))"
         sleep "$rest"
     done
     b=$(cpu_ns)
+    if [ -n "$tracer" ]; then
+        kill -INT "$tracer"
+        wait "$tracer" || true
+    fi
     if [ $# -gt 0 ]; then
         callgrind_control -d "$app_pid" >/dev/null
         xdotool key shift
@@ -95,14 +111,29 @@ headless() {
 own=$(( ($(headless "$work/many.keys") - $(headless "$work/none.keys")) / 2000 ))
 echo "the key's own work, headless: $own instructions"
 
-printf '%-10s %22s %14s %18s\n' size "instructions per key" "x own work" "CPU per key"
+empty_reads() {  # empty_reads KEYS SIZE: the failed reads of a run's typing
+    traced="$work/strace.out"
+    run "$1" "$n" 0.3 "$2" >/dev/null
+    traced=
+    awk '$NF == "read" || $NF == "recvmsg" { if (NF == 6) e += $5 } END { print e + 0 }' \
+        "$work/strace.out"
+}
+
+printf '%-10s %22s %14s %18s %20s\n' size "instructions per key" "x own work" "CPU per key" \
+    "empty reads per key"
 for size in "${sizes[@]}"; do
     base=$(instructions 0 "$size")
     many=$(instructions 1 "$size")
     per=$(((many - base) / n))
     cpu0=$(run 0 "$n" 0.3 "$size")
     cpu=$(run 1 "$n" 0.3 "$size")
-    printf '%-10s %22s %14s %15s us\n' "$size" "$per" \
+    reads=-
+    if command -v strace >/dev/null; then
+        reads=$(awk -v k="$n" -v a="$(empty_reads 1 "$size")" -v z="$(empty_reads 0 "$size")" \
+            'BEGIN { printf "%.1f", (a - z) / k }')
+    fi
+    printf '%-10s %22s %14s %15s us %20s\n' "$size" "$per" \
         "$(awk -v p="$per" -v o="$own" 'BEGIN { printf "%.1f", p / o }')" \
-        "$(awk -v c="$cpu" -v z="$cpu0" -v k="$n" 'BEGIN { printf "%.0f", (c - z) / k / 1000 }')"
+        "$(awk -v c="$cpu" -v z="$cpu0" -v k="$n" 'BEGIN { printf "%.0f", (c - z) / k / 1000 }')" \
+        "$reads"
 done
