@@ -565,12 +565,12 @@ bool WindowHost::NextEvent(SDL_Event& event, int ms) {
         if (ready == 0) return false;  // the time is up and nothing came: no look needed
         x_drained_ = false;
         if (ready < 0) return false;  // a signal: the caller looks at its flag
-        if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
+        if ((fds[1].revents & POLLIN) != 0) {
             std::uint64_t count = 0;
             [[maybe_unused]] const ssize_t read = ::read(fds[1].fd, &count, sizeof count);
             return false;  // the caller looks at the flag that woke it
         }
-        if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+        if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
             SDL_PumpEvents();  // Xlib finds the connection lost and calls its handler
             if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
                 return true;
