@@ -7,6 +7,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness.hpp"
@@ -143,7 +144,7 @@ TEST(Record, ChangesItsVersionOnlyWhenItChanges) {
     EXPECT_NE(texts.version(), drawn);
 }
 
-TEST(Record, ReadsTopToBottomLeftToRightJoiningTextThatGoesOn) {
+TEST(Record, ReadsTextsApartByTopThenLeftJoiningTextThatGoesOn) {
     ScreenTexts texts;
     Text(texts, 100, 50, "right");
     Text(texts, 10, 50, "left");
@@ -158,6 +159,92 @@ TEST(Record, ReadsTopToBottomLeftToRightJoiningTextThatGoesOn) {
     EXPECT_EQ(Phrases(texts),
               (std::vector<std::string>{"Frame # 12 (85 left)", "left", "right", "lower"}));
 }
+
+// Texts that stand together read as a block; blocks by their top edge, then left edge.
+struct OrderCase {
+    const char* name;
+    std::function<void(ScreenTexts&)> draw;
+    Runs read;
+};
+
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+
+class Order : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(Order, ReadsEachBlockWhole) {
+    ScreenTexts texts;
+    GetParam().draw(texts);
+    EXPECT_EQ(texts.InReadingOrder(), GetParam().read);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, Order,
+    ::testing::Values(
+        OrderCase{"two columns side by side read column by column",
+                  [](ScreenTexts& texts) {
+                      for (int row = 0; row < 3; ++row) {
+                          const std::string n = std::to_string(row + 1);
+                          Text(texts, 300, 20 + 12 * row, ("right " + n).c_str());
+                          Text(texts, 10, 20 + 12 * row, ("left " + n).c_str());
+                      }
+                  },
+                  {{"left 1", 10, 20},
+                   {"left 2", 10, 32},
+                   {"left 3", 10, 44},
+                   {"right 1", 300, 20},
+                   {"right 2", 300, 32},
+                   {"right 3", 300, 44}}},
+        // The about box beside the legend: the column begins higher, so it reads first.
+        OrderCase{"a box beside a column that begins higher reads after it",
+                  [](ScreenTexts& texts) {
+                      Text(texts, 20, 17, "box one");
+                      Text(texts, 20, 37, "box two");
+                      Text(texts, 20, 57, "box three");
+                      Text(texts, 300, 10, "a");
+                      Text(texts, 300, 19, "b");
+                      Text(texts, 300, 35, "c");
+                      Text(texts, 300, 44, "d");
+                  },
+                  {{"a", 300, 10},
+                   {"b", 300, 19},
+                   {"c", 300, 35},
+                   {"d", 300, 44},
+                   {"box one", 20, 17},
+                   {"box two", 20, 37},
+                   {"box three", 20, 57}}},
+        OrderCase{
+            "a box over a column reads with it before a text beside them",
+            [](ScreenTexts& texts) {
+                Text(texts, 60, 16, "End Program!");
+                Text(texts, 98, 7, "Esc");
+                Text(texts, 60, 31, "Frame # 1");
+                Text(texts, 400, 10, "beside");
+            },
+            {{"Esc", 98, 7}, {"End Program!", 60, 16}, {"Frame # 1", 60, 31}, {"beside", 400, 10}}},
+        OrderCase{"near columns in rows read row by row",
+                  [](ScreenTexts& texts) {
+                      for (const int x : {330, 375, 420}) {
+                          Text(texts, x, 52, std::to_string(x / 45 - 6).c_str());
+                          Text(texts, x - 5, 61, "x-y");
+                      }
+                      Text(texts, 330, 75, "Rotation keys");
+                  },
+                  {{"1", 330, 52},
+                   {"2", 375, 52},
+                   {"3", 420, 52},
+                   {"x-y", 325, 61},
+                   {"x-y", 370, 61},
+                   {"x-y", 415, 61},
+                   {"Rotation keys", 330, 75}}},
+        OrderCase{"one line drawn in pieces out of order reads joined",
+                  [](ScreenTexts& texts) {
+                      Text(texts, 90, 20, "  (85 left)");
+                      Text(texts, 10, 20, "Frame # ");
+                      Text(texts, 74, 20, "12");
+                      Text(texts, 400, 20, "far");
+                  },
+                  {{"Frame # 12  (85 left)", 10, 20}, {"far", 400, 20}}}),
+    [](const auto& param) { return testing_support::ParamName(param.param.name); });
 
 // ---- Through the graphics calls, on the panel the program drew.
 
@@ -267,6 +354,21 @@ TEST(ProgramTexts, StartsWithThePanelsTextsInReadingOrder) {
     }
 }
 
+const std::vector<std::string> kAboutBox = {"Quenlor Graphics", "Software for Mathematics",
+                                            "1234 Tesseract Avenue", "Polytope, ZZ 01234",
+                                            "Tel. (555) 555-0142"};
+
+// Each standing thing is read whole: the box beside the legend comes after it, line by line.
+TEST(ProgramTexts, TheAboutBoxReadsItsLinesTogetherAfterTheLegend) {
+    auto expected = kPanel;
+    expected.insert(std::find(expected.begin(), expected.end(), "Z"), kAboutBox.begin(),
+                    kAboutBox.end());
+    for (const char* adapter : {"cga", "hercules"}) {
+        SCOPED_TRACE(adapter);
+        EXPECT_EQ(Read("12v", adapter), expected);
+    }
+}
+
 TEST(ProgramTexts, TheCounterReadsItsNewValueAndNoOldOne) {
     RunProgram("");
     const std::int32_t free_start = TotalFreeMemory();
@@ -279,6 +381,21 @@ TEST(ProgramTexts, TheCounterReadsItsNewValueAndNoOldOne) {
               std::vector<std::string>{Counter(4, (free_start - 3 * FrameBytes) / FrameBytes)});
 }
 
+// Under the End button in the one mode, beside the legend's first rows in the other: either
+// way it reads whole, apart from the legend's rows.
+TEST(ProgramTexts, TheCounterReadsAfterTheThingAboveOrBesideIt) {
+    for (const auto& [adapter, after] :
+         {std::pair{"cga", "End Program!"}, std::pair{"hercules", "Rotation keys"}}) {
+        SCOPED_TRACE(adapter);
+        const auto shown = Read("X", adapter);
+        const auto counter = std::find_if(shown.begin(), shown.end(),
+                                          [](const auto& p) { return p.starts_with("Frame #"); });
+        ASSERT_NE(counter, shown.end());
+        ASSERT_NE(counter, shown.begin());
+        EXPECT_EQ(*(counter - 1), after);
+    }
+}
+
 TEST(ProgramTexts, TheButtonsReadTheirCaptionsOfTheMoment) {
     auto recording = kPanel;
     std::erase(recording, "Start Record");
@@ -286,8 +403,10 @@ TEST(ProgramTexts, TheButtonsReadTheirCaptionsOfTheMoment) {
     const auto shown = Read("X1");
     auto without_counter = shown;
     std::erase_if(without_counter, [](const auto& p) { return p.starts_with("Frame #"); });
+    // Its caption gone, the C stands apart from the buttons left of it, and so reads after them.
     auto expected = recording;
-    expected.insert(std::find(expected.begin(), expected.end(), "Quenlor"), "Stop Record");
+    expected.erase(std::find(expected.begin(), expected.end(), "Z"), expected.end());
+    expected.insert(expected.end(), {"Z", "X", "Reset Cube", "Stop Record", "C", "V", "Quenlor"});
     EXPECT_EQ(without_counter, expected);
     EXPECT_EQ(Read("X1X"), kPanel) << "stopped: the counter gone, the captions back";
     EXPECT_EQ(Read("X12Xc"), kPanel) << "after a play back";

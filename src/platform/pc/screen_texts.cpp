@@ -3,6 +3,9 @@
 // nothing and a bar or an image put a short scan.
 #include "platform/pc/screen_texts.hpp"
 
+#include <numeric>
+#include <tuple>
+
 #include "platform/pc/font.hpp"
 
 namespace platform {
@@ -28,7 +31,59 @@ bool Meets(const TextRun& run, int left, int upper, int right, int lower) {
 // Floor division by a cell's width, for coordinates left of a run.
 int Cells(int pixels) { return pixels >= 0 ? pixels / kCell : -((-pixels + kCell - 1) / kCell); }
 
+// Blank pixels between two spans, or a negative number when they overlap.
+int Gap(int first, int last, int other_first, int other_last) {
+    return std::max(first, other_first) - std::min(last, other_last) - 1;
+}
+
+bool Near(const TextRun& a, const TextRun& b) {
+    return Gap(a.x, a.Right(), b.x, b.Right()) < ScreenTexts::kNearAcross &&
+           Gap(a.y, a.Bottom(), b.y, b.Bottom()) < ScreenTexts::kNearDown;
+}
+
 }  // namespace
+
+std::vector<TextRun> ScreenTexts::InReadingOrder() const {
+    const std::size_t count = runs_.size();
+    // Each run's block, named by one of its runs.
+    std::vector<std::size_t> block(count);
+    std::iota(block.begin(), block.end(), std::size_t{0});
+    const auto name = [&block](std::size_t i) {
+        while (block[i] != i) i = block[i] = block[block[i]];
+        return i;
+    };
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t j = i + 1; j < count; ++j)
+            if (Near(runs_[i], runs_[j])) block[name(j)] = name(i);
+    std::vector<std::size_t> of(count);
+    std::vector<int> top(count, 0);
+    std::vector<int> left(count, 0);
+    std::vector<bool> seen(count, false);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t b = of[i] = name(i);
+        top[b] = seen[b] ? std::min(top[b], runs_[i].y) : runs_[i].y;
+        left[b] = seen[b] ? std::min(left[b], runs_[i].x) : runs_[i].x;
+        seen[b] = true;
+    }
+
+    std::vector<std::size_t> order(count);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
+        const std::size_t a = of[i];
+        const std::size_t b = of[j];
+        if (a != b) return std::tie(top[a], left[a], a) < std::tie(top[b], left[b], b);
+        return std::tie(runs_[i].y, runs_[i].x) < std::tie(runs_[j].y, runs_[j].x);
+    });
+    std::vector<TextRun> joined;
+    for (const std::size_t i : order) {
+        const TextRun& run = runs_[i];
+        if (!joined.empty() && joined.back().y == run.y && joined.back().Right() + 1 == run.x)
+            joined.back().text += run.text;
+        else
+            joined.push_back(run);
+    }
+    return joined;
+}
 
 bool ScreenTexts::Erase(int left, int upper, int right, int lower) {
     bool erased = false;

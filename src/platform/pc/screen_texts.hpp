@@ -43,22 +43,19 @@ class ScreenTexts {
     // Bumped by every change, so a reader can tell the texts are new.
     std::uint64_t version() const { return version_; }
 
-    // Top to bottom, then left to right; a run that goes on where the one before it on its
-    // row ends (outtext after outtext) is joined to it.
-    std::vector<TextRun> InReadingOrder() const {
-        std::vector<TextRun> order = runs_;
-        std::stable_sort(order.begin(), order.end(), [](const TextRun& a, const TextRun& b) {
-            return a.y != b.y ? a.y < b.y : a.x < b.x;
-        });
-        std::vector<TextRun> joined;
-        for (TextRun& run : order) {
-            if (!joined.empty() && joined.back().y == run.y && joined.back().Right() + 1 == run.x)
-                joined.back().text += run.text;
-            else
-                joined.push_back(std::move(run));
-        }
-        return joined;
-    }
+    // By blocks: texts that stand near each other (less than `kNearAcross` of blank between
+    // their boxes across and `kNearDown` down, through any chain of such) read together, so a
+    // box drawn beside a column is not read into its rows. Blocks go by their top edge, then
+    // left edge; within one, top to bottom, then left to right. A run that goes on where the
+    // one before it on its row ends (outtext after outtext) is joined to it. Runs only when a
+    // host reads the screen, never on a drawing call.
+    std::vector<TextRun> InReadingOrder() const;
+
+    // A row of buttons stands about four cells apart, a box beside a column ten or more; a
+    // box's lines are a cell and a half apart, the lines of two separate things two and a half
+    // or more.
+    static constexpr int kNearAcross = 6 * 8;
+    static constexpr int kNearDown = 2 * 8;
 
   private:
     // Removes the characters whose cells meet the rectangle; whether any went.
