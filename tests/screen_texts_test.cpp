@@ -363,7 +363,7 @@ TEST(ProgramTexts, TheAboutBoxReadsItsLinesTogetherAfterTheLegend) {
     auto expected = kPanel;
     expected.insert(std::find(expected.begin(), expected.end(), "Z"), kAboutBox.begin(),
                     kAboutBox.end());
-    for (const char* adapter : {"cga", "hercules"}) {
+    for (const char* adapter : {"vga", "cga", "hercules"}) {
         SCOPED_TRACE(adapter);
         EXPECT_EQ(Read("12v", adapter), expected);
     }

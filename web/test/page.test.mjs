@@ -538,6 +538,7 @@ describe('a screen reader', () => {
     ['the about box', '', '1v'],
     ['a play back done', '', 'x12xc'],
     ['Hercules', '?adapter=hercules', 'x3'],
+    ['the about box, Hercules', '?adapter=hercules', '1v'],
   ];
   for (const [name, query, keys] of cases) {
     test(`is told the picture and its texts as the native program reads them: ${name}`, async () => {
