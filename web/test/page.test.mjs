@@ -1427,7 +1427,10 @@ describe('Run again', () => {
       await waitIdle(page);
       assert.equal(differences(await readPicture(page), turned.screen), '');
       assert.equal(await page.evaluate(() => window.sameDocument), true, 'the page was reloaded');
-      assert.equal(session.urls.length, requests, 'the page asked for its files again');
+      // The page's own and the program's files; a late icon or manifest fetch is no reload.
+      const again = session.urls.slice(requests)
+        .filter((url) => programFiles.includes(new URL(url).pathname.replace(/^\/$/, '/index.html')));
+      assert.deepEqual(again, [], 'the page asked for its files again');
     });
   });
 
