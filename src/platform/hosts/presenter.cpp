@@ -63,6 +63,27 @@ using Four = std::uint32_t __attribute__((vector_size(16)));
 // costs more to hand on than a few pixels cost to paint.
 constexpr int kSpanGap = 16;
 
+// Whether four levels are one (all of them v): most of a thin line's span is dark or lit
+// across whole screen pixels, and four such pixels are then one colour, with no lookups.
+bool OneLevel(const std::uint16_t* f, unsigned& v) {
+    std::uint64_t q = 0;
+    std::memcpy(&q, f, 8);
+    v = f[0];
+    return q == v * 0x0001000100010001ull;
+}
+
+// Four pixels of one colour; what was there compared only while nothing differed yet.
+void FillFour(std::uint32_t* out, std::uint32_t colour, std::uint32_t& differ) {
+    const Four v = {colour, colour, colour, colour};
+    if (differ == 0) {
+        Four was;
+        std::memcpy(&was, out, 16);
+        const Four d = was ^ v;
+        differ = d[0] | d[1] | d[2] | d[3];
+    }
+    std::memcpy(out, &v, 16);
+}
+
 std::uint32_t* RowOf(std::uint32_t* pixels, int pitch_bytes, int y) {
     return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(pixels) +
                                             static_cast<std::ptrdiff_t>(y) * pitch_bytes);
@@ -551,16 +572,25 @@ bool Presenter::PaintFiltered(int oy, int ox0, int ox1, std::uint32_t* out) {
     const std::size_t span_w = static_cast<std::size_t>(ox1) - static_cast<std::size_t>(ox0) + 1;
     out += ox0;
     std::uint32_t differ = 0;
-    // Compared with what was there only until one differs: the row has changed then, and the
-    // rest is painted without looking.
+    // Four pixels at a time: one colour where they take one level each row, looked up one by
+    // one where not.
     if (count == 1) {
         std::size_t i = 0;
-        for (; i < span_w && differ == 0; ++i) {
-            const std::uint32_t v = shades_[f[i]];
-            differ = out[i] ^ v;
-            out[i] = v;
+        for (; i + 4 <= span_w; i += 4) {
+            unsigned v = 0;
+            if (OneLevel(f + i, v)) {
+                FillFour(out + i, shades_[v], differ);
+                continue;
+            }
+            if (differ == 0)
+                for (std::size_t k = i; k < i + 4; ++k) differ |= out[k] ^ shades_[f[k]];
+            for (std::size_t k = i; k < i + 4; ++k) out[k] = shades_[f[k]];
         }
-        for (; i < span_w; ++i) out[i] = shades_[f[i]];
+        for (; i < span_w; ++i) {
+            const std::uint32_t c = shades_[f[i]];
+            differ |= out[i] ^ c;
+            out[i] = c;
+        }
         return differ != 0;
     }
     if (count == 2) {
@@ -568,12 +598,24 @@ bool Presenter::PaintFiltered(int oy, int ox0, int ox1, std::uint32_t* out) {
         const unsigned w1 = w[1];
         const std::uint16_t* g = f + pw;
         std::size_t i = 0;
-        for (; i < span_w && differ == 0; ++i) {
-            const std::uint32_t v = shades_[(w0 * f[i] + w1 * g[i] + 128) >> 8];
-            differ = out[i] ^ v;
-            out[i] = v;
+        for (; i + 4 <= span_w; i += 4) {
+            unsigned v = 0;
+            unsigned u = 0;
+            if (OneLevel(f + i, v) && OneLevel(g + i, u)) {
+                FillFour(out + i, shades_[(w0 * v + w1 * u + 128) >> 8], differ);
+                continue;
+            }
+            for (std::size_t k = i; k < i + 4; ++k) {
+                const std::uint32_t c = shades_[(w0 * f[k] + w1 * g[k] + 128) >> 8];
+                if (differ == 0) differ = out[k] ^ c;
+                out[k] = c;
+            }
         }
-        for (; i < span_w; ++i) out[i] = shades_[(w0 * f[i] + w1 * g[i] + 128) >> 8];
+        for (; i < span_w; ++i) {
+            const std::uint32_t c = shades_[(w0 * f[i] + w1 * g[i] + 128) >> 8];
+            differ |= out[i] ^ c;
+            out[i] = c;
+        }
         return differ != 0;
     }
     for (std::size_t i = 0; i < span_w; ++i) {
