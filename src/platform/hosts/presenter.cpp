@@ -30,31 +30,6 @@ struct Unpack {
 };
 constexpr Unpack kUnpack;
 
-// Each byte of the screen as eight words, all ones for a lit pixel, the leftmost first: a
-// pixel's colour is then a few masks and exclusive ors, which the compiler does four at a time.
-struct Masks {
-    std::array<std::array<std::uint32_t, 8>, 256> of{};
-    constexpr Masks() {
-        for (int b = 0; b < 256; ++b)
-            for (int i = 0; i < 8; ++i)
-                of[static_cast<std::size_t>(b)][static_cast<std::size_t>(i)] =
-                    (b >> (7 - i)) & 1 ? ~std::uint32_t{0} : 0;
-    }
-};
-constexpr Masks kMasks;
-
-// The lanes [i0, i1] of eight, all ones.
-struct Lanes {
-    std::array<std::array<std::array<std::uint32_t, 8>, 8>, 8> of{};
-    constexpr Lanes() {
-        for (std::size_t i0 = 0; i0 < 8; ++i0)
-            for (std::size_t i1 = 0; i1 < 8; ++i1)
-                for (std::size_t i = 0; i < 8; ++i)
-                    of[i0][i1][i] = i >= i0 && i <= i1 ? ~std::uint32_t{0} : 0;
-    }
-};
-constexpr Lanes kLanes;
-
 // Four pixels in one value, which GCC and clang keep in a vector register where the machine
 // has them (and in four words where not).
 using Four = std::uint32_t __attribute__((vector_size(16)));
@@ -280,7 +255,13 @@ void Presenter::Configure(const Screen& screen) {
     screen_spans_.assign(static_cast<std::size_t>(std::max(0, screen_h_)), {});
     same_width_ = x_.identity;
     for (int oy = 0; oy < picture_.h && same_width_; ++oy) same_width_ = y_.Taps(oy) <= 2;
-    if (same_width_) filtered_.clear();
+    if (same_width_) {
+        filtered_.clear();
+        MakeTables();
+    } else {
+        tables_.clear();
+        row_table_.clear();
+    }
     changed_words_.assign(static_cast<std::size_t>(std::max(0, screen_h_)), 0);
     copy_.assign(static_cast<std::size_t>(picture_.h), false);
     for (int oy = 1; oy < picture_.h; ++oy)
@@ -330,71 +311,6 @@ bool Presenter::PaintRow(int oy, int ox0, int ox1, std::uint32_t* out, bool whol
                        : PaintFiltered(oy, ox0, ox1, out);
 }
 
-// As wide as the screen: each pixel one of four colours, by its bit in the one or two rows
-// the output row takes.
-bool Presenter::PaintSameWidth(int oy, int ox0, int ox1, std::uint32_t* out, bool whole) {
-    const auto o = static_cast<std::size_t>(oy);
-    const std::size_t at_row = static_cast<std::size_t>(y_.first[o]) * stride_;
-    const std::uint16_t* w = y_.weight.data() + y_.offset[o];
-    const bool two = y_.Taps(oy) == 2;
-    const std::size_t next = two ? static_cast<std::size_t>(stride_) : 0;
-    const std::uint8_t* a = drawn_.data() + at_row;
-    const std::uint8_t* b = a + next;
-    const std::uint8_t* was_a = before_.data() + at_row;
-    const std::uint8_t* was_b = was_a + next;
-    const unsigned wa = w[0];
-    const unsigned wb = two ? w[1] : 0;
-    // The colour by the bits in a and b: none, a, b, both.
-    const std::uint32_t none = shades_[0];
-    const std::uint32_t only_a = none ^ shades_[wa];
-    const std::uint32_t only_b = none ^ shades_[wb];
-    const std::uint32_t both = shades_[wa + wb] ^ shades_[wa] ^ shades_[wb] ^ none;
-    const Four none4 = {none, none, none, none};
-    const Four only_a4 = {only_a, only_a, only_a, only_a};
-    const Four only_b4 = {only_b, only_b, only_b, only_b};
-    const Four both4 = {both, both, both, both};
-    Four changed4 = {0, 0, 0, 0};
-    std::uint32_t differ = 0;
-    for (int at = ox0 >> 3; at <= ox1 >> 3; ++at) {
-        if (!whole && a[at] == was_a[at] && b[at] == was_b[at]) continue;
-        const std::uint32_t* ma = kMasks.of[a[at]].data();
-        const std::uint32_t* mb = kMasks.of[b[at]].data();
-        std::uint32_t* to = out + static_cast<std::ptrdiff_t>(at) * 8;
-        const int i0 = std::max(ox0 - at * 8, 0);
-        const int i1 = std::min(ox1 - at * 8, 7);
-        if (at * 8 + 8 <= picture_.w) {
-            // All eight at once, four to a vector, those outside [i0, i1] put back as they were.
-            for (int half = 0; half < 8; half += 4) {
-                Four lit_a;
-                Four lit_b;
-                Four keep;
-                Four was;
-                std::memcpy(&lit_a, ma + half, sizeof lit_a);
-                std::memcpy(&lit_b, mb + half, sizeof lit_b);
-                std::memcpy(
-                    &keep,
-                    kLanes.of[static_cast<std::size_t>(i0)][static_cast<std::size_t>(i1)].data() +
-                        half,
-                    sizeof keep);
-                std::memcpy(&was, to + half, sizeof was);
-                const Four v =
-                    none4 ^ (lit_a & only_a4) ^ (lit_b & only_b4) ^ (lit_a & lit_b & both4);
-                const Four put = (v & keep) | (was & ~keep);
-                changed4 |= was ^ put;
-                std::memcpy(to + half, &put, sizeof put);
-            }
-            continue;
-        }
-        for (int i = i0; i <= i1; ++i) {
-            const std::uint32_t v =
-                none ^ (ma[i] & only_a) ^ (mb[i] & only_b) ^ (ma[i] & mb[i] & both);
-            differ |= to[i] ^ v;
-            to[i] = v;
-        }
-    }
-    return (differ | changed4[0] | changed4[1] | changed4[2] | changed4[3]) != 0;
-}
-
 namespace {
 
 // Whether any lane is not zero.
@@ -404,37 +320,40 @@ bool Any(const Four& v) {
     return (half[0] | half[1]) != 0;
 }
 
-// The four colours of an output row as the masks that mix them: a pixel is none, with
-// only_a where row a is lit, only_b where b is, and both where both are.
-struct Mix {
-    Four none, only_a, only_b, both;
-    explicit Mix(const std::uint32_t (&colour)[4])
-        : none(All(colour[0])),
-          only_a(All(colour[0] ^ colour[1])),
-          only_b(All(colour[0] ^ colour[2])),
-          both(All(colour[0] ^ colour[1] ^ colour[2] ^ colour[3])) {}
-    static Four All(std::uint32_t v) { return Four{v, v, v, v}; }
-};
+// The four pixels of bytes a and b (of the two rows an output row takes) in its table of
+// colours: the left four by their high nibbles, the right four by the low ones.
+const std::uint32_t* FourOf(const std::uint32_t* table, unsigned a, unsigned b, bool left) {
+    const unsigned nibbles = left ? (a & 0xF0u) | b >> 4 : (a & 0x0Fu) << 4 | (b & 0x0Fu);
+    return table + static_cast<std::size_t>(nibbles) * 4;
+}
 
-// The eight pixels of bits a and b (b only when kTwo) into `to`; whether any changed.
-template <bool kTwo>
-bool PaintEight(std::uint8_t a, std::uint8_t b, const Mix& mix, std::uint32_t* to) {
-    Four changed = {0, 0, 0, 0};
-    for (int half = 0; half < 8; half += 4) {
-        Four lit_a;
-        Four was;
-        std::memcpy(&lit_a, kMasks.of[a].data() + half, sizeof lit_a);
-        std::memcpy(&was, to + half, sizeof was);
-        Four v = mix.none ^ (lit_a & mix.only_a);
-        if constexpr (kTwo) {
-            Four lit_b;
-            std::memcpy(&lit_b, kMasks.of[b].data() + half, sizeof lit_b);
-            v ^= (lit_b & mix.only_b) ^ (lit_a & lit_b & mix.both);
-        }
-        changed |= was ^ v;
-        std::memcpy(to + half, &v, sizeof v);
+// The eight pixels of bytes a and b into `to`; whether any changed.
+bool PaintEight(const std::uint32_t* table, unsigned a, unsigned b, std::uint32_t* to) {
+    Four v0;
+    Four v1;
+    Four was0;
+    Four was1;
+    std::memcpy(&v0, FourOf(table, a, b, true), sizeof v0);
+    std::memcpy(&v1, FourOf(table, a, b, false), sizeof v1);
+    std::memcpy(&was0, to, sizeof was0);
+    std::memcpy(&was1, to + 4, sizeof was1);
+    std::memcpy(to, &v0, sizeof v0);
+    std::memcpy(to + 4, &v1, sizeof v1);
+    return Any((v0 ^ was0) | (v1 ^ was1));
+}
+
+// Pixels [i0, i1] of those eight; whether any changed.
+bool PaintSome(const std::uint32_t* table, unsigned a, unsigned b, int i0, int i1,
+               std::uint32_t* to) {
+    const std::uint32_t* left = FourOf(table, a, b, true);
+    const std::uint32_t* right = FourOf(table, a, b, false);
+    bool differ = false;
+    for (int i = i0; i <= i1; ++i) {
+        const std::uint32_t v = i < 4 ? left[i] : right[i - 4];
+        differ |= to[i] != v;
+        to[i] = v;
     }
-    return Any(changed);
+    return differ;
 }
 
 // Eight pixels copied from the row above; whether any changed.
@@ -453,40 +372,80 @@ bool CopyEight(const std::uint32_t* from, std::uint32_t* to) {
 
 }  // namespace
 
+// For each distinct pair of weights the output rows take their two screen rows with, the
+// four pixels of every pair of nibbles (row a's high bits, row b's low ones): one lookup
+// paints four pixels. A row taking one screen row has the second weight 0, so its b
+// nibble picks nothing.
+void Presenter::MakeTables() {
+    tables_.clear();
+    row_table_.assign(static_cast<std::size_t>(picture_.h), 0);
+    std::vector<std::pair<unsigned, unsigned>> pairs;
+    for (int oy = 0; oy < picture_.h; ++oy) {
+        const auto o = static_cast<std::size_t>(oy);
+        const std::uint16_t* w = y_.weight.data() + y_.offset[o];
+        const std::pair<unsigned, unsigned> pair{w[0], y_.Taps(oy) == 2 ? w[1] : 0u};
+        auto at = std::find(pairs.begin(), pairs.end(), pair);
+        if (at == pairs.end()) {
+            const std::uint32_t colour[4] = {shades_[0], shades_[pair.first], shades_[pair.second],
+                                             shades_[pair.first + pair.second]};
+            for (unsigned nibbles = 0; nibbles < 256; ++nibbles)
+                for (unsigned i = 0; i < 4; ++i)
+                    tables_.push_back(
+                        colour[(nibbles >> (7 - i) & 1) | (nibbles >> (3 - i) & 1) << 1]);
+            at = pairs.insert(pairs.end(), pair);
+        }
+        row_table_[o] = static_cast<std::size_t>(at - pairs.begin()) * 256 * 4;
+    }
+}
+
+// As wide as the screen: each pixel one of four colours, by its bit in the one or two rows
+// the output row takes.
+bool Presenter::PaintSameWidth(int oy, int ox0, int ox1, std::uint32_t* out, bool whole) {
+    const auto o = static_cast<std::size_t>(oy);
+    const std::size_t at_row = static_cast<std::size_t>(y_.first[o]) * stride_;
+    const std::size_t next = y_.Taps(oy) == 2 ? static_cast<std::size_t>(stride_) : 0;
+    const std::uint8_t* a = drawn_.data() + at_row;
+    const std::uint8_t* b = a + next;
+    const std::uint8_t* was_a = before_.data() + at_row;
+    const std::uint8_t* was_b = was_a + next;
+    const std::uint32_t* table = tables_.data() + row_table_[o];
+    bool differ = false;
+    for (int at = ox0 >> 3; at <= ox1 >> 3; ++at) {
+        if (!whole && a[at] == was_a[at] && b[at] == was_b[at]) continue;
+        std::uint32_t* to = out + static_cast<std::ptrdiff_t>(at) * 8;
+        const int i0 = std::max(ox0 - at * 8, 0);
+        const int i1 = std::min({ox1 - at * 8, 7, picture_.w - 1 - at * 8});
+        if (i0 == 0 && i1 == 7) {
+            differ |= PaintEight(table, a[at], b[at], to);
+            continue;
+        }
+        differ |= PaintSome(table, a[at], b[at], i0, i1, to);
+    }
+    return differ;
+}
+
 // As wide as the screen: the bytes of output row oy whose bits changed in either row it
 // takes, and the runs of them whose pixels changed reported, joined to the same run of the
 // row above.
 void Presenter::PaintChangedBytes(int oy, std::uint32_t* out, const std::uint32_t* above) {
     const auto o = static_cast<std::size_t>(oy);
     const std::size_t at_row = static_cast<std::size_t>(y_.first[o]) * stride_;
-    const std::uint16_t* w = y_.weight.data() + y_.offset[o];
     const bool two = y_.Taps(oy) == 2;
     const std::size_t next = two ? static_cast<std::size_t>(stride_) : 0;
     const std::uint8_t* a = drawn_.data() + at_row;
     const std::uint8_t* b = a + next;
     const std::uint8_t* was_a = before_.data() + at_row;
     const std::uint8_t* was_b = was_a + next;
-    const unsigned wa = w[0];
-    const unsigned wb = two ? w[1] : 0;
-    const std::uint32_t colour[4] = {shades_[0], shades_[wa], shades_[wb], shades_[wa + wb]};
-    const Mix mix(colour);
+    const std::uint32_t* table = tables_.data() + row_table_[o];
     // A row repeating the row above, painted just before: its changed bytes are copies.
     const bool copy = copy_[o] && above_oy_ == oy - 1;
     // The eight pixels of byte `at`, fewer at the picture's right edge; whether any changed.
     const auto paint = [&](int at) {
         std::uint32_t* to = out + static_cast<std::ptrdiff_t>(at) * 8;
-        if (at * 8 + 8 > picture_.w) {
-            std::uint32_t differ = 0;
-            for (int i = 0; i < picture_.w - at * 8; ++i) {
-                const int bit = 7 - i;
-                const std::uint32_t v = colour[((a[at] >> bit) & 1) | (((b[at] >> bit) & 1) << 1)];
-                differ |= to[i] ^ v;
-                to[i] = v;
-            }
-            return differ != 0;
-        }
+        if (at * 8 + 8 > picture_.w)
+            return PaintSome(table, a[at], b[at], 0, picture_.w - 1 - at * 8, to);
         if (copy) return CopyEight(above + static_cast<std::ptrdiff_t>(at) * 8, to);
-        return two ? PaintEight<true>(a[at], b[at], mix, to) : PaintEight<false>(a[at], 0, mix, to);
+        return PaintEight(table, a[at], b[at], to);
     };
     if (above_oy_ != oy - 1) above_.clear();
     here_.clear();

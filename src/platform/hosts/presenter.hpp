@@ -112,6 +112,7 @@ class Presenter {
 
     void Configure(const Screen& screen);
     void MakeShades(double least);
+    void MakeTables();
     void PaintAll(const Screen& screen, std::uint32_t* pixels, int pitch_bytes);
     void FilterAcross(const Screen& screen, int y, int ox0, int ox1);
     // `whole`: paint every pixel; otherwise only where the bits changed, the rest holding
@@ -146,6 +147,10 @@ class Presenter {
     // As wide as the screen, each output row from one or two screen rows: painted from the
     // bits, with no rows filtered across.
     bool same_width_ = false;
+    // Then, per distinct pair of weights down, the colours of four pixels by a nibble of each
+    // screen row (256 x 4 words), and per picture row the start of its table.
+    std::vector<std::uint32_t> tables_;
+    std::vector<std::size_t> row_table_;
     std::vector<std::uint16_t> filtered_;          // each screen row filtered across, picture wide
     std::vector<std::uint8_t> unpacked_;           // one screen row, a byte a pixel
     std::vector<std::vector<Span>> screen_spans_;  // per screen row, output columns it changed
