@@ -3,6 +3,7 @@
 # and runs the page in headless Chromium against the native run of the same keys.
 # Usage: scripts/web-test.sh [NATIVE_BINARY]   (default: builds build/viewer/src/hypercube)
 set -euo pipefail
+shopt -s inherit_errexit  # a failed build inside $(...) stops the script too
 cd "$(dirname "$0")/.."
 scripts/deps.sh webtest
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
@@ -14,25 +15,22 @@ if [ -z "$native" ]; then
   native=build/viewer/src/hypercube
 fi
 native="$(realpath "$native")"
-# The native presenter's pictures, which the page's canvas is held to: built with the tests.
-presenter="${HYPERCUBE_PRESENTER:-$(dirname "$native")/../tests/presenter_dump}"
-if [ ! -x "$presenter" ]; then
-  scripts/deps.sh test
-  cmake --preset test >/dev/null
-  cmake --build --preset test -j"$jobs" --target presenter_dump
-  presenter=build/test/tests/presenter_dump
-fi
-presenter="$(realpath "$presenter")"
-# The native program's reading of its screen, which the canvas's name is held to: built beside
-# the presenter's.
-reading="${HYPERCUBE_READING:-$(dirname "$presenter")/screen_reading_dump}"
-if [ ! -x "$reading" ]; then
-  scripts/deps.sh test
-  cmake --preset test >/dev/null
-  cmake --build --preset test -j"$jobs" --target screen_reading_dump
-  reading=build/test/tests/screen_reading_dump
-fi
-reading="$(realpath "$reading")"
+# A native tool the page is held to, where it stands or built with the tests: test_tool PATH
+# TARGET prints its full path.
+test_tool() {
+  local tool=$1 target=$2
+  if [ ! -x "$tool" ]; then
+    scripts/deps.sh test >&2
+    cmake --preset test >/dev/null
+    cmake --build --preset test -j"$jobs" --target "$target" >&2
+    tool=build/test/tests/$target
+  fi
+  realpath "$tool"
+}
+# The native presenter's pictures, which the page's canvas is held to.
+presenter=$(test_tool "${HYPERCUBE_PRESENTER:-$(dirname "$native")/../tests/presenter_dump}" presenter_dump)
+# The native program's reading of its screen, which the canvas's name is held to.
+reading=$(test_tool "${HYPERCUBE_READING:-$(dirname "$presenter")/screen_reading_dump}" screen_reading_dump)
 
 scripts/web.sh --build-only
 (cd web && npm ci --no-audit --no-fund)

@@ -42,6 +42,15 @@ constexpr Modifiers kCtrlAlt{.ctrl = true, .alt = true};
 
 std::string Text(char c) { return std::string(1, c); }
 
+// A browser's press (KeyboardEvent.code and .key, the modifiers) and what it must give.
+struct Case {
+    const char* name;
+    const char* code;
+    const char* key;
+    Modifiers mods;
+    PcKey expected;
+};
+
 TEST(BrowserKeys, EveryLetterTypesItselfAndGivesItsScanCodeWithAltAndCtrl) {
     for (char c = 'a'; c <= 'z'; ++c) {
         const char upper = static_cast<char>(c - 'a' + 'A');
@@ -112,13 +121,6 @@ TEST(BrowserKeys, TheKeypadIsTheCursorBlockWithNumLockOffAndDigitsWithItOn) {
 }
 
 TEST(BrowserKeys, KeysWithACharacterOfTheirOwnHostKeysAndKeysThatAreNotThePcs) {
-    struct Case {
-        const char* name;
-        const char* code;
-        const char* key;
-        Modifiers mods;
-        PcKey expected;
-    };
     const Case cases[] = {
         {"Escape", "Escape", "Escape", kPlain, Gives(27, 1)},
         {"Shift+Escape", "Escape", "Escape", kShift, Gives(27, 1)},
@@ -168,13 +170,6 @@ TEST(BrowserKeys, KeysWithACharacterOfTheirOwnHostKeysAndKeysThatAreNotThePcs) {
 // The page's rule, with the characters the program acts on: a key with Ctrl or Alt, or a
 // function key, is the program's only where the PC gives one of them; the rest is the browser's.
 TEST(PageKeys, AKeyWithCtrlAltOrMetaOrAFunctionKeyReachesTheProgramOnlyWhereItActs) {
-    struct Case {
-        const char* name;
-        const char* code;
-        const char* key;
-        Modifiers mods;
-        PcKey expected;
-    };
     constexpr Modifiers kMeta{.meta = true};
     const Case cases[] = {
         {"F9 plays back, 0 and 67 'C'", "F9", "F9", kPlain, Gives(0, 67)},

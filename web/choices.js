@@ -49,9 +49,12 @@ mergeInto(LibraryManager.library, {
     },
     flush: function() {
       if (!Choices.following) return;
+      Choices.stopFollowing();
+      if (!HC.restartPending) Choices.followNow();
+    },
+    stopFollowing: function() {
       clearTimeout(Choices.following);
       Choices.following = null;
-      if (!HC.restartPending) Choices.followNow();
     },
     followNow: function() {
       var link = Choices.link();
@@ -75,8 +78,7 @@ mergeInto(LibraryManager.library, {
 
     // Run again starts afresh: none of the last run's keys.
     runAgain: function() {
-      clearTimeout(Choices.following);
-      Choices.following = null;
+      Choices.stopFollowing();
       history.replaceState(null, '', window.location.pathname +
                            Choices.withChoice(window.location.search, 'keys', ''));
       HC.restart();
@@ -84,8 +86,7 @@ mergeInto(LibraryManager.library, {
 
     // Forgets the kept choices and starts afresh with the program's defaults.
     reset: function() {
-      clearTimeout(Choices.following);
-      Choices.following = null;
+      Choices.stopFollowing();
       try { localStorage.removeItem('hypercube.choices'); } catch (error) { /* private mode */ }
       history.replaceState(null, '', window.location.pathname);
       Choices.fromStore = false;

@@ -710,8 +710,7 @@ const Presenter::Changes& Presenter::Present(const Screen& screen, std::uint32_t
                         spans.push_back(s);
                 }
             }
-            if (!same_width_)
-                for (const Span& s : spans) FilterAcross(screen, y, s.lo, s.hi);
+            for (const Span& s : spans) FilterAcross(screen, y, s.lo, s.hi);
             if (!spans.empty()) {
                 sy_lo = std::min(sy_lo, y);
                 sy_hi = y;

@@ -3,6 +3,7 @@
 // nothing and a bar or an image put a short scan.
 #include "platform/pc/screen_texts.hpp"
 
+#include <algorithm>
 #include <numeric>
 #include <tuple>
 
@@ -11,7 +12,7 @@
 namespace platform {
 namespace {
 
-constexpr int kCell = 8;
+constexpr int kCell = TextRun::kCell;
 
 bool Blank(unsigned char c) {
     for (int r = 0; r < kCell; ++r)

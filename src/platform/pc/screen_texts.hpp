@@ -4,7 +4,6 @@
 // keep it: text adds a run, and whatever replaces a rectangle's pixels wholesale (a bar, an
 // image put, a new mode; text over text) removes the characters whose cells it touches. Lines
 // and outlines, one pixel wide, leave a text standing: letters crossed by a line still read.
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,14 +11,16 @@
 
 namespace platform {
 
-// One text as drawn: its characters in 8 x 8 cells from (x, y), left to right.
+// One text as drawn: its characters in kCell x kCell cells from (x, y), left to right.
 struct TextRun {
+    static constexpr int kCell = 8;  // the font's
+
     std::string text;
     int x = 0;
     int y = 0;
 
-    int Right() const { return x + 8 * static_cast<int>(text.size()) - 1; }
-    int Bottom() const { return y + 7; }
+    int Right() const { return x + kCell * static_cast<int>(text.size()) - 1; }
+    int Bottom() const { return y + kCell - 1; }
     friend bool operator==(const TextRun&, const TextRun&) = default;
 };
 
@@ -54,8 +55,8 @@ class ScreenTexts {
     // A row of buttons stands about four cells apart, a box beside a column ten or more; a
     // box's lines are a cell and a half apart, the lines of two separate things two and a half
     // or more.
-    static constexpr int kNearAcross = 6 * 8;
-    static constexpr int kNearDown = 2 * 8;
+    static constexpr int kNearAcross = 6 * TextRun::kCell;
+    static constexpr int kNearDown = 2 * TextRun::kCell;
 
   private:
     // Removes the characters whose cells meet the rectangle; whether any went.
