@@ -545,17 +545,14 @@ bool WindowHost::NextEvent(SDL_Event& event, int ms) {
         return SDL_WaitEventTimeout(&event, ms) != 0;
     }
     const std::int64_t deadline_us = ms == kForever ? 0 : NowUs() + std::int64_t{ms} * 1000;
-    // The next event SDL has queued, taken from its queue.
-    const auto queued = [&event] {
-        return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
-    };
     for (;;) {
         // What SDL queued itself since (a window event of a call of ours) comes first.
-        if (queued()) return true;
+        if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
         if (!x_drained_) {
             SDL_PumpEvents();
             x_drained_ = true;
-            if (queued()) return true;
+            if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+                return true;
         }
         int timeout = -1;
         if (ms != kForever) {
@@ -575,7 +572,9 @@ bool WindowHost::NextEvent(SDL_Event& event, int ms) {
         }
         if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
             SDL_PumpEvents();  // Xlib finds the connection lost and calls its handler
-            return queued();
+            if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+                return true;
+            return false;
         }
     }
 }
