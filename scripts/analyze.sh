@@ -10,8 +10,10 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 cmake --preset analyze >/dev/null
 
 echo "-- clang-tidy"
-run-clang-tidy-16 -quiet -clang-tidy-binary clang-tidy-16 -p "$build" -j "$jobs" "$PWD/src/" \
-  > "$build/clang-tidy.log" 2>&1 || {
+# Bounded: a check that never ends on some file fails here, the files it finished listed,
+# instead of holding the whole CI run. A clean pass takes about a minute on two cores.
+timeout 1200 run-clang-tidy-16 -quiet -clang-tidy-binary clang-tidy-16 -p "$build" -j "$jobs" \
+  "$PWD/src/" > "$build/clang-tidy.log" 2>&1 || {
   grep -E -A3 "(warning|error):" "$build/clang-tidy.log" || cat "$build/clang-tidy.log"
   exit 1
 }
