@@ -117,11 +117,20 @@ class CommandLine : public ::testing::Test {
         std::vector<char*> argv;
         for (auto& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
+        // The child's environment is made here: setenv may allocate, which is not safe
+        // between fork and exec.
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e)
+            if (config_home.empty() || std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0)
+                env.emplace_back(*e);
+        if (!config_home.empty()) env.push_back("XDG_CONFIG_HOME=" + config_home);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
         const pid_t pid = fork();
         if (pid == 0) {
             // In the child: only calls that are safe between fork and exec.
             if (chdir(work.c_str()) != 0) _exit(126);
-            if (!config_home.empty()) setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
             if (launch.input == Input::kClosed) {
                 close(0);
             } else {
@@ -154,7 +163,7 @@ class CommandLine : public ::testing::Test {
             if (launch.unprivileged &&
                 (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
                 _exit(125);
-            execv(argv[0], argv.data());
+            execve(argv[0], argv.data(), envp.data());
             constexpr char kCannotRun[] = "the test could not start the program: ";
             (void)!write(2, kCannotRun, sizeof kCannotRun - 1);
             (void)!write(2, argv[0], std::strlen(argv[0]));
