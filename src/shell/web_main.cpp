@@ -9,21 +9,47 @@
 
 namespace {
 
+// What the pad says below each of the key loop's own keys, and to a screen reader.
+struct PadWords {
+    const char* label;
+    const char* name;
+};
+PadWords WordsOf(LoopAction action) {
+    switch (action) {
+        case LoopAction::kReset:
+            return {"reset", "reset"};
+        case LoopAction::kRecord:
+            return {"record", "record"};
+        case LoopAction::kPlay:
+            return {"play", "play back"};
+        case LoopAction::kAbout:
+            return {"about", "about"};
+        case LoopAction::kEnd:
+            return {"end", "end"};
+    }
+    return {"", ""};
+}
+
+char Typed(unsigned char key) {
+    return static_cast<char>(key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key);
+}
+
 // The page's key pad, laid out as the panel's legend: the rotation keys, the positive row
-// above the other, then the keys of the key loop.
+// above the other, then the keys of the key loop, from their tables.
 std::vector<platform::PadKey> PadKeys() {
     std::vector<platform::PadKey> pad;
     for (const RotationKey& k : RotationKeyTable) {
         const std::string plane = PlaneLabel(k);
-        const char typed =
-            k.key >= 'A' && k.key <= 'Z' ? static_cast<char>(k.key - 'A' + 'a') : k.key;
-        pad.push_back({std::string(1, typed), std::string(1, k.key), plane, "turn " + plane, true});
+        pad.push_back({std::string(1, Typed(static_cast<unsigned char>(k.key))),
+                       std::string(1, k.key), plane, "turn " + plane, true});
     }
-    pad.push_back({"z", "Z", "reset", "reset", false});
-    pad.push_back({"x", "X", "record", "record", false});
-    pad.push_back({"c", "C", "play", "play back", false});
-    pad.push_back({"v", "V", "about", "about", false});
-    pad.push_back({"<Esc>", "Esc", "end", "end", false});
+    for (const LoopKey& k : LoopKeyTable) {
+        const PadWords words = WordsOf(k.action);
+        const bool esc = k.key == 27;
+        pad.push_back({esc ? "<Esc>" : std::string(1, Typed(k.key)),
+                       esc ? "Esc" : std::string(1, static_cast<char>(k.key)), words.label,
+                       words.name, false});
+    }
     return pad;
 }
 
