@@ -281,6 +281,28 @@ TEST(Presenter, EnlargedPicturesAreTheFilterItself) {
         }
 }
 
+// Painting step by step gives what one whole paint gives, and what step reports changed is
+// exactly the rows that differ from `before`, with every changed pixel inside a span.
+void ExpectAsAWholePaint(const Presenter& step, const Presenter::Changes& changes,
+                         const std::vector<std::uint32_t>& before, const Presenter& whole,
+                         const std::string& where) {
+    const int w = step.width();
+    const int h = step.height();
+    ASSERT_EQ(0, std::memcmp(step.pixels(), whole.pixels(), std::size_t(w) * h * 4)) << where;
+    const std::set<int> differ = RowsThatDiffer(before, step.pixels(), w, h);
+    std::set<int> reported;
+    for (const PixelRect& r : changes.spans)
+        for (int y = r.y; y < r.y + r.h; ++y) reported.insert(y);
+    ASSERT_EQ(reported, differ) << where;
+    for (int y : differ)
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i = std::size_t(y) * w + x;
+            if (before[i] == step.pixels()[i]) continue;
+            ASSERT_TRUE(Inside(changes.spans, x, y))
+                << where << ": (" << x << ", " << y << ") changed unreported";
+        }
+}
+
 // Random screens and random changes, every mode, sizes below, at and above the screen's:
 // each picture painted from the changes equals one painted whole, and what is reported
 // changed is exactly the rows that differ, with every changed pixel inside a span.
@@ -309,23 +331,69 @@ TEST(Presenter, RandomChangesPaintAsAWholePaintDoes) {
                 const Presenter::Changes changes = step.Present(screen);
                 Presenter whole = Made(c.w, c.h, scaling);
                 whole.Present(screen);
-                ASSERT_EQ(0, std::memcmp(step.pixels(), whole.pixels(), std::size_t(c.w) * c.h * 4))
-                    << where << " round " << round;
-                const std::set<int> differ = RowsThatDiffer(before, step.pixels(), c.w, c.h);
-                std::set<int> reported;
-                for (const PixelRect& r : changes.spans)
-                    for (int y = r.y; y < r.y + r.h; ++y) reported.insert(y);
-                ASSERT_EQ(reported, differ) << where << " round " << round;
-                for (int y : differ)
-                    for (int x = 0; x < c.w; ++x) {
-                        const std::size_t i = std::size_t(y) * c.w + x;
-                        if (before[i] == step.pixels()[i]) continue;
-                        ASSERT_TRUE(Inside(changes.spans, x, y))
-                            << where << " round " << round << ": (" << x << ", " << y
-                            << ") changed unreported";
-                    }
+                ExpectAsAWholePaint(step, changes, before, whole,
+                                    where + " round " + std::to_string(round));
             }
         }
+}
+
+// Where different bits of the two screen rows an output row takes give one colour (two
+// equal weights, a phosphor too faint for the smaller weight, a phosphor as dark as the
+// background), a changed bit need not be a changed pixel: only the rows whose pixels
+// changed are reported.
+TEST(Presenter, BitsSharingAColourAreReportedOnlyWherePixelsChange) {
+    std::mt19937 random(2512);
+    struct Shown {
+        int screen_w, screen_h, w, h;
+        platform::Rgb ink, paper;
+    };
+    const Shown cases[] = {
+        {64, 32, 64, 48, kAmber, {0, 0, 0}},          // rows between two at 128 / 128
+        {640, 200, 640, 480, {1, 1, 1}, {0, 0, 0}},   // 32 / 256 of the phosphor is dark
+        {640, 200, 640, 480, {9, 9, 9}, {9, 9, 9}},   // nothing ever shows
+        {720, 348, 720, 540, {2, 1, 0}, {0, 0, 0}}};  // the other mode, a partial last word
+    for (const Shown& c : cases) {
+        const std::string where = std::to_string(c.screen_w) + "x" + std::to_string(c.screen_h) +
+                                  " in " + std::to_string(c.w) + "x" + std::to_string(c.h) +
+                                  " ink " + std::to_string(c.ink.r);
+        const auto made = [&c] {
+            Presenter p;
+            p.SetSize(c.w, c.h);
+            p.SetPalette(c.ink, c.paper);
+            return p;
+        };
+        Presenter step = made();
+        platform::Screen screen = RandomScreen(random, c.screen_w, c.screen_h, 0.3);
+        step.Present(screen);
+        ASSERT_EQ(step.picture().w, c.screen_w) << where;
+        int quiet = 0;  // pictures whose bits changed with no pixel changed
+        for (int round = 0; round <= 40; ++round) {
+            const std::vector<std::uint32_t> before(step.pixels(),
+                                                    step.pixels() + std::size_t(c.w) * c.h);
+            if (round < 40) {
+                Scribble(random, screen);
+            } else {
+                // Each pair of screen rows swapped: a row between the two at equal weights
+                // keeps its colours.
+                const platform::Screen was = screen;
+                for (int y = 0; y + 1 < c.screen_h; y += 2)
+                    for (int x = 0; x < c.screen_w; ++x) {
+                        screen.Put(x, y, was.At(x, y + 1));
+                        screen.Put(x, y + 1, was.At(x, y));
+                    }
+                ++screen.version;
+            }
+            const Presenter::Changes changes = step.Present(screen);
+            Presenter whole = made();
+            whole.Present(screen);
+            ExpectAsAWholePaint(step, changes, before, whole,
+                                where + " round " + std::to_string(round));
+            if (RowsThatDiffer(before, step.pixels(), c.w, c.h).empty()) ++quiet;
+        }
+        if (c.ink.r == c.paper.r) {
+            EXPECT_EQ(quiet, 41) << where;
+        }
+    }
 }
 
 // Integer mode at every window size the window's tests and benchmarks use: whole multiples

@@ -262,7 +262,11 @@ void Presenter::Configure(const Screen& screen) {
         tables_.clear();
         row_table_.clear();
     }
-    changed_words_.assign(static_cast<std::size_t>(std::max(0, screen_h_)), 0);
+    mask_words_ = same_width_ ? (stride_ + 63) / 64 : 0;
+    changed_bytes_.assign(
+        static_cast<std::size_t>(std::max(0, screen_h_)) * static_cast<std::size_t>(mask_words_),
+        0);
+    row_bytes_.assign(static_cast<std::size_t>(mask_words_), 0);
     copy_.assign(static_cast<std::size_t>(picture_.h), false);
     for (int oy = 1; oy < picture_.h; ++oy)
         copy_[static_cast<std::size_t>(oy)] =
@@ -306,9 +310,10 @@ void Presenter::FilterAcross(const Screen& screen, int y, int ox0, int ox1) {
 }
 
 // Output row oy of the picture, columns [ox0, ox1]; whether any pixel changed.
-bool Presenter::PaintRow(int oy, int ox0, int ox1, std::uint32_t* out, bool whole) {
-    return same_width_ ? PaintSameWidth(oy, ox0, ox1, out, whole)
-                       : PaintFiltered(oy, ox0, ox1, out);
+bool Presenter::PaintRow(int oy, int ox0, int ox1, std::uint32_t* out) {
+    if (!same_width_) return PaintFiltered(oy, ox0, ox1, out);
+    PaintSameWidth(oy, ox0, ox1, out);
+    return true;
 }
 
 namespace {
@@ -356,20 +361,6 @@ bool PaintSome(const std::uint32_t* table, unsigned a, unsigned b, int i0, int i
     return differ;
 }
 
-// Eight pixels copied from the row above; whether any changed.
-bool CopyEight(const std::uint32_t* from, std::uint32_t* to) {
-    Four changed = {0, 0, 0, 0};
-    for (int half = 0; half < 8; half += 4) {
-        Four v;
-        Four was;
-        std::memcpy(&v, from + half, sizeof v);
-        std::memcpy(&was, to + half, sizeof was);
-        changed |= was ^ v;
-        std::memcpy(to + half, &v, sizeof v);
-    }
-    return Any(changed);
-}
-
 }  // namespace
 
 // For each distinct pair of weights the output rows take their two screen rows with, the
@@ -379,6 +370,7 @@ bool CopyEight(const std::uint32_t* from, std::uint32_t* to) {
 void Presenter::MakeTables() {
     tables_.clear();
     row_table_.assign(static_cast<std::size_t>(picture_.h), 0);
+    exact_.assign(static_cast<std::size_t>(picture_.h), false);
     std::vector<std::pair<unsigned, unsigned>> pairs;
     for (int oy = 0; oy < picture_.h; ++oy) {
         const auto o = static_cast<std::size_t>(oy);
@@ -395,33 +387,98 @@ void Presenter::MakeTables() {
             at = pairs.insert(pairs.end(), pair);
         }
         row_table_[o] = static_cast<std::size_t>(at - pairs.begin()) * 256 * 4;
+        // One screen row: only dark and lit occur. Two: all four, which must then differ (two
+        // equal weights, or a phosphor too dim for a weight, make two of them one).
+        const std::uint32_t dark = shades_[0];
+        const std::uint32_t lit = shades_[256];
+        const std::uint32_t c1 = shades_[pair.first];
+        const std::uint32_t c2 = shades_[pair.second];
+        exact_[o] = pair.second == 0 ? dark != lit
+                                     : dark != lit && c1 != c2 && c1 != dark && c1 != lit &&
+                                           c2 != dark && c2 != lit;
     }
 }
 
+namespace {
+
+// The eight pixels of bytes a and b into `to`.
+void PutEight(const std::uint32_t* table, unsigned a, unsigned b, std::uint32_t* to) {
+    std::memcpy(to, FourOf(table, a, b, true), 16);
+    std::memcpy(to + 4, FourOf(table, a, b, false), 16);
+}
+
+// The first bit at or after `from` that is set (or, with `clear`, not set) in a mask of
+// `words` words; words * 64 when there is none.
+int NextBit(const std::uint64_t* mask, int words, int from, bool clear) {
+    int w = from >> 6;
+    if (w >= words) return words * 64;
+    const std::uint64_t flip = clear ? ~std::uint64_t{0} : 0;
+    std::uint64_t x = (mask[w] ^ flip) & (~std::uint64_t{0} << (from & 63));
+    while (x == 0) {
+        if (++w == words) return words * 64;
+        x = mask[w] ^ flip;
+    }
+    return w * 64 + std::countr_zero(x);
+}
+
+// A bit for each byte of x that is not zero, the byte first in memory at bit 0.
+std::uint64_t NonZeroBytes(std::uint64_t x) {
+    if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t high = (((x & kLow7) + kLow7) | x) & ~kLow7;
+    // Bit 7 of byte k moved to bit 56 + k, then down to k.
+    return ((high >> 7) * 0x0102040810204080ull) >> 56;
+}
+
+}  // namespace
+
 // As wide as the screen: each pixel one of four colours, by its bit in the one or two rows
 // the output row takes.
-bool Presenter::PaintSameWidth(int oy, int ox0, int ox1, std::uint32_t* out, bool whole) {
+void Presenter::PaintSameWidth(int oy, int ox0, int ox1, std::uint32_t* out) {
     const auto o = static_cast<std::size_t>(oy);
-    const std::size_t at_row = static_cast<std::size_t>(y_.first[o]) * stride_;
-    const std::size_t next = y_.Taps(oy) == 2 ? static_cast<std::size_t>(stride_) : 0;
-    const std::uint8_t* a = drawn_.data() + at_row;
-    const std::uint8_t* b = a + next;
-    const std::uint8_t* was_a = before_.data() + at_row;
-    const std::uint8_t* was_b = was_a + next;
+    const std::uint8_t* a = drawn_.data() + static_cast<std::size_t>(y_.first[o]) * stride_;
+    const std::uint8_t* b = y_.Taps(oy) == 2 ? a + stride_ : a;
     const std::uint32_t* table = tables_.data() + row_table_[o];
-    bool differ = false;
     for (int at = ox0 >> 3; at <= ox1 >> 3; ++at) {
-        if (!whole && a[at] == was_a[at] && b[at] == was_b[at]) continue;
         std::uint32_t* to = out + static_cast<std::ptrdiff_t>(at) * 8;
         const int i0 = std::max(ox0 - at * 8, 0);
         const int i1 = std::min({ox1 - at * 8, 7, picture_.w - 1 - at * 8});
-        if (i0 == 0 && i1 == 7) {
-            differ |= PaintEight(table, a[at], b[at], to);
-            continue;
-        }
-        differ |= PaintSome(table, a[at], b[at], i0, i1, to);
+        if (i0 == 0 && i1 == 7)
+            PutEight(table, a[at], b[at], to);
+        else
+            PaintSome(table, a[at], b[at], i0, i1, to);
     }
-    return differ;
+}
+
+// As wide as the screen: which bytes of each screen row changed since the picture before, a
+// bit each, and the bits to paint from taken in.
+void Presenter::NoteChangedBytes(const Screen& screen) {
+    const auto words = static_cast<std::size_t>(mask_words_);
+    for (int y = 0; y < screen_h_; ++y) {
+        const std::uint8_t* now = screen.Row(y);
+        std::uint8_t* was = drawn_.data() + static_cast<std::size_t>(y) * stride_;
+        if (std::memcmp(now, was, static_cast<std::size_t>(stride_)) == 0) continue;
+        changed_rows_.push_back(y);
+        std::uint64_t* mask = changed_bytes_.data() + static_cast<std::size_t>(y) * words;
+        for (int at = 0; at < stride_; at += 8) {
+            std::uint64_t a = 0;
+            std::uint64_t c = 0;
+            const bool whole = at + 8 <= stride_;
+            if (whole) {  // one load each, where a copy of a varying length is a call
+                std::memcpy(&a, now + at, 8);
+                std::memcpy(&c, was + at, 8);
+            } else {
+                std::memcpy(&a, now + at, static_cast<std::size_t>(stride_ - at));
+                std::memcpy(&c, was + at, static_cast<std::size_t>(stride_ - at));
+            }
+            if (a == c) continue;
+            if (whole)
+                std::memcpy(was + at, &a, 8);
+            else
+                std::memcpy(was + at, now + at, static_cast<std::size_t>(stride_ - at));
+            mask[at / 64] |= NonZeroBytes(a ^ c) << (at % 64);
+        }
+    }
 }
 
 // As wide as the screen: the bytes of output row oy whose bits changed in either row it
@@ -429,95 +486,91 @@ bool Presenter::PaintSameWidth(int oy, int ox0, int ox1, std::uint32_t* out, boo
 // row above.
 void Presenter::PaintChangedBytes(int oy, std::uint32_t* out, const std::uint32_t* above) {
     const auto o = static_cast<std::size_t>(oy);
-    const std::size_t at_row = static_cast<std::size_t>(y_.first[o]) * stride_;
+    const bool follows = above_oy_ == oy - 1;
+    above_oy_ = oy;
+    if (!follows) above_.clear();
+    if (copy_[o] && follows) {
+        // The row above takes the same screen row alone and was just painted: its runs are
+        // this row's, copied and reported by growing its rectangles.
+        for (const int r : above_) {
+            PixelRect& span = changes_.spans[static_cast<std::size_t>(r)];
+            const int x = span.x - picture_.x;
+            std::memcpy(out + x, above + x, static_cast<std::size_t>(span.w) * 4);
+            ++span.h;
+        }
+        if (!above_.empty()) changes_.row_hi = picture_.y + oy + 1;
+        return;
+    }
+    const std::uint8_t* a = drawn_.data() + static_cast<std::size_t>(y_.first[o]) * stride_;
     const bool two = y_.Taps(oy) == 2;
-    const std::size_t next = two ? static_cast<std::size_t>(stride_) : 0;
-    const std::uint8_t* a = drawn_.data() + at_row;
-    const std::uint8_t* b = a + next;
-    const std::uint8_t* was_a = before_.data() + at_row;
-    const std::uint8_t* was_b = was_a + next;
+    const std::uint8_t* b = two ? a + stride_ : a;
     const std::uint32_t* table = tables_.data() + row_table_[o];
-    // A row repeating the row above, painted just before: its changed bytes are copies.
-    const bool copy = copy_[o] && above_oy_ == oy - 1;
-    // The eight pixels of byte `at`, fewer at the picture's right edge; whether any changed.
-    const auto paint = [&](int at) {
-        std::uint32_t* to = out + static_cast<std::ptrdiff_t>(at) * 8;
-        if (at * 8 + 8 > picture_.w)
-            return PaintSome(table, a[at], b[at], 0, picture_.w - 1 - at * 8, to);
-        if (copy) return CopyEight(above + static_cast<std::ptrdiff_t>(at) * 8, to);
-        return PaintEight(table, a[at], b[at], to);
-    };
-    if (above_oy_ != oy - 1) above_.clear();
+    const int words = mask_words_;
+    const std::uint64_t* mask_a =
+        changed_bytes_.data() + static_cast<std::size_t>(y_.first[o]) * row_bytes_.size();
+    const std::uint64_t* mask_b = two ? mask_a + row_bytes_.size() : mask_a;
+    std::uint64_t* mask = row_bytes_.data();
+    for (int w = 0; w < words; ++w) mask[w] = mask_a[w] | mask_b[w];
+    if (!exact_[o]) {
+        // Colours shared by different bits: only the bytes whose pixels changed count.
+        for (int w = 0; w < words; ++w)
+            for (std::uint64_t bits = mask[w]; bits != 0; bits &= bits - 1) {
+                const int at = w * 64 + std::countr_zero(bits);
+                std::uint32_t* to = out + static_cast<std::ptrdiff_t>(at) * 8;
+                const bool changed =
+                    at * 8 + 8 > picture_.w
+                        ? PaintSome(table, a[at], b[at], 0, picture_.w - 1 - at * 8, to)
+                        : PaintEight(table, a[at], b[at], to);
+                if (!changed) mask[w] &= ~(std::uint64_t{1} << (at % 64));
+            }
+    }
     here_.clear();
     std::size_t match = 0;  // the first run of the row above not yet passed
-    int run_lo = -1;
-    int run_hi = -1;
-    const auto report = [&] {
-        const int x0 = run_lo * 8;
-        const int x1 = std::min(picture_.w, run_hi * 8 + 8);
-        while (match < above_.size() &&
-               changes_.spans[static_cast<std::size_t>(above_[match])].x < picture_.x + x0)
-            ++match;
-        if (match < above_.size()) {
-            PixelRect& r = changes_.spans[static_cast<std::size_t>(above_[match])];
-            if (r.x == picture_.x + x0 && r.w == x1 - x0) {
-                ++r.h;
-                here_.push_back(above_[match++]);
-                return;
-            }
+    const int end = words * 64;
+    for (int lo = NextBit(mask, words, 0, false); lo < end;) {
+        // A run, and those that follow it within kSpanGap pixels joined to it.
+        int hi = NextBit(mask, words, lo, true);
+        int next = NextBit(mask, words, hi, false);
+        while (next < end && (next - hi) * 8 <= kSpanGap) {
+            hi = NextBit(mask, words, next, true);
+            next = NextBit(mask, words, hi, false);
         }
-        here_.push_back(static_cast<int>(changes_.spans.size()));
-        changes_.spans.push_back({picture_.x + x0, picture_.y + oy, x1 - x0, 1});
-    };
-    std::uint64_t words = changed_words_[static_cast<std::size_t>(y_.first[o])];
-    if (two) words |= changed_words_[static_cast<std::size_t>(y_.first[o]) + 1];
-    for (int at = 0; at < stride_; at += 8) {
-        const int word = at / 8;
-        if (word < 63 && (words >> word & 1) == 0) {
-            // On to the next changed word.
-            const std::uint64_t rest = words >> word;
-            if (rest == 0) break;
-            at = (word + std::countr_zero(rest)) * 8 - 8;
-            continue;
+        if (exact_[o]) {
+            // Every byte of the run: those between its changed ones paint what is there.
+            const int full_hi = std::min(hi, picture_.w / 8);
+            for (int at = lo; at < full_hi; ++at)
+                PutEight(table, a[at], b[at], out + static_cast<std::ptrdiff_t>(at) * 8);
+            if (full_hi < hi)  // the last byte, with fewer than eight pixels
+                PaintSome(table, a[full_hi], b[full_hi], 0, picture_.w - 1 - full_hi * 8,
+                          out + static_cast<std::ptrdiff_t>(full_hi) * 8);
         }
-        std::uint64_t na = 0, nb = 0, ba = 0, bb = 0;
-        if (at + 8 <= stride_) {  // one load each, where a copy of a varying length is a call
-            std::memcpy(&na, a + at, 8);
-            std::memcpy(&nb, b + at, 8);
-            std::memcpy(&ba, was_a + at, 8);
-            std::memcpy(&bb, was_b + at, 8);
-        } else {
-            const auto n = static_cast<std::size_t>(stride_ - at);
-            std::memcpy(&na, a + at, n);
-            std::memcpy(&nb, b + at, n);
-            std::memcpy(&ba, was_a + at, n);
-            std::memcpy(&bb, was_b + at, n);
-        }
-        std::uint64_t changed = (na ^ ba) | (nb ^ bb);
-        while (changed != 0) {
-            // The changed byte nearest the row's start: its place in memory.
-            const int k = std::endian::native == std::endian::little
-                              ? std::countr_zero(changed) / 8
-                              : 7 - std::countl_zero(changed) / 8;
-            const int shift = std::endian::native == std::endian::little ? 8 * k : 56 - 8 * k;
-            changed &= ~(std::uint64_t{0xFF} << shift);
-            const int byte = at + k;
-            if (!paint(byte)) continue;
-            if (run_lo >= 0 && byte <= run_hi + 1 + kSpanGap / 8) {
-                run_hi = byte;
-                continue;
-            }
-            if (run_lo >= 0) report();
-            run_lo = run_hi = byte;
-        }
+        ReportRun(oy, lo, hi - 1, match);
+        lo = next;
     }
-    if (run_lo >= 0) report();
     std::swap(above_, here_);
-    above_oy_ = oy;
     if (!above_.empty()) {
         changes_.row_lo = std::min(changes_.row_lo, picture_.y + oy);
         changes_.row_hi = picture_.y + oy + 1;
     }
+}
+
+// Bytes [lo, hi] of output row oy changed: the same run of the row above grows down to it,
+// or it is a rectangle of its own.
+void Presenter::ReportRun(int oy, int lo, int hi, std::size_t& match) {
+    const int x0 = picture_.x + lo * 8;
+    const int w = std::min(picture_.w, hi * 8 + 8) - lo * 8;
+    while (match < above_.size() && changes_.spans[static_cast<std::size_t>(above_[match])].x < x0)
+        ++match;
+    if (match < above_.size()) {
+        PixelRect& r = changes_.spans[static_cast<std::size_t>(above_[match])];
+        if (r.x == x0 && r.w == w) {
+            ++r.h;
+            here_.push_back(above_[match++]);
+            return;
+        }
+    }
+    here_.push_back(static_cast<int>(changes_.spans.size()));
+    changes_.spans.push_back({x0, picture_.y + oy, w, 1});
 }
 
 // From the rows filtered across.
@@ -590,13 +643,12 @@ bool Presenter::PaintFiltered(int oy, int ox0, int ox1, std::uint32_t* out) {
 void Presenter::PaintAll(const Screen& screen, std::uint32_t* pixels, int pitch_bytes) {
     for (int y = 0; y < out_h_; ++y) std::fill_n(RowOf(pixels, pitch_bytes, y), out_w_, shades_[0]);
     drawn_ = screen.bits;
-    before_ = screen.bits;
     if (!picture_.empty()) {
         if (!same_width_)
             for (int y = 0; y < screen_h_; ++y) FilterAcross(screen, y, 0, picture_.w - 1);
         for (int oy = 0; oy < picture_.h; ++oy)
             PaintRow(oy, 0, picture_.w - 1,
-                     RowOf(pixels, pitch_bytes, picture_.y + oy) + picture_.x, true);
+                     RowOf(pixels, pitch_bytes, picture_.y + oy) + picture_.x);
     }
     changes_.row_lo = 0;
     changes_.row_hi = out_h_;
@@ -622,24 +674,7 @@ const Presenter::Changes& Presenter::Present(const Screen& screen, std::uint32_t
     changes_.row_hi = INT_MIN;
 
     if (same_width_ && !picture_.empty()) {
-        for (int y = 0; y < screen_h_; ++y) {
-            const std::uint8_t* now = screen.Row(y);
-            std::uint8_t* was = drawn_.data() + static_cast<std::size_t>(y) * stride_;
-            if (std::memcmp(now, was, static_cast<std::size_t>(stride_)) == 0) continue;
-            changed_rows_.push_back(y);
-            // Which words of eight bytes changed; from the 64th on, all of them are looked at.
-            std::uint64_t words = 0;
-            for (int at = 0, w = 0; at < stride_; at += 8, ++w) {
-                const bool whole_word = at + 8 <= stride_;
-                const bool differs = whole_word
-                                         ? std::memcmp(now + at, was + at, 8) != 0
-                                         : std::memcmp(now + at, was + at,
-                                                       static_cast<std::size_t>(stride_ - at)) != 0;
-                if (differs) words |= std::uint64_t{1} << std::min(w, 63);
-            }
-            changed_words_[static_cast<std::size_t>(y)] = words;
-            std::memcpy(was, now, static_cast<std::size_t>(stride_));
-        }
+        NoteChangedBytes(screen);
         // Each output row a changed screen row reaches, once: the reaches only grow.
         int done = -1;
         above_.clear();
@@ -791,7 +826,7 @@ const Presenter::Changes& Presenter::Present(const Screen& screen, std::uint32_t
             bool any = false;
             for (std::size_t i = 0; i < spans->size(); ++i) {
                 const Span& s = (*spans)[i];
-                if (!PaintRow(oy, s.lo, s.hi, out, false)) {
+                if (!PaintFiltered(oy, s.lo, s.hi, out)) {
                     open_[i] = -1;
                     continue;
                 }
@@ -827,8 +862,7 @@ const Presenter::Changes& Presenter::Present(const Screen& screen, std::uint32_t
             const int in1 = std::min(r.x + r.w, picture_.x + picture_.w);
             for (int x = r.x; x < std::min(in0, r.x + r.w); ++x) row[x] = shades_[0];
             for (int x = std::max(in1, r.x); x < r.x + r.w; ++x) row[x] = shades_[0];
-            if (in1 > in0)
-                PaintRow(oy, in0 - picture_.x, in1 - 1 - picture_.x, row + picture_.x, true);
+            if (in1 > in0) PaintRow(oy, in0 - picture_.x, in1 - 1 - picture_.x, row + picture_.x);
         }
         changes_.spans.push_back(r);
         changes_.row_lo = std::min(changes_.row_lo, r.y);
@@ -836,12 +870,10 @@ const Presenter::Changes& Presenter::Present(const Screen& screen, std::uint32_t
     }
     repaint_.clear();
     // The bits now painted are those the next picture changes from.
-    for (const int y : changed_rows_) {
-        if (same_width_) changed_words_[static_cast<std::size_t>(y)] = 0;
-        std::memcpy(before_.data() + static_cast<std::size_t>(y) * stride_,
-                    drawn_.data() + static_cast<std::size_t>(y) * stride_,
-                    static_cast<std::size_t>(stride_));
-    }
+    if (same_width_)
+        for (const int y : changed_rows_)
+            std::fill_n(changed_bytes_.begin() + static_cast<std::ptrdiff_t>(y) * mask_words_,
+                        mask_words_, 0);
     changed_rows_.clear();
     if (changes_.spans.empty()) changes_.row_lo = changes_.row_hi = 0;
     return changes_;

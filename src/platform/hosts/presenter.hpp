@@ -115,12 +115,12 @@ class Presenter {
     void MakeTables();
     void PaintAll(const Screen& screen, std::uint32_t* pixels, int pitch_bytes);
     void FilterAcross(const Screen& screen, int y, int ox0, int ox1);
-    // `whole`: paint every pixel; otherwise only where the bits changed, the rest holding
-    // what the picture before left.
-    bool PaintRow(int oy, int ox0, int ox1, std::uint32_t* out, bool whole);
-    bool PaintSameWidth(int oy, int ox0, int ox1, std::uint32_t* out, bool whole);
+    bool PaintRow(int oy, int ox0, int ox1, std::uint32_t* out);
+    void PaintSameWidth(int oy, int ox0, int ox1, std::uint32_t* out);
     bool PaintFiltered(int oy, int ox0, int ox1, std::uint32_t* out);
+    void NoteChangedBytes(const Screen& screen);
     void PaintChangedBytes(int oy, std::uint32_t* out, const std::uint32_t* above);
+    void ReportRun(int oy, int lo, int hi, std::size_t& match);
 
     int out_w_ = 0, out_h_ = 0;
     Scaling scaling_ = Scaling::kSharp;
@@ -135,14 +135,16 @@ class Presenter {
     Axis x_, y_;
     std::vector<std::uint32_t> own_;
     std::vector<PixelRect> repaint_;
-    std::vector<std::uint8_t> drawn_;   // the screen bits last painted from
-    std::vector<std::uint8_t> before_;  // those of the picture before, while one is painted
-    std::vector<int> changed_rows_;     // the screen rows in which they differ
+    std::vector<std::uint8_t> drawn_;  // the screen bits last painted from
+    std::vector<int> changed_rows_;    // the screen rows in which they differ
     // The changes reported for the output row above_oy_ (indices, left to right), which the
     // same run of the next row grows, and those of the row being painted.
     std::vector<int> above_, here_;
-    std::vector<std::uint64_t> changed_words_;  // per changed screen row, its changed words
     int above_oy_ = -2;
+    // Per screen row, a bit for each byte whose bits changed (mask_words_ words a row, byte i
+    // at bit i % 64 of word i / 64), and the union of an output row's one or two.
+    std::vector<std::uint64_t> changed_bytes_, row_bytes_;
+    int mask_words_ = 0;
     int stride_ = 0;
     // As wide as the screen, each output row from one or two screen rows: painted from the
     // bits, with no rows filtered across.
@@ -151,6 +153,9 @@ class Presenter {
     // screen row (256 x 4 words), and per picture row the start of its table.
     std::vector<std::uint32_t> tables_;
     std::vector<std::size_t> row_table_;
+    // Per picture row: its table's colours differ wherever its bits do, so a changed byte
+    // is changed pixels and needs no comparing with what was there.
+    std::vector<bool> exact_;
     std::vector<std::uint16_t> filtered_;          // each screen row filtered across, picture wide
     std::vector<std::uint8_t> unpacked_;           // one screen row, a byte a pixel
     std::vector<std::vector<Span>> screen_spans_;  // per screen row, output columns it changed
