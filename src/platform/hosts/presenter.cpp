@@ -253,25 +253,21 @@ void Presenter::Configure(const Screen& screen) {
         static_cast<std::size_t>(std::max(0, screen_h_)) * static_cast<std::size_t>(picture_.w), 0);
     unpacked_.assign(static_cast<std::size_t>(std::max(0, screen_w_)) + 8, 0);
     screen_spans_.assign(static_cast<std::size_t>(std::max(0, screen_h_)), {});
-    same_width_ = x_.identity;
+    copy_.assign(static_cast<std::size_t>(picture_.h), false);
+    for (int oy = 1; oy < picture_.h; ++oy)
+        copy_[static_cast<std::size_t>(oy)] =
+            y_.Taps(oy) == 1 && y_.Taps(oy - 1) == 1 &&
+            y_.first[static_cast<std::size_t>(oy)] == y_.first[static_cast<std::size_t>(oy) - 1];
+    same_width_ = x_.identity && stride_ <= kMaskBytes;
     for (int oy = 0; oy < picture_.h && same_width_; ++oy) same_width_ = y_.Taps(oy) <= 2;
     if (same_width_) {
         filtered_.clear();
         MakeTables();
     } else {
         tables_.clear();
-        row_table_.clear();
+        rows_.clear();
     }
-    mask_words_ = same_width_ ? (stride_ + 63) / 64 : 0;
-    changed_bytes_.assign(
-        static_cast<std::size_t>(std::max(0, screen_h_)) * static_cast<std::size_t>(mask_words_),
-        0);
-    row_bytes_.assign(static_cast<std::size_t>(mask_words_), 0);
-    copy_.assign(static_cast<std::size_t>(picture_.h), false);
-    for (int oy = 1; oy < picture_.h; ++oy)
-        copy_[static_cast<std::size_t>(oy)] =
-            y_.Taps(oy) == 1 && y_.Taps(oy - 1) == 1 &&
-            y_.first[static_cast<std::size_t>(oy)] == y_.first[static_cast<std::size_t>(oy) - 1];
+    changed_bytes_.assign(same_width_ ? static_cast<std::size_t>(std::max(0, screen_h_)) : 0, {});
     configured_ = true;
 }
 
@@ -369,8 +365,7 @@ bool PaintSome(const std::uint32_t* table, unsigned a, unsigned b, int i0, int i
 // nibble picks nothing.
 void Presenter::MakeTables() {
     tables_.clear();
-    row_table_.assign(static_cast<std::size_t>(picture_.h), 0);
-    exact_.assign(static_cast<std::size_t>(picture_.h), false);
+    rows_.assign(static_cast<std::size_t>(picture_.h), {});
     std::vector<std::pair<unsigned, unsigned>> pairs;
     for (int oy = 0; oy < picture_.h; ++oy) {
         const auto o = static_cast<std::size_t>(oy);
@@ -386,16 +381,20 @@ void Presenter::MakeTables() {
                         colour[(nibbles >> (7 - i) & 1) | (nibbles >> (3 - i) & 1) << 1]);
             at = pairs.insert(pairs.end(), pair);
         }
-        row_table_[o] = static_cast<std::size_t>(at - pairs.begin()) * 256 * 4;
+        SameWidthRow& row = rows_[o];
+        row.table = static_cast<std::size_t>(at - pairs.begin()) * 256 * 4;
+        row.first = y_.first[o];
+        row.two = pair.second != 0;
+        row.copy = copy_[o];
         // One screen row: only dark and lit occur. Two: all four, which must then differ (two
         // equal weights, or a phosphor too dim for a weight, make two of them one).
         const std::uint32_t dark = shades_[0];
         const std::uint32_t lit = shades_[256];
         const std::uint32_t c1 = shades_[pair.first];
         const std::uint32_t c2 = shades_[pair.second];
-        exact_[o] = pair.second == 0 ? dark != lit
-                                     : dark != lit && c1 != c2 && c1 != dark && c1 != lit &&
-                                           c2 != dark && c2 != lit;
+        row.exact = !row.two ? dark != lit
+                             : dark != lit && c1 != c2 && c1 != dark && c1 != lit && c2 != dark &&
+                                   c2 != lit;
     }
 }
 
@@ -407,18 +406,20 @@ void PutEight(const std::uint32_t* table, unsigned a, unsigned b, std::uint32_t*
     std::memcpy(to + 4, FourOf(table, a, b, false), 16);
 }
 
-// The first bit at or after `from` that is set (or, with `clear`, not set) in a mask of
-// `words` words; words * 64 when there is none.
-int NextBit(const std::uint64_t* mask, int words, int from, bool clear) {
-    int w = from >> 6;
-    if (w >= words) return words * 64;
+// The first byte at or after `from` whose bit is set (or, with `clear`, not set) in a mask
+// of 128 bytes; 128 when there is none.
+int NextBit(const std::array<std::uint64_t, 2>& mask, int from, bool clear) {
     const std::uint64_t flip = clear ? ~std::uint64_t{0} : 0;
-    std::uint64_t x = (mask[w] ^ flip) & (~std::uint64_t{0} << (from & 63));
-    while (x == 0) {
-        if (++w == words) return words * 64;
-        x = mask[w] ^ flip;
+    if (from < 64) {
+        const std::uint64_t x = (mask[0] ^ flip) & (~std::uint64_t{0} << from);
+        if (x != 0) return std::countr_zero(x);
+        from = 64;
     }
-    return w * 64 + std::countr_zero(x);
+    if (from < 128) {
+        const std::uint64_t x = (mask[1] ^ flip) & (~std::uint64_t{0} << (from - 64));
+        if (x != 0) return 64 + std::countr_zero(x);
+    }
+    return 128;
 }
 
 // A bit for each byte of x that is not zero, the byte first in memory at bit 0.
@@ -435,10 +436,10 @@ std::uint64_t NonZeroBytes(std::uint64_t x) {
 // As wide as the screen: each pixel one of four colours, by its bit in the one or two rows
 // the output row takes.
 void Presenter::PaintSameWidth(int oy, int ox0, int ox1, std::uint32_t* out) {
-    const auto o = static_cast<std::size_t>(oy);
-    const std::uint8_t* a = drawn_.data() + static_cast<std::size_t>(y_.first[o]) * stride_;
-    const std::uint8_t* b = y_.Taps(oy) == 2 ? a + stride_ : a;
-    const std::uint32_t* table = tables_.data() + row_table_[o];
+    const SameWidthRow& row = rows_[static_cast<std::size_t>(oy)];
+    const std::uint8_t* a = drawn_.data() + static_cast<std::size_t>(row.first) * stride_;
+    const std::uint8_t* b = row.two ? a + stride_ : a;
+    const std::uint32_t* table = tables_.data() + row.table;
     for (int at = ox0 >> 3; at <= ox1 >> 3; ++at) {
         std::uint32_t* to = out + static_cast<std::ptrdiff_t>(at) * 8;
         const int i0 = std::max(ox0 - at * 8, 0);
@@ -453,124 +454,144 @@ void Presenter::PaintSameWidth(int oy, int ox0, int ox1, std::uint32_t* out) {
 // As wide as the screen: which bytes of each screen row changed since the picture before, a
 // bit each, and the bits to paint from taken in.
 void Presenter::NoteChangedBytes(const Screen& screen) {
-    const auto words = static_cast<std::size_t>(mask_words_);
-    for (int y = 0; y < screen_h_; ++y) {
-        const std::uint8_t* now = screen.Row(y);
-        std::uint8_t* was = drawn_.data() + static_cast<std::size_t>(y) * stride_;
-        if (std::memcmp(now, was, static_cast<std::size_t>(stride_)) == 0) continue;
+    const int stride = stride_;  // in a local: a store of bits could be any member's
+    const int rows = screen_h_;
+    const std::uint8_t* now = screen.bits.data();
+    std::uint8_t* was = drawn_.data();
+    for (int y = 0; y < rows; ++y, now += stride, was += stride) {
+        if (std::memcmp(now, was, static_cast<std::size_t>(stride)) == 0) continue;
         changed_rows_.push_back(y);
-        std::uint64_t* mask = changed_bytes_.data() + static_cast<std::size_t>(y) * words;
-        for (int at = 0; at < stride_; at += 8) {
-            std::uint64_t a = 0;
-            std::uint64_t c = 0;
-            const bool whole = at + 8 <= stride_;
-            if (whole) {  // one load each, where a copy of a varying length is a call
-                std::memcpy(&a, now + at, 8);
-                std::memcpy(&c, was + at, 8);
+        ByteMask& mask = changed_bytes_[static_cast<std::size_t>(y)];
+        // A word at a time, one load each (a copy of a varying length is a call), then
+        // what is left of the row.
+        int at = 0;
+        for (; at + 8 <= stride; at += 8) {
+            std::uint64_t n = 0;
+            std::uint64_t w = 0;
+            std::memcpy(&n, now + at, 8);
+            std::memcpy(&w, was + at, 8);
+            if (n == w) continue;
+            std::memcpy(was + at, &n, 8);
+            mask[static_cast<std::size_t>(at / 64)] |= NonZeroBytes(n ^ w) << (at % 64);
+        }
+        if (at < stride) {
+            const auto left = static_cast<std::size_t>(stride - at);
+            std::uint64_t n = 0;
+            std::uint64_t w = 0;
+            std::memcpy(&n, now + at, left);
+            std::memcpy(&w, was + at, left);
+            std::memcpy(was + at, now + at, left);
+            mask[static_cast<std::size_t>(at / 64)] |= NonZeroBytes(n ^ w) << (at % 64);
+        }
+    }
+}
+
+// As wide as the screen: each output row a changed screen row reaches, once (the reaches
+// only grow), the bytes whose bits changed in either row it takes painted, and the runs of
+// those whose pixels changed reported, each joined to the same run of the row above. What
+// the loop reads is held in locals: a store of pixels could be any member's for the compiler.
+void Presenter::PaintChangedRows(std::uint32_t* pixels, int pitch_bytes) {
+    const PixelRect shown = picture_;
+    const std::uint8_t* drawn = drawn_.data();
+    const auto stride = static_cast<std::size_t>(stride_);
+    const std::uint32_t* tables = tables_.data();
+    const int partial = shown.w % 8 != 0 ? shown.w / 8 : -1;  // fewer than eight pixels
+    above_.clear();
+    int done = -1;
+    int above_oy = -2;
+    for (const int y : changed_rows_) {
+        const int last = y_.reach_hi[static_cast<std::size_t>(y)];
+        for (int oy = std::max(done + 1, y_.reach_lo[static_cast<std::size_t>(y)]); oy <= last;
+             ++oy) {
+            std::uint32_t* out = RowOf(pixels, pitch_bytes, shown.y + oy) + shown.x;
+            const SameWidthRow& row = rows_[static_cast<std::size_t>(oy)];
+            const bool follows = above_oy == oy - 1;
+            above_oy = oy;
+            if (!follows) above_.clear();
+            if (row.copy && follows) {
+                // The row above takes the same screen row alone and was just painted: its
+                // runs are this row's, copied and reported by growing its rectangles.
+                const std::uint32_t* above = RowOf(pixels, pitch_bytes, shown.y + oy - 1) + shown.x;
+                for (const int r : above_) {
+                    PixelRect& span = changes_.spans[static_cast<std::size_t>(r)];
+                    const int x = span.x - shown.x;
+                    std::memcpy(out + x, above + x, static_cast<std::size_t>(span.w) * 4);
+                    ++span.h;
+                }
+                if (!above_.empty()) changes_.row_hi = shown.y + oy + 1;
+                continue;
+            }
+            const std::uint8_t* a = drawn + static_cast<std::size_t>(row.first) * stride;
+            const std::uint8_t* b = row.two ? a + stride : a;
+            const std::uint32_t* table = tables + row.table;
+            ByteMask mask = changed_bytes_[static_cast<std::size_t>(row.first)];
+            if (row.two) {
+                const ByteMask& next = changed_bytes_[static_cast<std::size_t>(row.first) + 1];
+                for (std::size_t w = 0; w < mask.size(); ++w) mask[w] |= next[w];
+            }
+            // The changed bytes painted; where colours are shared, those whose pixels did not
+            // change taken out.
+            ByteMask paint = mask;
+            if (partial >= 0) {
+                const std::uint64_t bit = std::uint64_t{1} << (partial % 64);
+                auto& word = paint[static_cast<std::size_t>(partial / 64)];
+                if ((word & bit) != 0) {
+                    word &= ~bit;
+                    if (!PaintSome(table, a[partial], b[partial], 0, shown.w - 1 - partial * 8,
+                                   out + static_cast<std::ptrdiff_t>(partial) * 8))
+                        mask[static_cast<std::size_t>(partial / 64)] &= ~bit;
+                }
+            }
+            if (row.exact) {
+                for (std::size_t w = 0; w < paint.size(); ++w)
+                    for (std::uint64_t bits = paint[w]; bits != 0; bits &= bits - 1) {
+                        const auto at = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+                        PutEight(table, a[at], b[at], out + at * 8);
+                    }
             } else {
-                std::memcpy(&a, now + at, static_cast<std::size_t>(stride_ - at));
-                std::memcpy(&c, was + at, static_cast<std::size_t>(stride_ - at));
+                for (std::size_t w = 0; w < paint.size(); ++w)
+                    for (std::uint64_t bits = paint[w]; bits != 0; bits &= bits - 1) {
+                        const auto at = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+                        if (!PaintEight(table, a[at], b[at], out + at * 8))
+                            mask[w] &= ~(bits & -bits);
+                    }
             }
-            if (a == c) continue;
-            if (whole)
-                std::memcpy(was + at, &a, 8);
-            else
-                std::memcpy(was + at, now + at, static_cast<std::size_t>(stride_ - at));
-            mask[at / 64] |= NonZeroBytes(a ^ c) << (at % 64);
-        }
-    }
-}
-
-// As wide as the screen: the bytes of output row oy whose bits changed in either row it
-// takes, and the runs of them whose pixels changed reported, joined to the same run of the
-// row above.
-void Presenter::PaintChangedBytes(int oy, std::uint32_t* out, const std::uint32_t* above) {
-    const auto o = static_cast<std::size_t>(oy);
-    const bool follows = above_oy_ == oy - 1;
-    above_oy_ = oy;
-    if (!follows) above_.clear();
-    if (copy_[o] && follows) {
-        // The row above takes the same screen row alone and was just painted: its runs are
-        // this row's, copied and reported by growing its rectangles.
-        for (const int r : above_) {
-            PixelRect& span = changes_.spans[static_cast<std::size_t>(r)];
-            const int x = span.x - picture_.x;
-            std::memcpy(out + x, above + x, static_cast<std::size_t>(span.w) * 4);
-            ++span.h;
-        }
-        if (!above_.empty()) changes_.row_hi = picture_.y + oy + 1;
-        return;
-    }
-    const std::uint8_t* a = drawn_.data() + static_cast<std::size_t>(y_.first[o]) * stride_;
-    const bool two = y_.Taps(oy) == 2;
-    const std::uint8_t* b = two ? a + stride_ : a;
-    const std::uint32_t* table = tables_.data() + row_table_[o];
-    const int words = mask_words_;
-    const std::uint64_t* mask_a =
-        changed_bytes_.data() + static_cast<std::size_t>(y_.first[o]) * row_bytes_.size();
-    const std::uint64_t* mask_b = two ? mask_a + row_bytes_.size() : mask_a;
-    std::uint64_t* mask = row_bytes_.data();
-    for (int w = 0; w < words; ++w) mask[w] = mask_a[w] | mask_b[w];
-    if (!exact_[o]) {
-        // Colours shared by different bits: only the bytes whose pixels changed count.
-        for (int w = 0; w < words; ++w)
-            for (std::uint64_t bits = mask[w]; bits != 0; bits &= bits - 1) {
-                const int at = w * 64 + std::countr_zero(bits);
-                std::uint32_t* to = out + static_cast<std::ptrdiff_t>(at) * 8;
-                const bool changed =
-                    at * 8 + 8 > picture_.w
-                        ? PaintSome(table, a[at], b[at], 0, picture_.w - 1 - at * 8, to)
-                        : PaintEight(table, a[at], b[at], to);
-                if (!changed) mask[w] &= ~(std::uint64_t{1} << (at % 64));
+            // The runs, each joined to the runs after it within kSpanGap pixels: each grows
+            // the same run of the row above down or is a rectangle of its own.
+            here_.clear();
+            std::size_t match = 0;  // the first run of the row above not yet passed
+            for (int lo = NextBit(mask, 0, false); lo < kMaskBytes;) {
+                int hi = NextBit(mask, lo, true);
+                int next = NextBit(mask, hi, false);
+                while (next < kMaskBytes && (next - hi) * 8 <= kSpanGap) {
+                    hi = NextBit(mask, next, true);
+                    next = NextBit(mask, hi, false);
+                }
+                const int x0 = shown.x + lo * 8;
+                const int run_w = std::min(shown.w, hi * 8) - lo * 8;
+                lo = next;
+                while (match < above_.size() &&
+                       changes_.spans[static_cast<std::size_t>(above_[match])].x < x0)
+                    ++match;
+                if (match < above_.size()) {
+                    PixelRect& r = changes_.spans[static_cast<std::size_t>(above_[match])];
+                    if (r.x == x0 && r.w == run_w) {
+                        ++r.h;
+                        here_.push_back(above_[match++]);
+                        continue;
+                    }
+                }
+                here_.push_back(static_cast<int>(changes_.spans.size()));
+                changes_.spans.push_back({x0, shown.y + oy, run_w, 1});
             }
-    }
-    here_.clear();
-    std::size_t match = 0;  // the first run of the row above not yet passed
-    const int end = words * 64;
-    for (int lo = NextBit(mask, words, 0, false); lo < end;) {
-        // A run, and those that follow it within kSpanGap pixels joined to it.
-        int hi = NextBit(mask, words, lo, true);
-        int next = NextBit(mask, words, hi, false);
-        while (next < end && (next - hi) * 8 <= kSpanGap) {
-            hi = NextBit(mask, words, next, true);
-            next = NextBit(mask, words, hi, false);
+            std::swap(above_, here_);
+            if (!above_.empty()) {
+                changes_.row_lo = std::min(changes_.row_lo, shown.y + oy);
+                changes_.row_hi = shown.y + oy + 1;
+            }
         }
-        if (exact_[o]) {
-            // Every byte of the run: those between its changed ones paint what is there.
-            const int full_hi = std::min(hi, picture_.w / 8);
-            for (int at = lo; at < full_hi; ++at)
-                PutEight(table, a[at], b[at], out + static_cast<std::ptrdiff_t>(at) * 8);
-            if (full_hi < hi)  // the last byte, with fewer than eight pixels
-                PaintSome(table, a[full_hi], b[full_hi], 0, picture_.w - 1 - full_hi * 8,
-                          out + static_cast<std::ptrdiff_t>(full_hi) * 8);
-        }
-        ReportRun(oy, lo, hi - 1, match);
-        lo = next;
+        done = std::max(done, last);
     }
-    std::swap(above_, here_);
-    if (!above_.empty()) {
-        changes_.row_lo = std::min(changes_.row_lo, picture_.y + oy);
-        changes_.row_hi = picture_.y + oy + 1;
-    }
-}
-
-// Bytes [lo, hi] of output row oy changed: the same run of the row above grows down to it,
-// or it is a rectangle of its own.
-void Presenter::ReportRun(int oy, int lo, int hi, std::size_t& match) {
-    const int x0 = picture_.x + lo * 8;
-    const int w = std::min(picture_.w, hi * 8 + 8) - lo * 8;
-    while (match < above_.size() && changes_.spans[static_cast<std::size_t>(above_[match])].x < x0)
-        ++match;
-    if (match < above_.size()) {
-        PixelRect& r = changes_.spans[static_cast<std::size_t>(above_[match])];
-        if (r.x == x0 && r.w == w) {
-            ++r.h;
-            here_.push_back(above_[match++]);
-            return;
-        }
-    }
-    here_.push_back(static_cast<int>(changes_.spans.size()));
-    changes_.spans.push_back({x0, picture_.y + oy, w, 1});
 }
 
 // From the rows filtered across.
@@ -675,20 +696,7 @@ const Presenter::Changes& Presenter::Present(const Screen& screen, std::uint32_t
 
     if (same_width_ && !picture_.empty()) {
         NoteChangedBytes(screen);
-        // Each output row a changed screen row reaches, once: the reaches only grow.
-        int done = -1;
-        above_.clear();
-        above_oy_ = -2;
-        for (const int y : changed_rows_) {
-            const int hi = y_.reach_hi[static_cast<std::size_t>(y)];
-            for (int oy = std::max(done + 1, y_.reach_lo[static_cast<std::size_t>(y)]); oy <= hi;
-                 ++oy)
-                PaintChangedBytes(oy, RowOf(pixels, pitch_bytes, picture_.y + oy) + picture_.x,
-                                  oy > 0
-                                      ? RowOf(pixels, pitch_bytes, picture_.y + oy - 1) + picture_.x
-                                      : nullptr);
-            done = std::max(done, hi);
-        }
+        PaintChangedRows(pixels, pitch_bytes);
     }
 
     // Across: the runs of changed bytes in each screen row, filtered into the picture's columns.
@@ -871,9 +879,7 @@ const Presenter::Changes& Presenter::Present(const Screen& screen, std::uint32_t
     repaint_.clear();
     // The bits now painted are those the next picture changes from.
     if (same_width_)
-        for (const int y : changed_rows_)
-            std::fill_n(changed_bytes_.begin() + static_cast<std::ptrdiff_t>(y) * mask_words_,
-                        mask_words_, 0);
+        for (const int y : changed_rows_) changed_bytes_[static_cast<std::size_t>(y)] = {};
     changed_rows_.clear();
     if (changes_.spans.empty()) changes_.row_lo = changes_.row_hi = 0;
     return changes_;

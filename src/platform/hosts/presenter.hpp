@@ -119,8 +119,7 @@ class Presenter {
     void PaintSameWidth(int oy, int ox0, int ox1, std::uint32_t* out);
     bool PaintFiltered(int oy, int ox0, int ox1, std::uint32_t* out);
     void NoteChangedBytes(const Screen& screen);
-    void PaintChangedBytes(int oy, std::uint32_t* out, const std::uint32_t* above);
-    void ReportRun(int oy, int lo, int hi, std::size_t& match);
+    void PaintChangedRows(std::uint32_t* pixels, int pitch_bytes);
 
     int out_w_ = 0, out_h_ = 0;
     Scaling scaling_ = Scaling::kSharp;
@@ -137,25 +136,32 @@ class Presenter {
     std::vector<PixelRect> repaint_;
     std::vector<std::uint8_t> drawn_;  // the screen bits last painted from
     std::vector<int> changed_rows_;    // the screen rows in which they differ
-    // The changes reported for the output row above_oy_ (indices, left to right), which the
+    // The changes reported for the output row above (indices, left to right), which the
     // same run of the next row grows, and those of the row being painted.
     std::vector<int> above_, here_;
-    int above_oy_ = -2;
-    // Per screen row, a bit for each byte whose bits changed (mask_words_ words a row, byte i
-    // at bit i % 64 of word i / 64), and the union of an output row's one or two.
-    std::vector<std::uint64_t> changed_bytes_, row_bytes_;
-    int mask_words_ = 0;
+    // Per screen row, a bit for each byte whose bits changed (byte i at bit i % 64 of word
+    // i / 64); a picture is painted as wide as the screen only from rows of at most
+    // kMaskBytes bytes.
+    static constexpr int kMaskBytes = 128;
+    using ByteMask = std::array<std::uint64_t, kMaskBytes / 64>;
+    std::vector<ByteMask> changed_bytes_;
     int stride_ = 0;
     // As wide as the screen, each output row from one or two screen rows: painted from the
     // bits, with no rows filtered across.
     bool same_width_ = false;
     // Then, per distinct pair of weights down, the colours of four pixels by a nibble of each
-    // screen row (256 x 4 words), and per picture row the start of its table.
+    // screen row (256 x 4 words), and per picture row how it is painted.
     std::vector<std::uint32_t> tables_;
-    std::vector<std::size_t> row_table_;
-    // Per picture row: its table's colours differ wherever its bits do, so a changed byte
-    // is changed pixels and needs no comparing with what was there.
-    std::vector<bool> exact_;
+    struct SameWidthRow {
+        std::size_t table = 0;  // where its table starts
+        int first = 0;          // the first screen row it takes
+        bool two = false;       // it takes the next one too
+        bool copy = false;      // as copy_
+        // Its table's colours differ wherever its bits do: a changed byte is changed pixels,
+        // with no comparing with what was there.
+        bool exact = false;
+    };
+    std::vector<SameWidthRow> rows_;
     std::vector<std::uint16_t> filtered_;          // each screen row filtered across, picture wide
     std::vector<std::uint8_t> unpacked_;           // one screen row, a byte a pixel
     std::vector<std::vector<Span>> screen_spans_;  // per screen row, output columns it changed
