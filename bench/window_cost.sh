@@ -3,12 +3,18 @@
 # to it) or --scale (a bare number), under a virtual X server:
 #  - instructions (callgrind, every thread of the process, zeroed before the typing and dumped
 #    after it): a run with N keys typed one at a time minus one that rests as long, over N;
+#    beside it the pictures handed to X and the looks at X's queue (SDL_PumpEvents) per key,
+#    counted from the same dumps;
 #  - processor time (all threads, /proc/PID/task/*/schedstat) the same way, without valgrind;
 #  - with strace installed, the reads that find nothing (read or recvmsg failing, every
 #    thread; in a window at work, Xlib's looks at an empty connection), the same way.
-# Keys come from xdotool with a rest between them, so each one is drawn and presented before
-# the next arrives, as when a user types. The key's own work (the headless figure of
-# bench/callgrind.sh) is measured too, so the window's share can be read beside it.
+# Each key is pressed, then released once the window is back asleep in its wait (the main
+# thread in poll on its two descriptors, having run since), and the next comes once it sleeps
+# again: every key takes one path, its press, its picture and its release apart, as when a
+# user types, whatever the machine's load. Typing press and release together made the count
+# depend on whether the release came before or after the picture. The key's own work (the
+# headless figure of bench/callgrind.sh) is measured too, so the window's share can be read
+# beside it.
 # Usage: bench/window_cost.sh [path/to/hypercube] [N] [SIZE...]
 #   (default build/src/hypercube, 20 keys, sizes 640x480 and 3840x2160)
 set -euo pipefail
@@ -41,13 +47,32 @@ cpu_ns() {  # processor time of every thread of the program so far
     echo "$total"
 }
 
-# One window run: start, wait for the window, type N rotation keys REST seconds apart (or,
-# with KEYS 0, rest as long), Escape. Prints the processor time of the typing in ns; under
-# callgrind the instructions are counted over the same stretch only. With $traced set, strace
-# counts the system calls of the same stretch into that file.
+# Whether the program's main thread has run since it had run COUNT times and now sleeps in
+# the window's own wait: poll (system call 7) on two descriptors, the X connection and the
+# wake-up. Xlib's wait for an answer polls one.
+asleep_since() {
+    local count=$1 call nfds
+    [ "$(awk '{ print $3 }' /proc/"$app_pid"/schedstat)" -gt "$count" ] || return 1
+    read -r call _ nfds _ </proc/"$app_pid"/syscall || return 1
+    [ "$call" = 7 ] && [ "$nfds" = 0x2 ]
+}
+settle() {  # settle XDOTOOL-ARGS...: types, then waits for the window to sleep again
+    local count deadline=$((${EPOCHREALTIME//[!0-9]/} + patience * 1000000))
+    count=$(awk '{ print $3 }' /proc/"$app_pid"/schedstat)
+    xdotool "$@"
+    until asleep_since "$count"; do
+        [ "${EPOCHREALTIME//[!0-9]/}" -lt "$deadline" ] || fail "the window did not settle"
+        sleep 0.01
+    done
+}
+
+# One window run: start, wait for the window, type N rotation keys (or, with KEYS 0, none),
+# each followed by a rest of REST seconds, Escape. Prints the processor time of the typing in
+# ns; under callgrind the instructions are counted over the same stretch only. With $traced
+# set, strace counts the system calls of the same stretch into that file.
 traced=
 run() {  # run KEYS N REST SIZE [valgrind args...]
-    local keys=$1 n=$2 rest=$3 size=$4 window a b tracer=
+    local keys=$1 n=$2 rest=$3 size=$4 window a b tracer= key
     local scale=()
     shift 4
     [[ $size == *x* ]] || scale=(--scale "$size")
@@ -64,7 +89,7 @@ run() {  # run KEYS N REST SIZE [valgrind args...]
     # run with keys and in the one without alike.
     if [ $# -gt 0 ]; then
         callgrind_control -z "$app_pid" >/dev/null
-        xdotool key shift
+        settle key shift
         sleep "$rest"
     fi
     if [ -n "$traced" ]; then
@@ -74,7 +99,11 @@ run() {  # run KEYS N REST SIZE [valgrind args...]
     fi
     a=$(cpu_ns)
     for i in $(seq "$n"); do
-        [ "$keys" -gt 0 ] && xdotool key "$(((i % 6) + 1))"
+        if [ "$keys" -gt 0 ]; then
+            key=$(((i % 6) + 1))
+            settle keydown "$key"
+            settle keyup "$key"
+        fi
         sleep "$rest"
     done
     b=$(cpu_ns)
@@ -84,7 +113,7 @@ run() {  # run KEYS N REST SIZE [valgrind args...]
     fi
     if [ $# -gt 0 ]; then
         callgrind_control -d "$app_pid" >/dev/null
-        xdotool key shift
+        settle key shift
         sleep "$rest"
     fi
     xdotool key Escape
@@ -93,11 +122,26 @@ run() {  # run KEYS N REST SIZE [valgrind args...]
     echo $((b - a))
 }
 
-instructions() {  # instructions KEYS SIZE
+calls() {  # calls FUNCTION DUMP: how often FUNCTION was called over a callgrind dump
+    awk -v f="$1" '
+        match($0, /^c?fn=\([0-9]+\)/) {
+            id = substr($0, RSTART, RLENGTH); sub(/^c?fn=/, "", id)
+            if (length($0) > RLENGTH) name[id] = substr($0, RLENGTH + 2)
+            if ($0 ~ /^cfn=/) callee = id
+            next
+        }
+        /^calls=/ && name[callee] == f { split($0, c, /[= ]/); total += c[2] }
+        /^(fn|fl|fi|fe)=/ { callee = "" }
+        END { print total + 0 }' "$2"
+}
+
+instructions() {  # instructions KEYS SIZE: the count, the pictures and the looks
     rm -f "$work"/cg.out*
-    run "$1" "$n" 2 "$2" valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" -q \
+    run "$1" "$n" 0.3 "$2" valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" -q \
         >/dev/null 2>&1
-    awk '/^summary:/ { print $2 }' "$work/cg.out.1"
+    echo "$(awk '/^summary:/ { print $2 }' "$work/cg.out.1")" \
+        "$(calls SDL_UpdateWindowSurfaceRects "$work/cg.out.1")" \
+        "$(calls SDL_PumpEvents "$work/cg.out.1")"
 }
 
 # The key's own work, headless.
@@ -119,11 +163,12 @@ empty_reads() {  # empty_reads KEYS SIZE: the failed reads of a run's typing
         "$work/strace.out"
 }
 
-printf '%-10s %22s %14s %18s %20s\n' size "instructions per key" "x own work" "CPU per key" \
-    "empty reads per key"
+per_key() { awk -v a="$1" -v z="$2" -v k="$n" 'BEGIN { printf "%.2f", (a - z) / k }'; }
+printf '%-10s %22s %11s %19s %15s %18s %20s\n' size "instructions per key" "x own work" \
+    "pictures per key" "looks per key" "CPU per key" "empty reads per key"
 for size in "${sizes[@]}"; do
-    base=$(instructions 0 "$size")
-    many=$(instructions 1 "$size")
+    read -r base base_pictures base_looks <<<"$(instructions 0 "$size")"
+    read -r many pictures looks <<<"$(instructions 1 "$size")"
     per=$(((many - base) / n))
     cpu0=$(run 0 "$n" 0.3 "$size")
     cpu=$(run 1 "$n" 0.3 "$size")
@@ -132,8 +177,9 @@ for size in "${sizes[@]}"; do
         reads=$(awk -v k="$n" -v a="$(empty_reads 1 "$size")" -v z="$(empty_reads 0 "$size")" \
             'BEGIN { printf "%.1f", (a - z) / k }')
     fi
-    printf '%-10s %22s %14s %15s us %20s\n' "$size" "$per" \
+    printf '%-10s %22s %11s %19s %15s %15s us %20s\n' "$size" "$per" \
         "$(awk -v p="$per" -v o="$own" 'BEGIN { printf "%.1f", p / o }')" \
+        "$(per_key "$pictures" "$base_pictures")" "$(per_key "$looks" "$base_looks")" \
         "$(awk -v c="$cpu" -v z="$cpu0" -v k="$n" 'BEGIN { printf "%.0f", (c - z) / k / 1000 }')" \
         "$reads"
 done
