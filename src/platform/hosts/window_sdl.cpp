@@ -139,6 +139,7 @@ std::string WindowHost::OpenScreen(int width, int height) {
     // outputs saved, not in Xlib's exit.
     x_window_ = X11WindowOf(window_);
     x_fd_ = X11ConnectionOf(window_);
+    x_queue_ = X11Queue(window_);
     if (x_fd_ >= 0 && wake_fd_ < 0) wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     window_gone_ = false;
     WatchWindow(x_window_);
@@ -247,6 +248,7 @@ void WindowHost::DestroyWindow() {
     }
     x_window_ = 0;
     x_fd_ = -1;
+    x_queue_ = X11Queue();
     shadow_ = nullptr;
     surface_ = nullptr;
     window_ = nullptr;
@@ -296,44 +298,50 @@ void WindowHost::Present() {
     if (!message_box_.empty()) presenter_.Repaint(message_box_);
     auto* pixels = static_cast<std::uint32_t*>(target->pixels);
     const Presenter::Changes& picture = presenter_.Present(shown, pixels, target->pitch);
-    std::vector<PixelRect> spans = picture.spans;
     message_box_ = MessageBox(status_, target->w, target->h);
-    if (!message_box_.empty()) {
+    if (!message_box_.empty())
         DrawMessage(status_, target->w, target->h,
                     SDL_MapRGB(target->format, foreground_.r, foreground_.g, foreground_.b),
                     SDL_MapRGB(target->format, 24, 24, 24), pixels, target->pitch);
-        spans.push_back(message_box_);
-    }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-    if (spans.empty()) return;
-    // The changed spans go to X gathered into a few bands of rows, one rectangle around the
-    // spans in each: every rectangle is a request of its own, while the shared memory they
-    // are copied from costs nothing more for a larger one.
+    if (!picture.empty() || !message_box_.empty()) HandOver(picture.spans, surface);
+    // The answer X gave the picture brought every event before it into Xlib's queue: when
+    // none is there that SDL must read, the wait needs no look of its own.
+    x_drained_ = !x_queue_.HoldsNews();
+}
+
+// The changed spans go to X gathered into a few bands of rows, one rectangle around the spans
+// in each: every rectangle is a request of its own, while the shared memory they are copied
+// from costs nothing more for a larger one.
+void WindowHost::HandOver(const std::vector<PixelRect>& spans, SDL_Surface* surface) {
     constexpr int kBands = 16;
     const int band_h = std::max(1, (surface->h + kBands - 1) / kBands);
-    std::array<SDL_Rect, kBands> bands{};
-    for (const PixelRect& r : spans) {
-        for (int b = r.y / band_h; b < kBands && b * band_h < r.y + r.h; ++b) {
-            const int y0 = std::max(r.y, b * band_h);
-            const int y1 = std::min(r.y + r.h, (b + 1) * band_h);
-            SDL_Rect& band = bands[static_cast<std::size_t>(b)];
-            if (band.w == 0) {
-                band = {r.x, y0, r.w, y1 - y0};
-                continue;
-            }
-            const int x0 = std::min(band.x, r.x);
-            const int x1 = std::max(band.x + band.w, r.x + r.w);
-            const int top = std::min(band.y, y0);
-            const int bottom = std::max(band.y + band.h, y1);
-            band = {x0, top, x1 - x0, bottom - top};
+    // Each band's extent, empty while its left edge lies right of its right edge.
+    std::array<int, kBands> left, right, top, bottom;
+    left.fill(std::numeric_limits<int>::max());
+    right.fill(std::numeric_limits<int>::min());
+    top.fill(std::numeric_limits<int>::max());
+    bottom.fill(std::numeric_limits<int>::min());
+    const auto add = [&](const PixelRect& r) {
+        if (r.w <= 0 || r.h <= 0 || r.y < 0) return;
+        const int first = r.y / band_h;
+        const int last = std::min(kBands - 1, (r.y + r.h - 1) / band_h);
+        for (int b = first; b <= last; ++b) {
+            const auto i = static_cast<std::size_t>(b);
+            left[i] = std::min(left[i], r.x);
+            right[i] = std::max(right[i], r.x + r.w);
+            top[i] = std::min(top[i], std::max(r.y, b * band_h));
+            bottom[i] = std::max(bottom[i], std::min(r.y + r.h, (b + 1) * band_h));
         }
-    }
+    };
+    for (const PixelRect& r : spans) add(r);
+    if (!message_box_.empty()) add(message_box_);
     rects_.clear();
-    for (const SDL_Rect& band : bands) {
-        if (band.w == 0) continue;
-        SDL_Rect rect = band;
+    for (std::size_t i = 0; i < kBands; ++i) {
+        if (left[i] >= right[i]) continue;
+        SDL_Rect rect{left[i], top[i], right[i] - left[i], bottom[i] - top[i]};
         if (shadow_ != nullptr) SDL_BlitSurface(shadow_, &rect, surface, &rect);
-        rects_.push_back(band);
+        rects_.push_back(rect);
     }
     SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
 }
@@ -580,7 +588,6 @@ bool WindowHost::NextEvent(SDL_Event& event, int ms) {
 }
 
 void WindowHost::WaitUntil(std::int64_t deadline_us) {
-    x_drained_ = false;  // the program ran since the last look
     PresentPending();
     for (;;) {
         const std::int64_t left = deadline_us - NowUs();
@@ -599,7 +606,6 @@ void WindowHost::WaitUntil(std::int64_t deadline_us) {
 }
 
 std::optional<KeyPress> WindowHost::WaitKey() {
-    x_drained_ = false;
     while (keys_.empty()) {
         if (window_ == nullptr) return std::nullopt;
         PresentPending();
@@ -623,7 +629,6 @@ std::optional<KeyPress> WindowHost::WaitKey() {
 std::optional<bool> WindowHost::KeyReady() {
     if (!keys_.empty()) return true;
     if (window_ == nullptr) return std::nullopt;
-    x_drained_ = false;
     PresentPending();
     // A short rest, woken at once by an event, keeps a polling loop off the processor; each
     // look at the X queue costs system calls, so there is one wait and no extra pumping.

@@ -19,6 +19,7 @@
 #include "platform/hosts/window_picture.hpp"
 #include "platform/hosts/window_settings.hpp"
 #include "platform/hosts/window_state.hpp"
+#include "platform/hosts/x11_errors.hpp"
 
 namespace platform {
 
@@ -49,6 +50,7 @@ class WindowHost : public Host {
     bool NextEvent(SDL_Event& event, int ms);
     void WaitUntil(std::int64_t deadline_us);
     void Present();
+    void HandOver(const std::vector<PixelRect>& spans, SDL_Surface* surface);
     void PresentPending();
     void Screenshot();
     void ToggleCapture();
@@ -143,6 +145,7 @@ class WindowHost : public Host {
     std::atomic<bool> hung_up_{false};
     int x_fd_ = -1;                 // the X connection, whose events we wait for ourselves
     bool x_drained_ = false;        // X's queues read empty, and nothing said to X since
+    X11Queue x_queue_;              // Xlib's queue of that connection
     std::atomic<int> wake_fd_{-1};  // written when a hang-up is to end that wait
 
     SDL_AudioDeviceID audio_ = 0;

@@ -123,6 +123,38 @@ bool IsDestroyOf(const SDL_Event& event, unsigned long window) {
     return window != 0 && x.type == DestroyNotify && x.xdestroywindow.window == window;
 }
 
+X11Queue::X11Queue(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+        info.subsystem != SDL_SYSWM_X11 || info.info.x11.display == nullptr)
+        return;
+    void* x11 = X11();
+    if (x11 == nullptr) return;
+    using InternAtom = Atom (*)(Display*, const char*, Bool);
+    auto intern = reinterpret_cast<InternAtom>(dlsym(x11, "XInternAtom"));
+    queued_ = reinterpret_cast<int (*)(void*, int)>(dlsym(x11, "XEventsQueued"));
+    peek_ = reinterpret_cast<int (*)(void*, void*)>(dlsym(x11, "XPeekEvent"));
+    if (intern == nullptr || queued_ == nullptr || peek_ == nullptr) {
+        queued_ = nullptr;
+        return;
+    }
+    display_ = info.info.x11.display;
+    window_ = info.info.x11.window;
+    user_time_ = intern(info.info.x11.display, "_NET_WM_USER_TIME", False);
+}
+
+bool X11Queue::HoldsNews() const {
+    if (queued_ == nullptr) return true;
+    const int count = queued_(display_, QueuedAlready);
+    if (count != 1) return count > 0;
+    // With one event queued Xlib hands its copy over without reading.
+    XEvent event{};
+    peek_(display_, &event);
+    return event.type != PropertyNotify || event.xproperty.window != window_ ||
+           event.xproperty.atom != user_time_;
+}
+
 void OnLostConnection(void (*handler)(void*), void* context) {
     lost_handler = handler;
     lost_context = context;

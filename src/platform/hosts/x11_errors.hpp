@@ -27,6 +27,26 @@ int X11ConnectionOf(SDL_Window* window);
 // Whether a window manager runs on the window's display (true off X: a compositor always does).
 bool X11HasWindowManager(SDL_Window* window);
 
+// Xlib's queue of an SDL window's connection, looked at without reading the connection: after
+// a request whose answer the window waited for, the events that came before the answer wait
+// there, where a poll of the connection does not see them.
+class X11Queue {
+  public:
+    X11Queue() = default;
+    explicit X11Queue(SDL_Window* window);
+    // Whether an event waits there that SDL has to read (true off X). The note of the user's
+    // last action that SDL sets on the window at each key press does not count: nothing
+    // waits on it, and it is read with whatever comes next.
+    bool HoldsNews() const;
+
+  private:
+    void* display_ = nullptr;
+    unsigned long window_ = 0;
+    unsigned long user_time_ = 0;  // the note's atom
+    int (*queued_)(void*, int) = nullptr;
+    int (*peek_)(void*, void*) = nullptr;
+};
+
 // Called, once, when the connection to the X server is lost (the server ended, or another
 // client killed ours). It must not return: Xlib ends the program when it does.
 void OnLostConnection(void (*handler)(void* context), void* context);
