@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
@@ -88,6 +89,7 @@ WindowHost::~WindowHost() {
     }
     if (wake_fd_ >= 0) ::close(wake_fd_);
     if (audio_ != 0) SDL_CloseAudioDevice(audio_);
+    if (keep_converter_ != nullptr) iconv_close(static_cast<iconv_t>(keep_converter_));
     DestroyWindow();
     OnLostConnection(nullptr, nullptr);
     SDL_Quit();
@@ -155,6 +157,14 @@ std::string WindowHost::OpenScreen(int width, int height) {
         SDL_FreeSurface(icon);
     }
     SDL_StartTextInput();
+    // SDL turns the text of every key's release into UTF-8 through a converter it opens and
+    // closes there; one held open here keeps the C library from loading the conversion's
+    // module again each time.
+    if (keep_converter_ == nullptr) {
+        iconv_t converter = iconv_open("UTF-8", "ISO-8859-1");
+        // A failed open answers (iconv_t)-1.
+        if (reinterpret_cast<std::intptr_t>(converter) != -1) keep_converter_ = converter;
+    }
     shown_any_ = false;
     reconfigure_ = true;
     Present();

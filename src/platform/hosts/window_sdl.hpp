@@ -147,6 +147,8 @@ class WindowHost : public Host {
     bool x_drained_ = false;        // X's queues read empty, and nothing said to X since
     X11Queue x_queue_;              // Xlib's queue of that connection
     std::atomic<int> wake_fd_{-1};  // written when a hang-up is to end that wait
+    // An iconv_t held open for SDL's conversion of each key's release (see OpenScreen).
+    void* keep_converter_ = nullptr;
 
     SDL_AudioDeviceID audio_ = 0;
     std::int64_t audio_close_us_ = 0;
