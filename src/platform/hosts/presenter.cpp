@@ -266,6 +266,7 @@ void Presenter::Configure(const Screen& screen) {
     } else {
         tables_.clear();
         rows_.clear();
+        singles_.clear();
     }
     changed_bytes_.assign(same_width_ ? static_cast<std::size_t>(std::max(0, screen_h_)) : 0, {});
     configured_ = true;
@@ -366,6 +367,10 @@ bool PaintSome(const std::uint32_t* table, unsigned a, unsigned b, int i0, int i
 void Presenter::MakeTables() {
     tables_.clear();
     rows_.assign(static_cast<std::size_t>(picture_.h), {});
+    singles_.clear();
+    for (unsigned byte = 0; byte < 256; ++byte)
+        for (unsigned i = 0; i < 8; ++i)
+            singles_.push_back((byte >> (7 - i) & 1) != 0 ? shades_[256] : shades_[0]);
     std::vector<std::pair<unsigned, unsigned>> pairs;
     for (int oy = 0; oy < picture_.h; ++oy) {
         const auto o = static_cast<std::size_t>(oy);
@@ -495,6 +500,7 @@ void Presenter::PaintChangedRows(std::uint32_t* pixels, int pitch_bytes) {
     const std::uint8_t* drawn = drawn_.data();
     const auto stride = static_cast<std::size_t>(stride_);
     const std::uint32_t* tables = tables_.data();
+    const std::uint32_t* singles = singles_.data();
     const int partial = shown.w % 8 != 0 ? shown.w / 8 : -1;  // fewer than eight pixels
     above_.clear();
     int done = -1;
@@ -542,7 +548,13 @@ void Presenter::PaintChangedRows(std::uint32_t* pixels, int pitch_bytes) {
                         mask[static_cast<std::size_t>(partial / 64)] &= ~bit;
                 }
             }
-            if (row.exact) {
+            if (row.exact && !row.two) {
+                for (std::size_t w = 0; w < paint.size(); ++w)
+                    for (std::uint64_t bits = paint[w]; bits != 0; bits &= bits - 1) {
+                        const auto at = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+                        std::memcpy(out + at * 8, singles + std::size_t{a[at]} * 8, 32);
+                    }
+            } else if (row.exact) {
                 for (std::size_t w = 0; w < paint.size(); ++w)
                     for (std::uint64_t bits = paint[w]; bits != 0; bits &= bits - 1) {
                         const auto at = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));

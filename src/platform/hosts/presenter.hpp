@@ -162,6 +162,8 @@ class Presenter {
         bool exact = false;
     };
     std::vector<SameWidthRow> rows_;
+    // The eight pixels of each screen byte, dark or lit, for the rows taking one screen row.
+    std::vector<std::uint32_t> singles_;
     std::vector<std::uint16_t> filtered_;          // each screen row filtered across, picture wide
     std::vector<std::uint8_t> unpacked_;           // one screen row, a byte a pixel
     std::vector<std::vector<Span>> screen_spans_;  // per screen row, output columns it changed
