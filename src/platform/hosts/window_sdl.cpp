@@ -563,15 +563,21 @@ bool WindowHost::NextEvent(SDL_Event& event, int ms) {
         return SDL_WaitEventTimeout(&event, ms) != 0;
     }
     const std::int64_t deadline_us = ms == kForever ? 0 : NowUs() + std::int64_t{ms} * 1000;
+    // Once a look found SDL's queue empty, a wake of the poll below goes straight to the pump:
+    // nothing of ours has run SDL since.
+    bool queue_empty = false;
     for (;;) {
         // What SDL queued itself since (a window event of a call of ours) comes first.
-        if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+        if (!queue_empty &&
+            SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+            return true;
         if (!x_drained_) {
             SDL_PumpEvents();
             x_drained_ = true;
             if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
                 return true;
         }
+        queue_empty = true;
         int timeout = -1;
         if (ms != kForever) {
             const std::int64_t left = deadline_us - NowUs();
