@@ -306,11 +306,12 @@ void Presenter::FilterAcross(const Screen& screen, int y, int ox0, int ox1) {
     }
 }
 
-// Output row oy of the picture, columns [ox0, ox1]; whether any pixel changed.
-bool Presenter::PaintRow(int oy, int ox0, int ox1, std::uint32_t* out) {
-    if (!same_width_) return PaintFiltered(oy, ox0, ox1, out);
-    PaintSameWidth(oy, ox0, ox1, out);
-    return true;
+// Output row oy of the picture, columns [ox0, ox1], painted whole.
+void Presenter::PaintRow(int oy, int ox0, int ox1, std::uint32_t* out) {
+    if (same_width_)
+        PaintSameWidth(oy, ox0, ox1, out);
+    else
+        PaintFiltered(oy, ox0, ox1, out);
 }
 
 namespace {
@@ -425,6 +426,14 @@ int NextBit(const std::array<std::uint64_t, 2>& mask, int from, bool clear) {
         if (x != 0) return 64 + std::countr_zero(x);
     }
     return 128;
+}
+
+// Each byte whose bit is set in a mask, first to last: its place and its bit in its word.
+template <typename Mask, typename Paint>
+void ForEachByte(const Mask& mask, Paint paint) {
+    for (std::size_t w = 0; w < mask.size(); ++w)
+        for (std::uint64_t bits = mask[w]; bits != 0; bits &= bits - 1)
+            paint(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)), bits & -bits);
 }
 
 // A bit for each byte of x that is not zero, the byte first in memory at bit 0.
@@ -549,24 +558,17 @@ void Presenter::PaintChangedRows(std::uint32_t* pixels, int pitch_bytes) {
                 }
             }
             if (row.exact && !row.two) {
-                for (std::size_t w = 0; w < paint.size(); ++w)
-                    for (std::uint64_t bits = paint[w]; bits != 0; bits &= bits - 1) {
-                        const auto at = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-                        std::memcpy(out + at * 8, singles + std::size_t{a[at]} * 8, 32);
-                    }
+                ForEachByte(paint, [&](std::size_t at, std::uint64_t) {
+                    std::memcpy(out + at * 8, singles + std::size_t{a[at]} * 8, 32);
+                });
             } else if (row.exact) {
-                for (std::size_t w = 0; w < paint.size(); ++w)
-                    for (std::uint64_t bits = paint[w]; bits != 0; bits &= bits - 1) {
-                        const auto at = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-                        PutEight(table, a[at], b[at], out + at * 8);
-                    }
+                ForEachByte(paint, [&](std::size_t at, std::uint64_t) {
+                    PutEight(table, a[at], b[at], out + at * 8);
+                });
             } else {
-                for (std::size_t w = 0; w < paint.size(); ++w)
-                    for (std::uint64_t bits = paint[w]; bits != 0; bits &= bits - 1) {
-                        const auto at = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-                        if (!PaintEight(table, a[at], b[at], out + at * 8))
-                            mask[w] &= ~(bits & -bits);
-                    }
+                ForEachByte(paint, [&](std::size_t at, std::uint64_t bit) {
+                    if (!PaintEight(table, a[at], b[at], out + at * 8)) mask[at / 64] &= ~bit;
+                });
             }
             // The runs, each joined to the runs after it within kSpanGap pixels: each grows
             // the same run of the row above down or is a rectangle of its own.

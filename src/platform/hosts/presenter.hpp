@@ -115,7 +115,7 @@ class Presenter {
     void MakeTables();
     void PaintAll(const Screen& screen, std::uint32_t* pixels, int pitch_bytes);
     void FilterAcross(const Screen& screen, int y, int ox0, int ox1);
-    bool PaintRow(int oy, int ox0, int ox1, std::uint32_t* out);
+    void PaintRow(int oy, int ox0, int ox1, std::uint32_t* out);
     void PaintSameWidth(int oy, int ox0, int ox1, std::uint32_t* out);
     bool PaintFiltered(int oy, int ox0, int ox1, std::uint32_t* out);
     void NoteChangedBytes(const Screen& screen);
