@@ -9,12 +9,11 @@
 
 std::bitset<256> RotationKeys;
 
-namespace {
-
-bool IsCapital(unsigned char key) { return key >= 'A' && key <= 'Z'; }
 unsigned char Lower(unsigned char key) {
-    return IsCapital(key) ? static_cast<unsigned char>(key - 'A' + 'a') : key;
+    return key >= 'A' && key <= 'Z' ? static_cast<unsigned char>(key - 'A' + 'a') : key;
 }
+
+namespace {
 
 void CheckStoreFull() {
     if (Recording && FrameCount == kFrameSlots) {

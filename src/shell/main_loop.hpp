@@ -25,6 +25,9 @@ inline constexpr std::array<LoopKey, 5> LoopKeyTable{{
     {27, LoopAction::kEnd},  // Esc
 }};
 
+// A capital letter as its small one; any other key as it is.
+unsigned char Lower(unsigned char key);
+
 // Every character the key loop does something with: the rotation keys and the loop's own,
 // letters in either case. (The about box, which any key closes, is not the loop.)
 std::bitset<256> KeysActedOn();

@@ -30,23 +30,19 @@ PadWords WordsOf(LoopAction action) {
     return {"", ""};
 }
 
-char Typed(unsigned char key) {
-    return static_cast<char>(key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key);
-}
-
 // The page's key pad, laid out as the panel's legend: the rotation keys, the positive row
 // above the other, then the keys of the key loop, from their tables.
 std::vector<platform::PadKey> PadKeys() {
     std::vector<platform::PadKey> pad;
     for (const RotationKey& k : RotationKeyTable) {
         const std::string plane = PlaneLabel(k);
-        pad.push_back({std::string(1, Typed(static_cast<unsigned char>(k.key))),
+        pad.push_back({std::string(1, static_cast<char>(Lower(static_cast<unsigned char>(k.key)))),
                        std::string(1, k.key), plane, "turn " + plane, true});
     }
     for (const LoopKey& k : LoopKeyTable) {
         const PadWords words = WordsOf(k.action);
         const bool esc = k.key == 27;
-        pad.push_back({esc ? "<Esc>" : std::string(1, Typed(k.key)),
+        pad.push_back({esc ? "<Esc>" : std::string(1, static_cast<char>(Lower(k.key))),
                        esc ? "Esc" : std::string(1, static_cast<char>(k.key)), words.label,
                        words.name, false});
     }
