@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "key_screens.hpp"
-#include "platform/hosts/presenter.hpp"
+#include "platform/picture/presenter.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 4) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "key_screens.hpp"
-#include "platform/hosts/presenter.hpp"
+#include "platform/picture/presenter.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Renders data/hypercube.svg into the window's built-in icon (src/platform/hosts/window_icon.inc),
+# Renders data/hypercube.svg into the window's built-in icon (src/platform/window/window_icon.inc),
 # so the window shows the same icon as the menu entry without reading a file at run time.
 # Run it after changing the SVG; CI checks that the two agree.
 # Needs rsvg-convert (librsvg2-bin), ImageMagick's convert and xxd.
@@ -17,4 +17,4 @@ convert "$tmp/icon.png" -depth 8 "rgba:$tmp/icon.rgba"
     echo "constexpr unsigned char kIconRgba[] = {"
     xxd -i <"$tmp/icon.rgba"
     echo "};"
-} >src/platform/hosts/window_icon.inc
+} >src/platform/window/window_icon.inc

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "checking_host.hpp"
-#include "platform/hosts/headless.hpp"
+#include "platform/headless/headless.hpp"
 #include "platform/pc/machine.hpp"
 #include "platform/start/options.hpp"
 #include "shell/layout.hpp"

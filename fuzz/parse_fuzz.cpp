@@ -22,7 +22,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/start/keyscript.hpp"
+#include "platform/keys/keyscript.hpp"
 #include "platform/start/options.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "clean_text.hpp"
-#include "platform/start/keyscript.hpp"
+#include "platform/keys/keyscript.hpp"
 #include "platform/start/query.hpp"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "geometry/geometry.hpp"
-#include "platform/hosts/host.hpp"
+#include "platform/pc/host.hpp"
 #include "platform/pc/machine.hpp"
 #include "recorder/recorder.hpp"
 #include "shell/layout.hpp"

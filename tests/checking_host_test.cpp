@@ -11,10 +11,10 @@
 
 #include "geometry/geometry.hpp"
 #include "harness.hpp"
-#include "platform/hosts/headless.hpp"
+#include "platform/headless/headless.hpp"
+#include "platform/keys/keyscript.hpp"
 #include "platform/pc/machine.hpp"
 #include "platform/pc/services.hpp"
-#include "platform/start/keyscript.hpp"
 #include "platform/start/options.hpp"
 #include "recorder/recorder.hpp"
 

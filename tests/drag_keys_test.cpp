@@ -1,6 +1,6 @@
 // Turning the figure by dragging it: the key each drag types turns the figure the way the
 // pointer goes, and a pointer's path gives the keys a user expects (a tap none).
-#include "platform/hosts/drag_keys.hpp"
+#include "platform/keys/drag_keys.hpp"
 
 #include <gtest/gtest.h>
 

@@ -15,9 +15,9 @@
 #include "harness.hpp"
 #include "platform/files/capture.hpp"
 #include "platform/files/file_sink.hpp"
-#include "platform/hosts/headless.hpp"
+#include "platform/headless/headless.hpp"
+#include "platform/keys/keyscript.hpp"
 #include "platform/pc/machine.hpp"
-#include "platform/start/keyscript.hpp"
 #include "shell/layout.hpp"
 
 namespace {

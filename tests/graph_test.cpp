@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/hosts/headless.hpp"
+#include "platform/headless/headless.hpp"
 #include "platform/pc/font.hpp"
 #include "platform/pc/machine.hpp"
 #include "platform/pc/services.hpp"

@@ -5,7 +5,7 @@
 
 #include "geometry/geometry.hpp"
 #include "panel/panel.hpp"
-#include "platform/start/keyscript.hpp"
+#include "platform/keys/keyscript.hpp"
 #include "platform/start/options.hpp"
 #include "shell/layout.hpp"
 

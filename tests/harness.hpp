@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/hosts/headless.hpp"
+#include "platform/headless/headless.hpp"
 #include "platform/pc/machine.hpp"
 #include "platform/pc/screen.hpp"
 

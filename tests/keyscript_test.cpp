@@ -1,6 +1,6 @@
 // Key scripts: characters, named keys as the PC keyboard gives them, and the errors, each
 // naming the place in the script.
-#include "platform/start/keyscript.hpp"
+#include "platform/keys/keyscript.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/hosts/host.hpp"
+#include "platform/pc/host.hpp"
 #include "platform/pc/machine.hpp"
 #include "platform/pc/palette.hpp"
 #include "platform/pc/pool.hpp"

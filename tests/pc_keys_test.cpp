@@ -1,6 +1,6 @@
 // The one key table through the page's door: a browser key (KeyboardEvent.code and .key, the
 // modifiers) as the PC keyboard gives it, for every letter, digit and extended key.
-#include "platform/hosts/pc_keys.hpp"
+#include "platform/keys/pc_keys.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The presenter, as pixels: every mode at sizes below, at and above the screen's own, held to
 // what a user must see; a picture painted piece by piece equals one painted whole, and the
 // changes it reports are the rows that really changed; integer mode keeps the shape of 4:3.
-#include "platform/hosts/presenter.hpp"
+#include "platform/picture/presenter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "harness.hpp"
-#include "platform/hosts/presenter_c.hpp"
+#include "platform/picture/presenter_c.hpp"
 #include "window_picture_checks.hpp"
 
 namespace {

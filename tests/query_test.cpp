@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "clean_text.hpp"
-#include "platform/start/keyscript.hpp"
+#include "platform/keys/keyscript.hpp"
 #include "platform/start/machine_choice.hpp"
 
 namespace {

@@ -13,10 +13,10 @@
 
 #include "harness.hpp"
 #include "param_names.hpp"
-#include "platform/hosts/screen_reading.hpp"
 #include "platform/pc/graph.hpp"
 #include "platform/pc/machine.hpp"
 #include "platform/pc/services.hpp"
+#include "platform/picture/screen_reading.hpp"
 #include "screen_checks.hpp"
 #include "shell/layout.hpp"
 

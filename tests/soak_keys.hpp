@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <random>
 
-#include "platform/hosts/host.hpp"
+#include "platform/pc/host.hpp"
 
 namespace testing_support {
 

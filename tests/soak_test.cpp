@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "checking_host.hpp"
-#include "platform/hosts/headless.hpp"
+#include "platform/headless/headless.hpp"
 #include "platform/pc/machine.hpp"
 #include "platform/pc/services.hpp"
 #include "platform/start/options.hpp"

@@ -14,9 +14,9 @@
 #include <iterator>
 
 #include "platform/files/png.hpp"
-#include "platform/hosts/presenter.hpp"
-#include "platform/hosts/window_sdl.hpp"
 #include "platform/pc/machine.hpp"
+#include "platform/picture/presenter.hpp"
+#include "platform/window/window_sdl.hpp"
 #include "shell/layout.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pc_keyboard.hpp"
-#include "platform/hosts/sdl_keys.hpp"
+#include "platform/window/sdl_keys.hpp"
 
 using platform::HostKey;
 using platform::KeyPress;

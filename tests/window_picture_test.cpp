@@ -1,7 +1,7 @@
 // The window a display opens by default (the picture in it is the presenter's,
 // presenter_test.cpp).
 #ifdef HYPERCUBE_WINDOW_HOST
-#include "platform/hosts/window_picture.hpp"
+#include "platform/window/window_picture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/hosts/window_overlay.hpp"
+#include "platform/window/window_overlay.hpp"
 
 namespace {
 

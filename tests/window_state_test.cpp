@@ -1,7 +1,7 @@
 // The window's remembered size, place and full screen: the file's text both ways, and a
 // remembered place fitted to the display it opens on.
 #ifdef HYPERCUBE_WINDOW_HOST
-#include "platform/hosts/window_state.hpp"
+#include "platform/window/window_state.hpp"
 
 #include <gtest/gtest.h>
 

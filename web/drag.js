@@ -1,5 +1,5 @@
 // Turning the figure by dragging the picture: the program's own table and rule
-// (src/platform/hosts/drag_keys.hpp, through hc_drag_*) make the pointer's path into rotation
+// (src/platform/keys/drag_keys.hpp, through hc_drag_*) make the pointer's path into rotation
 // keys, typed as the pad types them, and the pad lights each key it types. One finger or the
 // mouse turns against z; two fingers, or Shift with the mouse, against t. A tap turns nothing.
 

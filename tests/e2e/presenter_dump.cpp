@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/hosts/presenter.hpp"
+#include "platform/picture/presenter.hpp"
 
 int main(int argc, char** argv) {
     const platform::Scaling* scaling =

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "harness.hpp"
-#include "platform/hosts/screen_reading.hpp"
+#include "platform/picture/screen_reading.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -8,7 +8,7 @@
 #include <iostream>
 #include <string>
 
-#include "platform/hosts/presenter.hpp"
+#include "platform/picture/presenter.hpp"
 #include "window_picture_checks.hpp"
 
 namespace {

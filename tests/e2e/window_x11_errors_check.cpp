@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/hosts/window_sdl.hpp"
+#include "platform/window/window_sdl.hpp"
 
 // After the host's headers: Xlib's macros (KeyPress) would rename their names.
 #include <X11/Xlib.h>

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/hosts/host.hpp"
+#include "platform/pc/host.hpp"
 #include "platform/pc/pool.hpp"
 #include "platform/pc/program_end.hpp"
 #include "platform/pc/screen.hpp"

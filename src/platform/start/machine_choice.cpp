@@ -3,7 +3,7 @@
 #include <string>
 #include <variant>
 
-#include "platform/start/decimal.hpp"
+#include "platform/keys/decimal.hpp"
 
 namespace platform {
 namespace {

@@ -4,8 +4,8 @@
 #include <iostream>
 #include <string>
 
-#include "platform/hosts/headless.hpp"
-#include "platform/hosts/window_settings.hpp"
+#include "platform/headless/headless.hpp"
+#include "platform/window/window_settings.hpp"
 
 #ifdef HYPERCUBE_WINDOW_MODULE
 #include <dlfcn.h>

@@ -1,9 +1,9 @@
 #pragma once
 #include <memory>
 
-#include "platform/hosts/host.hpp"
-#include "platform/hosts/window_settings.hpp"
+#include "platform/pc/host.hpp"
 #include "platform/start/options.hpp"
+#include "platform/window/window_settings.hpp"
 
 namespace platform {
 

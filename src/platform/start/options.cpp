@@ -17,10 +17,10 @@
 
 #include "platform/files/capture.hpp"
 #include "platform/files/output_file.hpp"
-#include "platform/hosts/presenter.hpp"
+#include "platform/keys/decimal.hpp"
+#include "platform/keys/keyscript.hpp"
 #include "platform/pc/palette.hpp"
-#include "platform/start/decimal.hpp"
-#include "platform/start/keyscript.hpp"
+#include "platform/picture/presenter.hpp"
 #include "platform/start/shown.hpp"
 
 namespace platform {

@@ -7,11 +7,11 @@
 #include <variant>
 #include <vector>
 
-#include "platform/hosts/host.hpp"
-#include "platform/hosts/presenter.hpp"
+#include "platform/keys/keyscript.hpp"
+#include "platform/pc/host.hpp"
 #include "platform/pc/machine.hpp"
 #include "platform/pc/palette.hpp"
-#include "platform/start/keyscript.hpp"
+#include "platform/picture/presenter.hpp"
 #include "platform/start/machine_choice.hpp"
 
 namespace platform {

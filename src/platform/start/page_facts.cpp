@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <string_view>
 
-#include "platform/hosts/drag_keys.hpp"
-#include "platform/hosts/host.hpp"
-#include "platform/hosts/pc_keys.hpp"
-#include "platform/hosts/presenter.hpp"
+#include "platform/keys/drag_keys.hpp"
+#include "platform/keys/pc_keys.hpp"
+#include "platform/pc/host.hpp"
 #include "platform/pc/machine.hpp"
 #include "platform/pc/palette.hpp"
 #include "platform/pc/pool.hpp"
+#include "platform/picture/presenter.hpp"
 #include "platform/start/machine_choice.hpp"
 #include "platform/start/query.hpp"
 

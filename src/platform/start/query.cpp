@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
+#include "platform/keys/keyscript.hpp"
 #include "platform/pc/palette.hpp"
-#include "platform/start/keyscript.hpp"
 #include "platform/start/machine_choice.hpp"
 #include "platform/start/shown.hpp"
 

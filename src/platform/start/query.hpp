@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/hosts/host.hpp"
+#include "platform/pc/host.hpp"
 #include "platform/pc/machine.hpp"
 #include "platform/pc/palette.hpp"
 

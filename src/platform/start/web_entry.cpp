@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/hosts/web_host.hpp"
+#include "platform/page/web_host.hpp"
 #include "platform/pc/machine.hpp"
 #include "platform/pc/palette.hpp"
 #include "platform/start/entry.hpp"

@@ -8,7 +8,7 @@
 
 #include "../platform/machine.hpp"  // refused
 #include "panel/panel.hpp"
-#include "platform/hosts/headless.hpp"  // refused
+#include "platform/headless/headless.hpp"  // refused
 #include "platform/pc/graph.hpp"
 #include "platform/pc/machine.hpp"  // refused
 #include "platform/pc/services.hpp"

@@ -7,7 +7,7 @@
 #include "../pc/machine.hpp"  // refused
 #include "platform/files/output_file.hpp"
 #include "platform/files/sub/deeper.hpp"  // refused
-#include "platform/hosts/host.hpp"        // refused
+#include "platform/pc/host.hpp"           // refused
 #include "platform/pc/machine.hpp"        // refused
 #include "platform/pc/palette.hpp"
 #include "platform/pc/screen.hpp"

@@ -1,0 +1,125 @@
+#include "platform/headless/headless.hpp"
+
+#include <algorithm>
+#include <iostream>
+#include <limits>
+
+#include "platform/files/file_sink.hpp"
+#include "platform/files/output_file.hpp"
+
+namespace platform {
+
+HeadlessHost::HeadlessHost(std::vector<KeyPress> keys, std::istream& console_in,
+                           std::ostream& console_out, HeadlessOutputs outputs)
+    : keys_(std::move(keys)),
+      console_from_keys_(!keys_.empty()),
+      in_(console_in),
+      out_(console_out),
+      outputs_(std::move(outputs)) {
+    if (!outputs_.trace.empty()) trace_file_ = std::make_unique<OutputFile>(outputs_.trace);
+    if (!outputs_.gif.empty())
+        gif_ = std::make_unique<GifCapture>(std::make_unique<FileSink>(outputs_.gif));
+}
+
+HeadlessHost::~HeadlessHost() = default;
+
+// Virtual time as the GIF sees it: the waits, and one frame time for every play back frame
+// and every key read, so that rotations and play backs both animate.
+std::int64_t HeadlessHost::GifTime() const {
+    const std::int64_t fps = std::max(1, outputs_.playback_fps);
+    return clock_ms_ + (gif_steps_ * 1000 + fps / 2) / fps;
+}
+
+void HeadlessHost::Trace(const std::string& event) {
+    if (!trace_file_ && !record_trace) return;
+    std::string line = std::to_string(clock_ms_) + " " + event;
+    if (trace_file_) {
+        line += '\n';
+        trace_file_->Write(line.data(), line.size());
+        line.pop_back();
+    }
+    if (record_trace) trace_.push_back(std::move(line));
+}
+
+std::string HeadlessHost::OpenScreen(int width, int height) {
+    Trace("screen " + std::to_string(width) + "x" + std::to_string(height));
+    return refuse_screen;
+}
+
+void HeadlessHost::CloseScreen() { Trace("text mode"); }
+
+void HeadlessHost::Show(const Screen& screen, ShowReason reason) {
+    if (reason == ShowReason::kPlayback) {
+        ++playback_frames_;
+        Trace("putimage");
+    }
+    if (gif_) {
+        gif_->AddFrame(screen, GifTime());
+        if (reason == ShowReason::kPlayback) ++gif_steps_;
+    }
+    if (on_show) on_show(screen, reason, clock_ms_);
+}
+
+std::optional<KeyPress> HeadlessHost::WaitKey() {
+    if (next_key_ == keys_.size()) return std::nullopt;
+    ++gif_steps_;
+    return keys_[next_key_++];
+}
+
+std::optional<bool> HeadlessHost::KeyReady() {
+    // With virtual time nothing can arrive later: no key now means none ever.
+    if (next_key_ == keys_.size()) return std::nullopt;
+    return true;
+}
+
+void HeadlessHost::ToneOn(int hertz) { Trace("tone " + std::to_string(hertz) + " Hz"); }
+
+void HeadlessHost::ToneOff() { Trace("tone off"); }
+
+void HeadlessHost::Wait(int ms) {
+    Trace("wait " + std::to_string(ms) + " ms");
+    clock_ms_ += ms;
+}
+
+void HeadlessHost::WriteConsole(std::string_view line) {
+    console_.emplace_back(line);
+    Trace("console \"" + std::string(line) + "\"");
+    out_ << line << '\n' << std::flush;
+}
+
+void HeadlessHost::ReadConsole() {
+    // Typed characters are dropped, so none is kept; end of input counts as Enter.
+    if (console_from_keys_) {
+        while (next_key_ < keys_.size() && keys_[next_key_++].character != '\r') {
+        }
+    } else {
+        in_.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    Trace("console read");
+}
+
+std::string HeadlessHost::Finish(int exit_code, const Screen& screen) {
+    Trace("end " + std::to_string(exit_code));
+    // Every output is tried, whatever became of the others; each failure is a line.
+    OutputErrors errors;
+    if (trace_file_) {
+        errors.Add(trace_file_->Commit());
+        trace_file_.reset();
+    }
+    if (!outputs_.screenshot.empty()) {
+        FileSink png(outputs_.screenshot);
+        errors.Add(SaveScreenshot(screen, {}, png));
+    }
+    if (gif_) {
+        if (gif_->empty()) {
+            gif_->Abandon();
+            errors.Add("graphics never started, so there is no picture for " + outputs_.gif);
+        } else {  // the last picture stays a second before the GIF starts again
+            errors.Add(gif_->Finish(GifTime() + 1000));
+        }
+        gif_.reset();
+    }
+    return errors.text();
+}
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+#pragma once
+// The host of the web page: the screen on a canvas, the page's keyboard and key pad, the tone
+// through Web Audio. Every wait hands control back to the browser (the build unwinds and
+// rewinds the stack), so the program above runs unchanged.
+#include <bitset>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/files/png.hpp"
+#include "platform/pc/host.hpp"
+#include "platform/pc/screen_texts.hpp"
+
+namespace platform {
+
+class WebHost : public Host {
+  public:
+    explicit WebHost(Rgb phosphor);
+
+    std::string OpenScreen(int width, int height) override;
+    void CloseScreen() override;
+    void Show(const Screen& screen, ShowReason reason) override;
+    std::optional<KeyPress> WaitKey() override;
+    std::optional<bool> KeyReady() override;
+    void ToneOn(int hertz) override;
+    void ToneOff() override;
+    void Wait(int ms) override;
+    void WriteConsole(std::string_view line) override;
+    void ReadConsole() override;
+    std::string Finish(int exit_code, const Screen& screen) override;
+
+    // Keys typed before the user's, in order.
+    void TypeFirst(const std::vector<KeyPress>& keys);
+
+  private:
+    // The canvas's name and the news of what appeared, from the screen's texts.
+    void Read(const ScreenTexts& texts);
+
+    std::uint64_t shown_version_ = 0;
+    bool shown_any_ = false;
+    std::uint64_t read_version_ = 0;
+    bool read_any_ = false;
+    std::vector<std::string> phrases_;  // as last read
+};
+
+// The page around the host.
+namespace page {
+
+// Thrown from any wait of the host when the user asks for a fresh start while the program
+// runs; the web entry catches it.
+struct Restart {};
+
+// The page's search string as it stands in the address bar ("?adapter=ega", or empty).
+std::string SearchString();
+// The characters the program acts on, for the keys the page hands it (PageKey).
+void SetKeysActedOn(const std::bitset<256>& acted_on);
+// A run begins: no key typed yet, nothing ended.
+void BeginRun();
+// After the end: waits until the user asks to run again.
+void WaitForRunAgain();
+
+}  // namespace page
+
+}  // namespace platform

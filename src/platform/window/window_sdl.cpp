@@ -1,0 +1,905 @@
+#include "platform/window/window_sdl.hpp"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <sstream>
+#include <thread>
+
+#include "platform/files/file_sink.hpp"
+#include "platform/files/output_file.hpp"
+#include "platform/keys/drag_keys.hpp"
+#include "platform/pc/program_end.hpp"
+#include "platform/window/sdl_keys.hpp"
+#include "platform/window/window_overlay.hpp"
+#include "platform/window/x11_errors.hpp"
+
+namespace platform {
+namespace {
+
+constexpr char kTitle[] = "hypercube";
+
+#include "platform/window/window_icon.inc"
+
+std::int64_t NowUs() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void Report(const std::string& text) { std::cerr << "hypercube: " << text << '\n'; }
+
+// How long the picture tells what a host key did.
+constexpr std::int64_t kStatusUs = 2500000;
+// How long a pointer rests before it hides.
+constexpr std::int64_t kPointerRestUs = 2000000;
+// How long the sound device stays open after a tone.
+constexpr std::int64_t kAudioKeepUs = 3000000;
+
+// alsa-lib prints every card it fails to find on stderr, once for each attempt. SDL loads the
+// library by its name at run time, so a quiet handler set on the same library here holds there.
+void Silent(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (alsa == nullptr) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(Silent);
+}
+
+}  // namespace
+
+WindowHost::WindowHost(const WindowSettings& settings)
+    : scale_(settings.scale),
+      scaling_(settings.scaling),
+      look_{settings.capture_shown, settings.phosphor},
+      fullscreen_(settings.fullscreen),
+      foreground_(settings.phosphor),
+      frame_us_(1000000 / std::max(1, settings.playback_fps)),
+      gif_path_(settings.gif),
+      screenshot_path_(settings.screenshot),
+      capture_dir_(settings.capture_dir),
+      state_file_(settings.state_file),
+      log_latency_(std::getenv("HYPERCUBE_LATENCY_LOG") != nullptr) {
+    keys_.assign(settings.keys.begin(), settings.keys.end());
+}
+
+WindowHost::~WindowHost() {
+    if (hangup_watch_.joinable()) {
+        ::close(hangup_pipe_[1]);  // the watch reads the end of the pipe and returns
+        hangup_watch_.join();
+        ::close(hangup_pipe_[0]);
+    }
+    if (wake_fd_ >= 0) ::close(wake_fd_);
+    if (audio_ != 0) SDL_CloseAudioDevice(audio_);
+    if (keep_converter_ != nullptr) iconv_close(static_cast<iconv_t>(keep_converter_));
+    DestroyWindow();
+    OnLostConnection(nullptr, nullptr);
+    SDL_Quit();
+}
+
+std::string WindowHost::OpenScreen(int width, int height) {
+    // Let the desktop's screen saver work: this is a viewer, not a video player.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        // A desktop's display only (SDL_VIDEODRIVER may still name another): with none, the
+        // user is told, rather than the program taking over a console or drawing off screen.
+        std::string drivers;
+        if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
+            if (std::getenv("WAYLAND_DISPLAY") != nullptr) drivers = "wayland";
+            if (std::getenv("DISPLAY") != nullptr)
+                drivers = drivers.empty() ? "x11" : "x11," + drivers;
+            if (drivers.empty()) return "No display found; --headless runs without one";
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+        }
+        if (std::getenv("DISPLAY") != nullptr) ForgiveSendsToGoneWindows();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return std::string("No display found (") + SDL_GetError() +
+                   "); --headless runs without one";
+    }
+
+    remembered_ = LoadState();
+    if (remembered_ && remembered_->fullscreen) fullscreen_ = true;
+    SDL_Rect usable{0, 0, 1024, 768};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    const PixelRect size = DefaultWindow(width, height, usable.w, usable.h, scale_);
+    const Uint32 flags = SDL_WINDOW_RESIZABLE;
+    // The picture is drawn here and handed to X as it is: no GPU texture between (which
+    // without a GPU would be drawn again in software for every picture).
+    if (const char* video = SDL_GetCurrentVideoDriver(); video && std::string(video) == "x11")
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
+                               size.h, flags);
+    if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
+        const std::string error = SDL_GetError();
+        DestroyWindow();
+        return "Cannot open a window (" + error + "); --headless runs without one";
+    }
+    SDL_SetWindowMinimumSize(window_, 160, 120);
+    FitToDesktop(width, height, usable);
+    has_window_manager_ = X11HasWindowManager(window_);
+    own_fullscreen_ = false;
+    SetFullscreen(fullscreen_);
+    // Another client may destroy the window or end our connection: the run then ends with its
+    // outputs saved, not in Xlib's exit.
+    x_window_ = X11WindowOf(window_);
+    x_fd_ = X11ConnectionOf(window_);
+    x_queue_ = X11Queue(window_);
+    if (x_fd_ >= 0 && wake_fd_ < 0) wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    window_gone_ = false;
+    WatchWindow(x_window_);
+    if (x_window_ != 0) {
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        OnLostConnection(&WindowHost::LostConnection, this);
+    }
+    // The installed icon, built in: the desktop shows it for the window too, not only the menu.
+    if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<unsigned char*>(kIconRgba), kIconSize, kIconSize, 32, kIconSize * 4,
+            SDL_PIXELFORMAT_RGBA32)) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
+    SDL_StartTextInput();
+    // SDL turns the text of every key's release into UTF-8 through a converter it opens and
+    // closes there; one held open here keeps the C library from loading the conversion's
+    // module again each time.
+    if (keep_converter_ == nullptr) {
+        iconv_t converter = iconv_open("UTF-8", "ISO-8859-1");
+        // A failed open answers (iconv_t)-1.
+        if (reinterpret_cast<std::intptr_t>(converter) != -1) keep_converter_ = converter;
+    }
+    shown_any_ = false;
+    reconfigure_ = true;
+    Present();
+    return {};
+}
+
+// The window's frame is known once it is mapped, or a moment later when the window manager
+// is slow to say: size and place it again then so that the frame too lies within the usable
+// area, and say so when --scale had to give way.
+void WindowHost::FitToDesktop(int width, int height, const SDL_Rect& usable) {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    fit_w_ = width;
+    fit_h_ = height;
+    fit_usable_ = usable;
+    frame_fitted_ = top != 0 || left != 0 || bottom != 0 || right != 0;
+    const int room_w = std::max(1, usable.w - left - right);
+    const int room_h = std::max(1, usable.h - top - bottom);
+    PixelRect place = DefaultWindow(width, height, room_w, room_h, scale_);
+    place.x = usable.x + left + std::max(0, (room_w - place.w) / 2);
+    place.y = usable.y + top + std::max(0, (room_h - place.h) / 2);
+    // A remembered window comes back where it was, as far as this display holds it; --scale
+    // asks for a size of its own.
+    if (remembered_ && scale_ == 0)
+        place = FitPlace(remembered_->place, {usable.x + left, usable.y + top, room_w, room_h});
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w != place.w || h != place.h) SDL_SetWindowSize(window_, place.w, place.h);
+    // Under a window manager the place asked for is taken as the frame's corner (the
+    // window's gravity), so the client area lands a frame's width and title further in.
+    SDL_SetWindowPosition(window_, place.x - left, place.y - top);
+    windowed_ = {place.x, place.y, place.w, place.h};
+    if (scale_ > 0) {
+        const int fits = FittingScale(height, room_w, room_h, scale_);
+        if (fits != scale_ && fits != told_scale_)
+            Report("--scale " + std::to_string(scale_) + " does not fit the display; " +
+                   (fits > 0 ? "using " + std::to_string(fits) : "using a size that fits"));
+        told_scale_ = fits;
+    }
+}
+
+void WindowHost::FitLateFrame() {
+    if (frame_fitted_ || window_ == nullptr || IsFullscreen()) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 &&
+        (top != 0 || left != 0 || bottom != 0 || right != 0))
+        FitToDesktop(fit_w_, fit_h_, fit_usable_);
+}
+
+void WindowHost::NoteWindowed() {
+    if (window_ == nullptr || IsFullscreen()) return;
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+}
+
+std::optional<WindowState> WindowHost::LoadState() const {
+    if (state_file_.empty()) return std::nullopt;
+    std::ifstream in(state_file_, std::ios::binary);
+    std::string text(4096, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return ParseWindowState(text);
+}
+
+void WindowHost::SaveState() {
+    if (state_file_.empty() || window_ == nullptr || windowed_.w <= 0) return;
+    const WindowState state{{windowed_.x, windowed_.y, windowed_.w, windowed_.h}, IsFullscreen()};
+    if (remembered_ && *remembered_ == state) return;
+    // The folders only the user may enter, as the base directory rules ask.
+    const std::filesystem::path folder = std::filesystem::path(state_file_).parent_path();
+    for (std::filesystem::path p; const auto& part : folder) {
+        p /= part;
+        if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) break;
+    }
+    const std::string text = FormatWindowState(state);
+    const std::string error =
+        WriteWholeFile(state_file_, std::vector<std::uint8_t>(text.begin(), text.end()));
+    if (!error.empty()) Report("the window's size and place are not kept: " + error);
+}
+
+void WindowHost::DestroyWindow() {
+    if (shadow_ != nullptr) SDL_FreeSurface(shadow_);
+    if (window_ != nullptr) {
+        // Kept whenever the window closes: the program may go back to text mode before it ends.
+        if (!window_gone_) SaveState();
+        // Once ours is destroyed, an error naming it is a fault again; a window another
+        // client destroyed stays forgiven while SDL lets go of it.
+        if (!window_gone_) WatchWindow(0);
+        SDL_DestroyWindow(window_);
+    }
+    x_window_ = 0;
+    x_fd_ = -1;
+    x_queue_ = X11Queue();
+    shadow_ = nullptr;
+    surface_ = nullptr;
+    window_ = nullptr;
+    reconfigure_ = true;
+}
+
+void WindowHost::CloseScreen() { DestroyWindow(); }
+
+void WindowHost::Present() {
+    present_pending_ = false;
+    x_drained_ = false;
+    if (window_ == nullptr) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+    const int screen_w = shown_any_ && screen_ != nullptr ? screen_->width : 0;
+    const int screen_h = shown_any_ && screen_ != nullptr ? screen_->height : 0;
+    if (reconfigure_ || surface != surface_ || surface->w != surface_w_ ||
+        surface->h != surface_h_ || screen_w != screen_w_ || screen_h != screen_h_) {
+        surface_ = surface;
+        surface_w_ = surface->w;
+        surface_h_ = surface->h;
+        screen_w_ = screen_w;
+        screen_h_ = screen_h;
+        reconfigure_ = false;
+        if (shadow_ != nullptr) SDL_FreeSurface(shadow_);
+        shadow_ = nullptr;
+        // The presenter writes 32-bit XRGB words or RGBA bytes; a window of another layout
+        // gets its pixels by a blit.
+        const Uint32 format = surface->format->format;
+        PixelFormat layout = PixelFormat::kXrgb32;
+        if (format == SDL_PIXELFORMAT_RGBA32) {
+            layout = PixelFormat::kRgba32;
+        } else if (format != SDL_PIXELFORMAT_XRGB8888 && format != SDL_PIXELFORMAT_ARGB8888) {
+            shadow_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
+                                                     SDL_PIXELFORMAT_XRGB8888);
+        }
+        presenter_.SetSize(surface->w, surface->h);
+        presenter_.SetScaling(scaling_);
+        presenter_.SetPalette(foreground_, {0, 0, 0}, layout);
+        presenter_.Invalidate();  // a new surface holds none of the last picture
+    }
+    const Screen& shown = screen_w == 0 ? blank_ : *screen_;
+    SDL_Surface* target = shadow_ != nullptr ? shadow_ : surface;
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+    // The message is drawn on the presenter's output, after it: the picture under the last
+    // one is painted again first, and it reaches no capture, which is made from the screen.
+    if (!message_box_.empty()) presenter_.Repaint(message_box_);
+    auto* pixels = static_cast<std::uint32_t*>(target->pixels);
+    const Presenter::Changes& picture = presenter_.Present(shown, pixels, target->pitch);
+    message_box_ = MessageBox(status_, target->w, target->h);
+    if (!message_box_.empty())
+        DrawMessage(status_, target->w, target->h,
+                    SDL_MapRGB(target->format, foreground_.r, foreground_.g, foreground_.b),
+                    SDL_MapRGB(target->format, 24, 24, 24), pixels, target->pitch);
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    if (!picture.empty() || !message_box_.empty()) HandOver(picture.spans, surface);
+    // The answer X gave the picture brought every event before it into Xlib's queue: when
+    // none is there that SDL must read, the wait needs no look of its own.
+    x_drained_ = !x_queue_.HoldsNews();
+}
+
+// The changed spans go to X gathered into a few bands of rows, one rectangle around the spans
+// in each: every rectangle is a request of its own, while the shared memory they are copied
+// from costs nothing more for a larger one.
+void WindowHost::HandOver(const std::vector<PixelRect>& spans, SDL_Surface* surface) {
+    constexpr int kBands = 16;
+    const int band_h = std::max(1, (surface->h + kBands - 1) / kBands);
+    // Each band's extent, empty while its left edge lies right of its right edge.
+    std::array<int, kBands> left, right, top, bottom;
+    left.fill(std::numeric_limits<int>::max());
+    right.fill(std::numeric_limits<int>::min());
+    top.fill(std::numeric_limits<int>::max());
+    bottom.fill(std::numeric_limits<int>::min());
+    const auto add = [&](const PixelRect& r) {
+        if (r.w <= 0 || r.h <= 0 || r.y < 0) return;
+        const int first = r.y / band_h;
+        const int last = std::min(kBands - 1, (r.y + r.h - 1) / band_h);
+        for (int b = first; b <= last; ++b) {
+            const auto i = static_cast<std::size_t>(b);
+            left[i] = std::min(left[i], r.x);
+            right[i] = std::max(right[i], r.x + r.w);
+            top[i] = std::min(top[i], std::max(r.y, b * band_h));
+            bottom[i] = std::max(bottom[i], std::min(r.y + r.h, (b + 1) * band_h));
+        }
+    };
+    for (const PixelRect& r : spans) add(r);
+    if (!message_box_.empty()) add(message_box_);
+    rects_.clear();
+    for (std::size_t i = 0; i < kBands; ++i) {
+        if (left[i] >= right[i]) continue;
+        SDL_Rect rect{left[i], top[i], right[i] - left[i], bottom[i] - top[i]};
+        if (shadow_ != nullptr) SDL_BlitSurface(shadow_, &rect, surface, &rect);
+        rects_.push_back(rect);
+    }
+    SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+}
+
+void WindowHost::PresentPending() {
+    if (present_pending_) Present();
+}
+
+void WindowHost::Show(const Screen& screen, ShowReason reason) {
+    screen_ = &screen;
+    if (window_ == nullptr) return;
+    if (!shown_any_ || screen.version != shown_version_) {
+        shown_any_ = true;
+        shown_version_ = screen.version;
+        // Keys typed ahead are drawn first: one picture for all of them.
+        if (reason == ShowReason::kWaiting && !keys_.empty())
+            present_pending_ = true;
+        else
+            Present();
+        if (log_latency_ && key_arrived_us_ != 0) {
+            std::fprintf(stderr, "hypercube: key to picture %lld us\n",
+                         static_cast<long long>(NowUs() - key_arrived_us_));
+            key_arrived_us_ = 0;
+        }
+        // --gif is written as it is made, not held.
+        if (!gif_path_.empty() && !gif_)
+            gif_ = std::make_unique<GifCapture>(std::make_unique<FileSink>(gif_path_), look_);
+        const std::int64_t now_ms = NowUs() / 1000;
+        if (gif_) gif_->AddFrame(screen, now_ms);
+        if (capture_) capture_->AddFrame(screen, now_ms);
+    }
+    if (reason == ShowReason::kPlayback) {
+        // Each frame of a play back stays one frame time; a new play back (or one that fell
+        // behind) starts its clock afresh.
+        const std::int64_t now = NowUs();
+        if (now - playback_deadline_us_ > frame_us_) playback_deadline_us_ = now;
+        playback_deadline_us_ += frame_us_;
+        WaitUntil(playback_deadline_us_);
+    }
+}
+
+void WindowHost::CheckGone() {
+    if (hung_up_.exchange(false)) {
+        Report("ended by SIGHUP");
+        throw ProgramEnd{128 + SIGHUP};
+    }
+    if (window_ != nullptr && !window_gone_ && WatchedWindowGone()) EndGone();
+}
+
+int WindowHost::HangupFd() {
+    if (hangup_watch_.joinable()) return hangup_pipe_[1];
+    if (::pipe2(hangup_pipe_, O_CLOEXEC) != 0) return -1;
+    hangup_watch_ = std::thread([this] {
+        char byte = 0;
+        for (;;) {
+            const ssize_t n = ::read(hangup_pipe_[0], &byte, 1);
+            if (n == 0 || (n < 0 && errno != EINTR)) return;
+            if (n < 0) continue;
+            hung_up_ = true;
+            // Wakes the event wait; before the window opens the flag waits for the next look.
+            if (const int wake = wake_fd_.load(); wake >= 0) {
+                const std::uint64_t one = 1;
+                [[maybe_unused]] const ssize_t written = ::write(wake, &one, sizeof one);
+            }
+            if (SDL_WasInit(SDL_INIT_EVENTS) != 0) {
+                SDL_Event wake{};
+                wake.type = SDL_USEREVENT;
+                SDL_PushEvent(&wake);
+            }
+        }
+    });
+    return hangup_pipe_[1];
+}
+
+void WindowHost::EndGone() {
+    window_gone_ = true;
+    Report("the window was closed by another program");
+    throw ProgramEnd{0};
+}
+
+void WindowHost::LostConnection(void* self) { static_cast<WindowHost*>(self)->EndLost(); }
+
+void WindowHost::EndLost() {
+    // Nothing of SDL or X from here: every call would find the connection gone again.
+    Report("the connection to the X server was lost");
+    static const Screen kNone{};
+    const std::string errors = SaveOutputs(screen_ != nullptr ? *screen_ : kNone);
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);) Report(line);
+    std::cout.flush();
+    std::cerr.flush();
+    std::_Exit(errors.empty() ? 0 : kOutputFailed);
+}
+
+void WindowHost::Handle(const SDL_Event& event) {
+    // Only these are handled without a word to X.
+    if (event.type != SDL_KEYUP && event.type != SDL_TEXTINPUT && event.type != SDL_SYSWMEVENT &&
+        event.type != SDL_USEREVENT)
+        x_drained_ = false;
+    CheckGone();
+    switch (event.type) {
+        case SDL_QUIT:
+            // The window was closed: the program ends here and now.
+            throw ProgramEnd{0};
+        case SDL_MOUSEMOTION:
+            ShowPointer(true);
+            if (drag_) TypeDrag(drag_->MoveTo(event.motion.x, event.motion.y));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            // A drag on the window turns the figure: plain against z, with Shift against t.
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                const bool fourth = (SDL_GetModState() & KMOD_SHIFT) != 0;
+                drag_.emplace(fourth ? DragMode::kFourth : DragMode::kSpace, PictureWidth(),
+                              event.button.x, event.button.y);
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT) drag_.reset();
+            break;
+        case SDL_SYSWMEVENT:
+            if (!window_gone_ && IsDestroyOf(event, x_window_)) EndGone();
+            break;
+        case SDL_WINDOWEVENT:
+            FitLateFrame();
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                event.window.event == SDL_WINDOWEVENT_MOVED)
+                NoteWindowed();
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                reconfigure_ = true;
+                Present();
+            } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED && surface_ != nullptr) {
+                SDL_UpdateWindowSurface(window_);
+            }
+            break;
+        case SDL_KEYDOWN: {
+            const SDL_Keysym& k = event.key.keysym;
+            const KeyMeaning meaning = TranslateKey(k.sym, k.scancode, k.mod);
+            drop_text_ = meaning.drop_text;
+            switch (meaning.host) {
+                case HostKey::kToggleFullscreen:
+                    ToggleFullscreen();
+                    break;
+                case HostKey::kScreenshot:
+                    Screenshot();
+                    break;
+                case HostKey::kToggleCapture:
+                    ToggleCapture();
+                    break;
+                case HostKey::kNextPalette:
+                    NextPalette();
+                    break;
+                case HostKey::kNextScaling:
+                    NextScaling();
+                    break;
+                case HostKey::kNone:
+                    break;
+            }
+            if (!meaning.keys.empty() && key_arrived_us_ == 0) key_arrived_us_ = NowUs();
+            keys_.insert(keys_.end(), meaning.keys.begin(), meaning.keys.end());
+            break;
+        }
+        case SDL_TEXTINPUT:
+            if (drop_text_) break;
+            // The PC's characters are ASCII; other letters of the layout have no code here.
+            for (const char* c = event.text.text; *c != '\0'; ++c) {
+                const auto ch = static_cast<unsigned char>(*c);
+                if (ch < 32 || ch >= 127) continue;
+                if (key_arrived_us_ == 0) key_arrived_us_ = NowUs();
+                keys_.push_back({ch, 0});
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+// The picture's width in the window's own coordinates, which the pointer's are in.
+double WindowHost::PictureWidth() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const double per_pixel = surface_w_ > 0 ? static_cast<double>(w) / surface_w_ : 1.0;
+    return presenter_.picture().w * per_pixel;
+}
+
+void WindowHost::TypeDrag(const std::string& keys) {
+    for (const char c : keys) {
+        if (key_arrived_us_ == 0) key_arrived_us_ = NowUs();
+        keys_.push_back({static_cast<std::uint8_t>(c), 0});
+    }
+}
+
+void WindowHost::PumpEvents() {
+    if (window_ == nullptr) return;
+    SDL_Event event;
+    while (NextEvent(event, 0)) Handle(event);
+}
+
+// The next event, waiting up to ms for it (kForever: as long as it takes). On X the wait is
+// our own poll of the connection: SDL's wait sends the window a message on a second connection
+// for every event it queues while waiting (a key's press and its release, each), reads it back
+// and looks at the queue some five times more, all to wake a thread that is already awake.
+// Xlib's and SDL's queues are read empty before each sleep, so nothing waits unseen: any
+// call to X since the last look may have read events into Xlib's queue while it waited for
+// an answer, where a poll of the connection no longer sees them. Each look costs reads that
+// find nothing, so it is spared only while nothing since has talked to X (x_drained_).
+bool WindowHost::NextEvent(SDL_Event& event, int ms) {
+    if (x_fd_ < 0) {
+        if (ms == kForever) return SDL_WaitEvent(&event) != 0;
+        return SDL_WaitEventTimeout(&event, ms) != 0;
+    }
+    const std::int64_t deadline_us = ms == kForever ? 0 : NowUs() + std::int64_t{ms} * 1000;
+    // Once a look found SDL's queue empty, a wake of the poll below goes straight to the pump:
+    // nothing of ours has run SDL since.
+    bool queue_empty = false;
+    for (;;) {
+        // What SDL queued itself since (a window event of a call of ours) comes first.
+        if (!queue_empty &&
+            SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+            return true;
+        if (!x_drained_) {
+            SDL_PumpEvents();
+            x_drained_ = true;
+            if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+                return true;
+        }
+        queue_empty = true;
+        int timeout = -1;
+        if (ms != kForever) {
+            const std::int64_t left = deadline_us - NowUs();
+            if (left <= 0) return false;
+            timeout = static_cast<int>(std::min<std::int64_t>((left + 999) / 1000, 1 << 30));
+        }
+        std::array<pollfd, 2> fds{{{x_fd_, POLLIN, 0}, {wake_fd_.load(), POLLIN, 0}}};
+        const int ready = ::poll(fds.data(), fds[1].fd >= 0 ? 2 : 1, timeout);
+        if (ready == 0) return false;  // the time is up and nothing came: no look needed
+        x_drained_ = false;
+        if (ready < 0) return false;  // a signal: the caller looks at its flag
+        if ((fds[1].revents & POLLIN) != 0) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t read = ::read(fds[1].fd, &count, sizeof count);
+            return false;  // the caller looks at the flag that woke it
+        }
+        if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+            SDL_PumpEvents();  // Xlib finds the connection lost and calls its handler
+            if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+                return true;
+            return false;
+        }
+    }
+}
+
+void WindowHost::WaitUntil(std::int64_t deadline_us) {
+    PresentPending();
+    for (;;) {
+        const std::int64_t left = deadline_us - NowUs();
+        if (left <= 0) return;
+        int ms = static_cast<int>(std::min<std::int64_t>((left + 999) / 1000, 1 << 30));
+        if (const int timer = TimerWaitMs(); timer != kNoTimer) ms = std::min(ms, timer);
+        if (window_ == nullptr) {
+            std::this_thread::sleep_for(std::chrono::microseconds(left));
+            continue;
+        }
+        SDL_Event event;
+        if (NextEvent(event, ms)) Handle(event);
+        CheckGone();
+        RunTimers();
+    }
+}
+
+std::optional<KeyPress> WindowHost::WaitKey() {
+    while (keys_.empty()) {
+        if (window_ == nullptr) return std::nullopt;
+        PresentPending();
+        SDL_Event event;
+        if (const int ms = TimerWaitMs(); ms == kNoTimer) {
+            if (NextEvent(event, kForever))
+                Handle(event);
+            else if (x_fd_ < 0)
+                return std::nullopt;  // SDL's wait failed
+        } else if (NextEvent(event, ms)) {
+            Handle(event);
+        }
+        CheckGone();
+        RunTimers();
+    }
+    const KeyPress key = keys_.front();
+    keys_.pop_front();
+    return key;
+}
+
+std::optional<bool> WindowHost::KeyReady() {
+    if (!keys_.empty()) return true;
+    if (window_ == nullptr) return std::nullopt;
+    PresentPending();
+    // A short rest, woken at once by an event, keeps a polling loop off the processor; each
+    // look at the X queue costs system calls, so there is one wait and no extra pumping.
+    SDL_Event event;
+    if (NextEvent(event, 50)) {
+        Handle(event);
+        PumpEvents();
+    }
+    CheckGone();
+    RunTimers();
+    return !keys_.empty();
+}
+
+void WindowHost::Wait(int ms) { WaitUntil(NowUs() + std::int64_t{ms} * 1000); }
+
+void WindowHost::FillAudio(void* self, Uint8* stream, int length) {
+    auto& host = *static_cast<WindowHost*>(self);
+    auto* samples = reinterpret_cast<Sint16*>(stream);
+    const int count = length / static_cast<int>(sizeof(Sint16));
+    const double step = host.hertz_.load() / static_cast<double>(host.sample_rate_);
+    for (int i = 0; i < count; ++i) {
+        samples[i] = host.phase_ < 0.5 ? 6000 : -6000;
+        host.phase_ += step;
+        if (host.phase_ >= 1) host.phase_ -= 1;
+    }
+}
+
+void WindowHost::ToneOn(int hertz) {
+    hertz_ = std::clamp(hertz, 1, 20000);
+    audio_close_us_ = 0;
+    if (audio_ == 0 && !audio_failed_) OpenAudio();
+    if (audio_ != 0) {
+        phase_ = 0;
+        SDL_PauseAudioDevice(audio_, 0);
+    }
+}
+
+// The sound device is opened at a tone and kept, paused, until a few seconds after the last
+// (its thread and a sound server's stream go with it). Without one
+// the tone is silent, said once on stderr, and never looked for again.
+void WindowHost::OpenAudio() {
+    QuietAlsa();
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        audio_failed_ = true;
+        Report(std::string("no sound (") + SDL_GetError() + "); beeps are silent");
+        return;
+    }
+    SDL_AudioSpec want{};
+    want.freq = 48000;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = FillAudio;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (audio_ == 0) {
+        audio_failed_ = true;
+        Report(std::string("no sound device (") + SDL_GetError() + "); beeps are silent");
+        return;
+    }
+    sample_rate_ = have.freq;
+}
+
+void WindowHost::ToneOff() {
+    if (audio_ == 0) return;
+    SDL_PauseAudioDevice(audio_, 1);
+    audio_close_us_ = NowUs() + kAudioKeepUs;
+}
+
+void WindowHost::CloseAudio() {
+    if (audio_ == 0) return;
+    SDL_CloseAudioDevice(audio_);
+    audio_ = 0;
+}
+
+void WindowHost::WriteConsole(std::string_view line) { std::cout << line << '\n' << std::flush; }
+
+void WindowHost::ReadConsole() {
+    // Enter from the key script when one is given, as headless; else from standard input,
+    // keeping none of the line. End of input counts as Enter.
+    if (!keys_.empty()) {
+        while (!keys_.empty()) {
+            const bool enter = keys_.front().character == '\r';
+            keys_.pop_front();
+            if (enter) return;
+        }
+        return;
+    }
+    std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+}
+
+// A host key's result: on stderr, and for a moment on the picture, where a user who started
+// the program from a menu or in full screen sees it. The title only names the state.
+void WindowHost::Tell(const std::string& text) {
+    Report(text);
+    status_ = text;
+    status_until_us_ = NowUs() + kStatusUs;
+    ShowTitle();
+    Present();
+}
+
+void WindowHost::ShowTitle() {
+    if (window_ == nullptr) return;
+    std::string title = kTitle;
+    if (capture_) title += " - capturing GIF";
+    SDL_SetWindowTitle(window_, title.c_str());
+}
+
+// What the window does later by itself: take a message down, hide a resting pointer, close
+// the sound device after the last tone. Each is a deadline; 0 when none is set.
+void WindowHost::RunTimers() {
+    const std::int64_t now = NowUs();
+    if (!status_.empty() && now >= status_until_us_) {
+        status_.clear();
+        status_until_us_ = 0;
+        Present();
+    }
+    if (pointer_hide_us_ != 0 && now >= pointer_hide_us_) {
+        pointer_hide_us_ = 0;
+        x_drained_ = false;
+        SDL_ShowCursor(SDL_DISABLE);
+    }
+    if (audio_close_us_ != 0 && now >= audio_close_us_) {
+        audio_close_us_ = 0;
+        x_drained_ = false;
+        CloseAudio();
+    }
+}
+
+int WindowHost::TimerWaitMs() const {
+    std::int64_t next = 0;
+    for (const std::int64_t t :
+         {status_.empty() ? 0 : status_until_us_, pointer_hide_us_, audio_close_us_})
+        if (t != 0 && (next == 0 || t < next)) next = t;
+    if (next == 0) return kNoTimer;
+    return static_cast<int>(std::clamp<std::int64_t>((next - NowUs() + 999) / 1000, 1, 1 << 30));
+}
+
+void WindowHost::Screenshot() {
+    if (screen_ == nullptr || screen_->width == 0) return;
+    std::string error;
+    const std::string name = FreeCaptureFile(capture_dir_, "png", error);
+    if (name.empty()) return Tell("no screenshot: " + error);
+    FileSink file(name, true);
+    error = SaveScreenshot(*screen_, look_, file);
+    Tell(error.empty() ? "saved " + name : error);
+}
+
+void WindowHost::ToggleCapture() {
+    if (capture_) {
+        const std::string name = capture_->sink().name();
+        const std::string error = capture_->Finish(NowUs() / 1000);
+        capture_.reset();
+        Tell(error.empty() ? "GIF saved " + name : error);
+        return;
+    }
+    if (screen_ == nullptr || screen_->width == 0) return;
+    std::string error;
+    const std::string name = FreeCaptureFile(capture_dir_, "gif", error);
+    if (name.empty()) return Tell("no GIF capture: " + error);
+    capture_ = std::make_unique<GifCapture>(std::make_unique<FileSink>(name, true), look_);
+    capture_->AddFrame(*screen_, NowUs() / 1000);
+    Tell("capturing GIF to " + name + " (Ctrl+Shift+F5 stops)");
+}
+
+// The phosphor and the scaling change while the program runs: the next picture is painted
+// whole in the new look, and a capture started after records the new colour.
+void WindowHost::NextPalette() {
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < kPalettes.size(); ++i)
+        if (const Rgb c = kPalettes[i].colour;
+            c.r == foreground_.r && c.g == foreground_.g && c.b == foreground_.b)
+            next = (i + 1) % kPalettes.size();
+    foreground_ = kPalettes[next].colour;
+    look_.phosphor = foreground_;
+    reconfigure_ = true;
+    Tell("palette: " + std::string(kPalettes[next].name));
+}
+
+void WindowHost::NextScaling() {
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < kScalings.size(); ++i)
+        if (kScalings[i].scaling == scaling_) next = (i + 1) % kScalings.size();
+    scaling_ = kScalings[next].scaling;
+    reconfigure_ = true;
+    Tell("scaling: " + std::string(kScalings[next].name));
+}
+
+void WindowHost::ToggleFullscreen() {
+    if (window_ == nullptr) return;
+    SetFullscreen(!IsFullscreen());
+}
+
+bool WindowHost::IsFullscreen() const {
+    if (!has_window_manager_) return own_fullscreen_;
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+// A window manager makes a window full screen when asked. Without one SDL would only believe
+// it is, drawing a display-sized picture into the unchanged window: the window is then moved
+// over the whole display by hand, and put back where it was.
+void WindowHost::SetFullscreen(bool on) {
+    if (has_window_manager_) {
+        SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    } else if (on != own_fullscreen_) {
+        if (on) {
+            NoteWindowed();
+            SDL_Rect display{0, 0, 0, 0};
+            SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display);
+            SDL_SetWindowPosition(window_, display.x, display.y);
+            SDL_SetWindowSize(window_, display.w, display.h);
+        } else {
+            SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+            SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        }
+        own_fullscreen_ = on;
+    }
+    ShowPointer(!on);
+    reconfigure_ = true;
+}
+
+// The pointer shows while it moves in a window, and hides in full screen and after a rest.
+void WindowHost::ShowPointer(bool moving) {
+    const bool show = moving && !IsFullscreen();
+    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    pointer_hide_us_ = show ? NowUs() + kPointerRestUs : 0;
+}
+
+std::string WindowHost::Finish(int, const Screen& screen) {
+    ToneOff();
+    std::string errors = SaveOutputs(screen);
+    DestroyWindow();
+    return errors;
+}
+
+std::string WindowHost::SaveOutputs(const Screen& screen) {
+    const std::int64_t end_ms = NowUs() / 1000;
+    // Every output is attempted whatever became of the others; each failure is reported.
+    OutputErrors errors;
+    if (capture_) {
+        errors.Add(capture_->Finish(end_ms));
+        capture_.reset();
+    }
+    if (gif_) {
+        errors.Add(gif_->Finish(end_ms));
+        gif_.reset();
+    } else if (!gif_path_.empty()) {
+        errors.Add("graphics never started, so there is no picture for " + gif_path_);
+    }
+    if (!screenshot_path_.empty()) {
+        FileSink png(screenshot_path_);
+        errors.Add(SaveScreenshot(screen, look_, png));
+    }
+    return errors.text();
+}
+
+}  // namespace platform
