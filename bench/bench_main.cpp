@@ -18,6 +18,8 @@ struct Pair {
 constexpr Pair kPairs[] = {
     {"BM_RotationKey/CGA", "BM_PlainLines/CGA", 1.5},
     {"BM_RotationKey/Hercules", "BM_PlainLines/Hercules", 1.5},
+    {"BM_RotationKey/CGA_random", "BM_PlainLines/CGA_random", 1.5},
+    {"BM_RotationKey/Hercules_random", "BM_PlainLines/Hercules_random", 1.5},
     {"BM_GetImage/CGA", "BM_Memcpy/CGA", 10.0},
     {"BM_PutImage/CGA", "BM_Memcpy/CGA", 10.0},
     {"BM_GetImage/Hercules", "BM_Memcpy/Hercules", 10.0},
@@ -53,7 +55,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     // Returns false when a ratio is over its limit.
     bool PrintRatios() const {
         bool ok = true;
-        std::printf("\n%-26s %-24s %12s %12s %8s %6s\n", "figure", "anchor", "figure ns",
+        std::printf("\n%-30s %-28s %12s %12s %8s %6s\n", "figure", "anchor", "figure ns",
                     "anchor ns", "ratio", "limit");
         for (const Pair& p : kPairs) {
             const auto f = times_.find(p.figure);
@@ -62,7 +64,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
             const double ratio = f->second / a->second;
             const bool within = ratio < p.limit;
             ok = ok && within;
-            std::printf("%-26s %-24s %12.1f %12.1f %8.3f %6.1f %s\n", p.figure, p.anchor, f->second,
+            std::printf("%-30s %-28s %12.1f %12.1f %8.3f %6.1f %s\n", p.figure, p.anchor, f->second,
                         a->second, ratio, p.limit, within ? "ok" : "OVER");
         }
         for (const auto& [name, coefficient] : big_o_) {

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Instructions per rotation key under callgrind: a headless run of N rotation keys minus a run
-# of none, divided by N. Start-up and the end cancel out; what is left is the key loop's work
+# of none, divided by N, for keys held (runs of one key) and for random keys (the user's case). Start-up and the end cancel out; what is left is the key loop's work
 # for one key: read it, erase, rotate, draw. Then the same for a key while recording (X, then
 # 150 keys, minus X alone), which also stores the view and redraws the frame counter: it must
 # cost less than twice a plain key of the same 150.
-# Usage: bench/callgrind.sh [BUILD_DIR] [N]   (default: build-bench, 2000 keys)
+# Usage: bench/callgrind.sh [BUILD_DIR] [N]   (default: build/test, the test preset, 2000 keys)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build-bench}
+build=${1:-$here/../build/test}
 n=${2:-2000}
 limit=30000
 # Few enough that the default pool holds every frame, so the recording never stops.
@@ -20,6 +20,7 @@ need_tools valgrind || exit 2
 make_work
 : >"$work/none.keys"
 "$here/keys.sh" "$n" >"$work/many.keys"
+"$here/keys.sh" "$n" random >"$work/random.keys"
 "$here/keys.sh" "$recorded_keys" >"$work/some.keys"
 printf 'X' >"$work/record.keys"
 { printf 'X'; cat "$work/some.keys"; } >"$work/recorded.keys"
@@ -34,11 +35,13 @@ base=$(instructions "$work/none.keys")
 many=$(instructions "$work/many.keys")
 per_key=$(( (many - base) / n ))
 echo "instructions: $base with no key, $many with $n rotation keys"
-echo "instructions per rotation key: $per_key (limit $limit)"
+echo "instructions per rotation key: $per_key (limit $limit), keys held"
+random_key=$(( ($(instructions "$work/random.keys") - base) / n ))
+echo "instructions per rotation key: $random_key (limit $limit), random keys"
 
 plain=$(( ($(instructions "$work/some.keys") - base) / recorded_keys ))
 recorded=$(( ($(instructions "$work/recorded.keys") - $(instructions "$work/record.keys")) \
     / recorded_keys ))
 echo "instructions per rotation key while recording: $recorded, beside $plain for the same" \
     "$recorded_keys keys not recorded (limit twice that: $(( 2 * plain )))"
-[ "$per_key" -lt "$limit" ] && [ "$recorded" -lt $(( 2 * plain )) ]
+[ "$per_key" -lt "$limit" ] && [ "$random_key" -lt "$limit" ] && [ "$recorded" -lt $(( 2 * plain )) ]

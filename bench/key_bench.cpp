@@ -19,23 +19,57 @@ struct Turn {
     std::int16_t a, b, dir;
 };
 
-// Each turn is pressed 48 times, a full circle, so the picture comes back to the start and
-// the cube can be reset without leaving anything behind.
-constexpr Turn kTurns[] = {{1, 4, +1}, {2, 4, -1}, {1, 3, +1}, {2, 3, -1}, {1, 2, +1}};
+// Held keys: each turn pressed 48 times, a full circle, so the picture comes back to the start
+// and the cube can be reset without leaving anything behind.
+constexpr Turn kHeldTurns[] = {{1, 4, +1}, {2, 4, -1}, {1, 3, +1}, {2, 3, -1}, {1, 2, +1}};
 constexpr int kPresses = 48;
-constexpr int kSteps = kPresses * static_cast<int>(std::size(kTurns));
 
-// One key of the cycle: a reset at the start of every turn, then the key's work.
+// The keys of a run: held (runs of one key from a reset cube), or random (any of the twelve
+// after any other, from a fixed seed: the user's case, every key moving every edge from ever
+// new positions). The cube is reset at the end of each cycle (and, held, of each turn).
+struct Keys {
+    std::vector<Turn> turns;
+    int reset_every;
+    bool redrawn_at_reset;  // held keys come back to the start: their reset changes no pixel
+};
+
+Keys HeldKeys() {
+    Keys keys{{}, kPresses, false};
+    for (const Turn& t : kHeldTurns)
+        for (int i = 0; i < kPresses; ++i) keys.turns.push_back(t);
+    return keys;
+}
+
+Keys RandomKeys() {
+    constexpr std::int16_t kPlanes[6][2] = {{1, 2}, {1, 3}, {2, 3}, {1, 4}, {2, 4}, {3, 4}};
+    Keys keys{{}, 4096, true};
+    std::uint32_t x = 20240601;
+    for (int i = 0; i < keys.reset_every; ++i) {
+        x = static_cast<std::uint32_t>((std::uint64_t{x} * 16807) % 2147483647);
+        const auto& plane = kPlanes[x % 6];
+        keys.turns.push_back({plane[0], plane[1], static_cast<std::int16_t>(x / 6 % 2 ? -1 : 1)});
+    }
+    return keys;
+}
+
+Keys KeysNamed(const std::string& pattern) {
+    return pattern == "random" ? RandomKeys() : HeldKeys();
+}
+
+// One key of the cycle: the key's work, and a reset where the cycle says.
 struct Stepper {
-    int step = 0;
+    const Keys& keys;
+    std::size_t step = 0;
     void Next() {
-        const Turn& t = kTurns[step / kPresses];
+        const Turn& t = keys.turns[step];
         DrawCube(EraseColor);
         RotatePlane(t.a, t.b, t.dir);
         DrawCube(DrawColor);
-        if (++step % kPresses == 0) {
+        if (++step % static_cast<std::size_t>(keys.reset_every) == 0) {
+            if (keys.redrawn_at_reset) DrawCube(EraseColor);
             ResetCube();
-            if (step == kSteps) step = 0;
+            if (keys.redrawn_at_reset) DrawCube(DrawColor);
+            if (step == keys.turns.size()) step = 0;
         }
     }
 };
@@ -46,15 +80,19 @@ testing_support::Setup Adapter(const std::string& name) {
     return setup;
 }
 
-void BM_RotationKey(benchmark::State& state, const std::string& adapter) {
+void BM_RotationKey(benchmark::State& state, const std::string& adapter,
+                    const std::string& pattern) {
     testing_support::Machine machine(Adapter(adapter));
+    const Keys keys = KeysNamed(pattern);
     DrawCube(DrawColor);
-    Stepper stepper;
+    Stepper stepper{keys};
     for (auto _ : state) stepper.Next();
     benchmark::DoNotOptimize(machine.screen().bits.data());
 }
-BENCHMARK_CAPTURE(BM_RotationKey, CGA, std::string("cga"));
-BENCHMARK_CAPTURE(BM_RotationKey, Hercules, std::string("hercules"));
+BENCHMARK_CAPTURE(BM_RotationKey, CGA, std::string("cga"), std::string("held"));
+BENCHMARK_CAPTURE(BM_RotationKey, Hercules, std::string("hercules"), std::string("held"));
+BENCHMARK_CAPTURE(BM_RotationKey, CGA_random, std::string("cga"), std::string("random"));
+BENCHMARK_CAPTURE(BM_RotationKey, Hercules_random, std::string("hercules"), std::string("random"));
 
 // The anchor: the figure's 33 corners on the screen, and the plainest line drawer there is.
 struct Corners {
@@ -103,33 +141,47 @@ struct PlainBuffer {
     }
 };
 
-void BM_PlainLines(benchmark::State& state, const std::string& adapter) {
+void BM_PlainLines(benchmark::State& state, const std::string& adapter,
+                   const std::string& pattern) {
     testing_support::Machine machine(Adapter(adapter));
     const platform::Screen& screen = machine.screen();
-    // The corners before and after every key of the cycle, as the program computes them.
+    const Keys keys = KeysNamed(pattern);
+    const std::size_t steps = keys.turns.size();
+    // The figure before and after every key of the cycle, as the program computes them; a
+    // reset that redraws is one more step, from the turned figure back to the start.
     std::vector<Corners> before, after;
     {
-        Stepper stepper;
-        for (int i = 0; i < kSteps; ++i) {
-            const Turn& t = kTurns[i / kPresses];
+        for (std::size_t i = 0; i < steps; ++i) {
+            const Turn& t = keys.turns[i];
             before.push_back(Project());
             RotatePlane(t.a, t.b, t.dir);
             after.push_back(Project());
-            if ((i + 1) % kPresses == 0) ResetCube();
+            if ((i + 1) % static_cast<std::size_t>(keys.reset_every) == 0) {
+                if (keys.redrawn_at_reset) before.push_back(Project());
+                ResetCube();
+                if (keys.redrawn_at_reset) after.push_back(Project());
+            }
         }
         ResetCube();
         DrawCube(DrawColor);
-        for (int i = 0; i < kSteps + 7; ++i) stepper.Next();
+        Stepper stepper{keys};
+        for (std::size_t i = 0; i < steps + 7; ++i) stepper.Next();
     }
+    const std::size_t anchor_steps = before.size();
     PlainBuffer plain{screen.stride, std::vector<std::uint8_t>(screen.bits.size(), 0)};
     plain.Figure(before[0], true);
-    int step = 0;
+    std::size_t step = 0;
     auto next = [&] {
         plain.Figure(before[step], false);
         plain.Figure(after[step], true);
-        if (++step == kSteps) step = 0;
+        if (++step == anchor_steps) step = 0;
     };
-    for (int i = 0; i < kSteps + 7; ++i) next();
+    // As many keys as the program took, each reset a step of its own.
+    for (std::size_t i = 0; i < steps + 7; ++i) {
+        next();
+        if (keys.redrawn_at_reset && (i + 1) % static_cast<std::size_t>(keys.reset_every) == 0)
+            next();
+    }
     // Both must show the same figure inside the view's frame, or this is no anchor.
     for (int y = View.y1 + 1; y < View.y2; ++y)
         for (int x = View.x1 + 1; x < View.x2; ++x) {
@@ -144,7 +196,9 @@ void BM_PlainLines(benchmark::State& state, const std::string& adapter) {
     for (auto _ : state) next();
     benchmark::DoNotOptimize(plain.bits.data());
 }
-BENCHMARK_CAPTURE(BM_PlainLines, CGA, std::string("cga"));
-BENCHMARK_CAPTURE(BM_PlainLines, Hercules, std::string("hercules"));
+BENCHMARK_CAPTURE(BM_PlainLines, CGA, std::string("cga"), std::string("held"));
+BENCHMARK_CAPTURE(BM_PlainLines, Hercules, std::string("hercules"), std::string("held"));
+BENCHMARK_CAPTURE(BM_PlainLines, CGA_random, std::string("cga"), std::string("random"));
+BENCHMARK_CAPTURE(BM_PlainLines, Hercules_random, std::string("hercules"), std::string("random"));
 
 }  // namespace

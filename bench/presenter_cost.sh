@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The presenter's own instructions per rotation key at each output size (default 640x480 and
 # 3840x2160): hypercube_present_keys under callgrind with 240 keys less with none, over 240.
-# Usage: bench/presenter_cost.sh [BUILD_DIR] [SIZE...]   (default build)
+# Usage: bench/presenter_cost.sh [BUILD_DIR] [SIZE...]   (default build/test, the test preset)
 set -euo pipefail
-build=${1:-build}
+build=${1:-build/test}
 shift $(($# < 1 ? $# : 1))
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(640x480 3840x2160)

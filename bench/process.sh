@@ -6,10 +6,10 @@
 #    For the reader, also an empty program linked with the binary's own shared libraries:
 #    what loading them costs before the program runs at all.
 # Each figure is the median wall time of RUNS runs, measured with date +%s%N.
-# Usage: bench/process.sh [BUILD_DIR] [RUNS]   (default: build-bench, 21 runs)
+# Usage: bench/process.sh [BUILD_DIR] [RUNS]   (default: build/test, the test preset, 21 runs)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build-bench}
+build=${1:-$here/../build/test}
 runs=${2:-21}
 bin=$build/src/hypercube
 [ -x "$bin" ] || { echo "no $bin: build it first (cmake --build $build)" >&2; exit 2; }

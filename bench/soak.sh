@@ -3,13 +3,13 @@
 # the whole program on the headless host, checking the invariants before every key. Fails when
 # the run does not end normally or the resident memory after the last key is more than 1 MiB
 # above what it was after ten thousand.
-# Usage: bench/soak.sh [keys (1000000)] [seed (1)] [adapter (vga)]   (BUILD=dir to build elsewhere)
+# Usage: bench/soak.sh [keys (1000000)] [seed (1)] [adapter (vga)]   (builds in build/test, the test preset)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${BUILD:-build-soak}
+build=build/test
 scripts/deps.sh test
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DHYPERCUBE_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target hypercube_soak
+cmake --preset test >/dev/null
+cmake --build --preset test -j"$(nproc)" --target hypercube_soak
 args=("${1:-1000000}" "${2:-1}" "${3:-vga}")
 if [ -x /usr/bin/time ]; then
     # The peak as the kernel counted it, beside the driver's own two readings.

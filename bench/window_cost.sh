@@ -16,9 +16,9 @@
 # headless figure of bench/callgrind.sh) is measured too, so the window's share can be read
 # beside it.
 # Usage: bench/window_cost.sh [path/to/hypercube] [N] [SIZE...]
-#   (default build/src/hypercube, 20 keys, sizes 640x480 and 3840x2160)
+#   (default build/test/src/hypercube, the test preset, 20 keys, sizes 640x480 and 3840x2160)
 set -euo pipefail
-bin=$(realpath "${1:-build/src/hypercube}")
+bin=$(realpath "${1:-build/test/src/hypercube}")
 n=${2:-20}
 shift $(($# < 2 ? $# : 2))
 sizes=("$@")
