@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/pc/palette.hpp"
@@ -101,6 +102,7 @@ class Presenter {
         bool pairs = false;
         std::vector<std::uint16_t> w0, w1;
         void Build(int out_size, int screen_size, Scaling scaling);
+        void NoteShape();
         int Taps(int o) const {
             return offset[static_cast<std::size_t>(o) + 1] - offset[static_cast<std::size_t>(o)];
         }
@@ -119,7 +121,18 @@ class Presenter {
     void PaintSameWidth(int oy, int ox0, int ox1, std::uint32_t* out);
     bool PaintFiltered(int oy, int ox0, int ox1, std::uint32_t* out);
     void NoteChangedBytes(const Screen& screen);
+    std::pair<int, int> FilterChangedAcross(const Screen& screen);
+    void NoteChangedSpans(const std::uint8_t* now, std::uint8_t* was, int stride,
+                          std::vector<Span>& spans);
+    void PaintChangedDown(int sy_lo, int sy_hi, std::uint32_t* pixels, int pitch_bytes);
+    const std::vector<Span>* SpansOfRowsFrom(int first, int y);
+    int CopyRepeatedRows(const std::vector<Span>& own, int oy, int hi, std::uint32_t* out,
+                         int pitch_bytes);
+    void PaintRowSpans(const std::vector<Span>& spans, int oy, std::uint32_t* out);
+    void RepaintCovered(std::uint32_t* pixels, int pitch_bytes);
     void PaintChangedRows(std::uint32_t* pixels, int pitch_bytes);
+    struct SameWidthRow;
+    void CopyRowAbove(const std::uint32_t* above, std::uint32_t* out, int oy);
 
     int out_w_ = 0, out_h_ = 0;
     Scaling scaling_ = Scaling::kSharp;
@@ -162,6 +175,9 @@ class Presenter {
         bool exact = false;
     };
     std::vector<SameWidthRow> rows_;
+    ByteMask ChangedBytesOf(const SameWidthRow& row) const;
+    void PaintChangedBytes(const SameWidthRow& row, ByteMask& mask, std::uint32_t* out);
+    void ReportRuns(const ByteMask& mask, int oy);
     // The eight pixels of each screen byte, dark or lit, for the rows taking one screen row.
     std::vector<std::uint32_t> singles_;
     std::vector<std::uint16_t> filtered_;          // each screen row filtered across, picture wide
