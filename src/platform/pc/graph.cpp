@@ -4,6 +4,7 @@
 #include "platform/pc/graph.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "platform/pc/machine.hpp"
@@ -14,9 +15,19 @@ using platform::raster::Line;
 
 namespace {
 
-// What each driver takes from the pool at initgraph: the driver itself and its buffers.
-constexpr std::uint16_t kCgaDriverBytes = 10349;
-constexpr std::uint16_t kHerculesDriverBytes = 10221;
+// The drivers built in: each runs one mode, on the adapters that have it, and takes its
+// bytes from the pool at initgraph (the driver itself and its buffers).
+struct DriverMode {
+    int driver;
+    int mode;
+    int width, height;
+    std::uint16_t bytes;
+    std::array<int, 3> adapters;  // the fitted adapters it runs on (0: none)
+};
+constexpr DriverMode kDriverModes[] = {
+    {CGA, 4, 640, 200, 10349, {CGA, EGA, VGA}},
+    {Hercules, 0, 720, 348, 10221, {Hercules, 0, 0}},
+};
 
 // The machine never moves: it is looked up once, not at every drawing call.
 platform::Machine& M() {
@@ -44,63 +55,47 @@ void initgraph(int& driver, int& mode, const std::string& /*driver_directory*/) 
     auto& m = TheMachine();
     auto& g = m.graph;
     const int fitted = m.config.adapter_driver;
-    int width = 0;
-    int height = 0;
-    std::uint16_t need = 0;
     if (driver < 0 || fitted < 0) {
         g.result = NoAdapterFound;
         return;
     }
-    if (driver == CGA) {
-        if (mode != 4) {
-            g.result = NoSuchMode;
-            return;
-        }
-        width = 640;
-        height = 200;
-        need = kCgaDriverBytes;
-        if (fitted != CGA && fitted != EGA && fitted != VGA) {
-            g.result = NoAdapterFound;
-            return;
-        }
-    } else if (driver == Hercules) {
-        if (mode != 0) {
-            g.result = NoSuchMode;
-            return;
-        }
-        width = 720;
-        height = 348;
-        need = kHerculesDriverBytes;
-        if (fitted != Hercules) {
-            g.result = NoAdapterFound;
-            return;
-        }
-    } else {
+    const auto* it = std::find_if(std::begin(kDriverModes), std::end(kDriverModes),
+                                  [&](const DriverMode& d) { return d.driver == driver; });
+    if (it == std::end(kDriverModes)) {
         g.result = NoDriverForAdapter;
         return;
     }
-    std::uint8_t* block = m.pool.Take(need);
+    const DriverMode& d = *it;
+    if (mode != d.mode) {
+        g.result = NoSuchMode;
+        return;
+    }
+    if (std::find(d.adapters.begin(), d.adapters.end(), fitted) == d.adapters.end()) {
+        g.result = NoAdapterFound;
+        return;
+    }
+    std::uint8_t* block = m.pool.Take(d.bytes);
     if (block == nullptr) {
         g.result = NoMemoryForDriver;
         return;
     }
-    const std::string refusal = m.host->OpenScreen(width, height);
+    const std::string refusal = m.host->OpenScreen(d.width, d.height);
     if (!refusal.empty()) {
-        m.pool.GiveBack(block, need);
+        m.pool.GiveBack(block, d.bytes);
         g.host_message = refusal;
         g.result = NoScreenToShow;
         return;
     }
     g.active = true;
     g.driver_block = block;
-    g.driver_block_size = need;
+    g.driver_block_size = d.bytes;
     g.color = 1;
     g.fill_pattern = SolidPattern;
     g.fill_color = 1;
     g.cp_x = 0;
     g.cp_y = 0;
     g.result = NoGraphicsError;
-    m.screen.Reset(width, height);
+    m.screen.Reset(d.width, d.height);
 }
 
 int graphresult() {
