@@ -23,37 +23,49 @@ std::uint64_t WholeGlyph(int c) {
 
 TEST(FontTest, SpaceIsEmpty) { EXPECT_EQ(WholeGlyph(' '), 0u); }
 
-TEST(FontTest, EveryVisibleCharacterHasPixels) {
-    for (int c = 33; c <= 126; ++c) {
-        EXPECT_NE(WholeGlyph(c), 0u) << "char " << c;
-    }
-}
+bool Printable(int c) { return c >= 32 && c <= 126; }
+bool Row(int c, int r) { return GlyphRow(static_cast<unsigned char>(c), r) != 0; }
 
-// The rightmost column is the gap between neighbouring characters.
-TEST(FontTest, NoGlyphUsesRightmostColumn) {
-    for (int c = 32; c <= 126; ++c) {
-        for (int r = 0; r < kRows; ++r) {
-            EXPECT_EQ(GlyphRow(static_cast<unsigned char>(c), r) & 0x01u, 0u)
-                << "char " << c << " row " << r;
+// The font's rules, each over the characters it is about: every character of the PC's 256
+// is held to every rule that applies to it.
+struct Rule {
+    const char* what;
+    bool (*applies)(int c);
+    bool (*holds)(int c);
+};
+constexpr Rule kRules[] = {
+    {"a visible character has pixels", [](int c) { return c > 32 && c <= 126; },
+     [](int c) { return WholeGlyph(c) != 0; }},
+    // The rightmost column is the gap between neighbouring characters.
+    {"the rightmost column stays empty", Printable,
+     [](int c) {
+         for (int r = 0; r < kRows; ++r)
+             if ((GlyphRow(static_cast<unsigned char>(c), r) & 0x01u) != 0) return false;
+         return true;
+     }},
+    {"capitals and digits keep the bottom row empty",
+     [](int c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); },
+     [](int c) { return !Row(c, 7); }},
+    // Only real descenders may dip below the baseline, or lower-case text looks ragged.
+    {"among lower case only descenders use the bottom row",
+     [](int c) { return c >= 'a' && c <= 'z'; },
+     [](int c) {
+         return Row(c, 7) ==
+                (std::string_view("gjpqy").find(static_cast<char>(c)) != std::string_view::npos);
+     }},
+    {"a character outside the printable range is blank", [](int c) { return !Printable(c); },
+     [](int c) { return WholeGlyph(c) == 0; }},
+    {"rows outside the glyph are blank", Printable,
+     [](int c) { return !Row(c, -1) && !Row(c, 8) && !Row(c, INT_MIN) && !Row(c, INT_MAX); }},
+};
+
+TEST(FontTest, EveryCharacterKeepsEveryRuleThatApplies) {
+    for (const Rule& rule : kRules) {
+        for (int c = 0; c < 256; ++c) {
+            if (rule.applies(c)) {
+                EXPECT_TRUE(rule.holds(c)) << rule.what << ": char " << c;
+            }
         }
-    }
-}
-
-TEST(FontTest, CapitalsAndDigitsKeepBottomRowEmpty) {
-    for (int c = 'A'; c <= 'Z'; ++c) {
-        EXPECT_EQ(GlyphRow(static_cast<unsigned char>(c), 7), 0u) << "char " << char(c);
-    }
-    for (int c = '0'; c <= '9'; ++c) {
-        EXPECT_EQ(GlyphRow(static_cast<unsigned char>(c), 7), 0u) << "char " << char(c);
-    }
-}
-
-// Only real descenders may dip below the baseline, or lower-case text looks ragged.
-TEST(FontTest, OnlyDescendersUseBottomRowAmongLowerCase) {
-    constexpr std::string_view kDescenders = "gjpqy";
-    for (int c = 'a'; c <= 'z'; ++c) {
-        const bool descends = kDescenders.find(static_cast<char>(c)) != std::string_view::npos;
-        EXPECT_EQ(GlyphRow(static_cast<unsigned char>(c), 7) != 0, descends) << "char " << char(c);
     }
 }
 
@@ -62,25 +74,6 @@ TEST(FontTest, AllGlyphsAreDistinct) {
     for (int c = 32; c <= 126; ++c) {
         const auto [it, inserted] = seen.emplace(WholeGlyph(c), c);
         EXPECT_TRUE(inserted) << "char " << char(c) << " looks the same as " << char(it->second);
-    }
-}
-
-TEST(FontTest, CharactersOutsidePrintableRangeAreBlank) {
-    for (int c = 0; c < 32; ++c) {
-        EXPECT_EQ(WholeGlyph(c), 0u) << "char " << c;
-    }
-    for (int c = 127; c <= 255; ++c) {
-        EXPECT_EQ(WholeGlyph(c), 0u) << "char " << c;
-    }
-}
-
-TEST(FontTest, RowsOutsideGlyphAreBlank) {
-    for (int c = 32; c <= 126; ++c) {
-        const auto ch = static_cast<unsigned char>(c);
-        EXPECT_EQ(GlyphRow(ch, -1), 0u) << "char " << c;
-        EXPECT_EQ(GlyphRow(ch, 8), 0u) << "char " << c;
-        EXPECT_EQ(GlyphRow(ch, INT_MIN), 0u) << "char " << c;
-        EXPECT_EQ(GlyphRow(ch, INT_MAX), 0u) << "char " << c;
     }
 }
 

@@ -130,7 +130,7 @@ struct FailCase {
     int driver;
     int mode;
     int code;
-    const char* message_word;  // the message must say what is wrong
+    const char* message;  // what a user reads after "Graphics error: "
 };
 
 void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
@@ -148,8 +148,7 @@ TEST_P(GraphStartFails, NegativeResultClearMessageAndNothingTaken) {
     EXPECT_LT(code, 0);
     EXPECT_EQ(graphresult(), NoGraphicsError) << "reading the code resets it";
     const std::string message = grapherrormsg(code);
-    EXPECT_NE(message.find(c.message_word), std::string::npos) << message;
-    EXPECT_LE(message.size(), 255u);
+    EXPECT_EQ(message, c.message);
     // Nothing is kept from a failed start.
     EXPECT_EQ(TotalFreeMemory(), c.pool);
     EXPECT_FALSE(TheMachine().graph.active);
@@ -158,54 +157,39 @@ TEST_P(GraphStartFails, NegativeResultClearMessageAndNothingTaken) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, GraphStartFails,
-    ::testing::Values(
-        FailCase{"NoAdapter", "none", platform::kDefaultPoolBytes, -2, 0, NoAdapterFound,
-                 "No graphics adapter"},
-        FailCase{"NoAdapterAskedForCga", "none", platform::kDefaultPoolBytes, CGA, 4,
-                 NoAdapterFound, "No graphics adapter"},
-        FailCase{"CgaOnHercules", "hercules", platform::kDefaultPoolBytes, CGA, 4, NoAdapterFound,
-                 "No graphics adapter"},
-        FailCase{"HerculesOnVga", "vga", platform::kDefaultPoolBytes, Hercules, 0, NoAdapterFound,
-                 "No graphics adapter"},
-        FailCase{"UnknownDriver5", "5", platform::kDefaultPoolBytes, 5, 0, NoDriverForAdapter,
-                 "no graphics driver"},
-        FailCase{"UnknownDriver2", "2", platform::kDefaultPoolBytes, 2, 0, NoDriverForAdapter,
-                 "no graphics driver"},
-        FailCase{"CgaMode3", "cga", platform::kDefaultPoolBytes, CGA, 3, NoSuchMode, "mode"},
-        FailCase{"CgaMode5", "cga", platform::kDefaultPoolBytes, CGA, 5, NoSuchMode, "mode"},
-        FailCase{"CgaModeNegative", "cga", platform::kDefaultPoolBytes, CGA, -1, NoSuchMode,
-                 "mode"},
-        FailCase{"HerculesMode1", "hercules", platform::kDefaultPoolBytes, Hercules, 1, NoSuchMode,
-                 "mode"},
-        FailCase{"CgaPoolTooSmall", "cga", 1000, CGA, 4, NoMemoryForDriver, "memory"},
-        FailCase{"HerculesPoolTooSmall", "hercules", 1000, Hercules, 0, NoMemoryForDriver,
-                 "memory"},
-        FailCase{"PoolOfOneByte", "vga", 1, CGA, 4, NoMemoryForDriver, "memory"}),
+    ::testing::Values(FailCase{"NoAdapter", "none", platform::kDefaultPoolBytes, -2, 0,
+                               NoAdapterFound, "No graphics adapter was found for this driver"},
+                      FailCase{"NoAdapterAskedForCga", "none", platform::kDefaultPoolBytes, CGA, 4,
+                               NoAdapterFound, "No graphics adapter was found for this driver"},
+                      FailCase{"CgaOnHercules", "hercules", platform::kDefaultPoolBytes, CGA, 4,
+                               NoAdapterFound, "No graphics adapter was found for this driver"},
+                      FailCase{"HerculesOnVga", "vga", platform::kDefaultPoolBytes, Hercules, 0,
+                               NoAdapterFound, "No graphics adapter was found for this driver"},
+                      FailCase{"UnknownDriver5", "5", platform::kDefaultPoolBytes, 5, 0,
+                               NoDriverForAdapter, "There is no graphics driver for this adapter"},
+                      FailCase{"UnknownDriver2", "2", platform::kDefaultPoolBytes, 2, 0,
+                               NoDriverForAdapter, "There is no graphics driver for this adapter"},
+                      FailCase{"CgaMode3", "cga", platform::kDefaultPoolBytes, CGA, 3, NoSuchMode,
+                               "The graphics driver has no such mode"},
+                      FailCase{"CgaMode5", "cga", platform::kDefaultPoolBytes, CGA, 5, NoSuchMode,
+                               "The graphics driver has no such mode"},
+                      FailCase{"CgaModeNegative", "cga", platform::kDefaultPoolBytes, CGA, -1,
+                               NoSuchMode, "The graphics driver has no such mode"},
+                      FailCase{"HerculesMode1", "hercules", platform::kDefaultPoolBytes, Hercules,
+                               1, NoSuchMode, "The graphics driver has no such mode"},
+                      FailCase{"CgaPoolTooSmall", "cga", 1000, CGA, 4, NoMemoryForDriver,
+                               "Not enough memory for the graphics driver"},
+                      FailCase{"HerculesPoolTooSmall", "hercules", 1000, Hercules, 0,
+                               NoMemoryForDriver, "Not enough memory for the graphics driver"},
+                      FailCase{"PoolOfOneByte", "vga", 1, CGA, 4, NoMemoryForDriver,
+                               "Not enough memory for the graphics driver"}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
-// Every code graphresult can give, with the message a user reads after "Graphics error: ".
-TEST(GraphStart, EveryCodeAndItsMessage) {
-    struct Message {
-        int code;
-        const char* text;
-    };
-    const Message messages[] = {
-        {NoGraphicsError, "Nothing went wrong"},
-        {NoAdapterFound, "No graphics adapter was found for this driver"},
-        {NoDriverForAdapter, "There is no graphics driver for this adapter"},
-        {NoMemoryForDriver, "Not enough memory for the graphics driver"},
-        {NoSuchMode, "The graphics driver has no such mode"},
-        {-1, "Unknown failure, code -1"},
-        {-4, "Unknown failure, code -4"},
-        {-99, "Unknown failure, code -99"},
-        {7, "Unknown failure, code 7"},
-    };
-    std::set<std::string> texts;
-    for (const Message& m : messages) {
-        EXPECT_EQ(grapherrormsg(m.code), m.text) << m.code;
-        texts.insert(grapherrormsg(m.code));
-    }
-    EXPECT_EQ(texts.size(), std::size(messages)) << "two codes share a message";
+// A code no start gives still has a message a user can read after "Graphics error: ".
+TEST(GraphStart, AnUnknownCodeSaysSoWithItsNumber) {
+    EXPECT_EQ(grapherrormsg(NoGraphicsError), "Nothing went wrong");
+    for (const int code : {-1, -4, -99, 7})
+        EXPECT_EQ(grapherrormsg(code), "Unknown failure, code " + std::to_string(code));
 }
 
 // A host that cannot show a screen: its reason is the message.

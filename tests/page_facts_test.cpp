@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/pc/host.hpp"
@@ -27,76 +30,77 @@ const std::vector<PadKey> kPad = {
 };
 constexpr int kSteps = 48;
 
+// The facts as the page's script reads them: one JSON document, parsed whole.
+nlohmann::json Facts(const std::vector<PadKey>& pad = kPad, int steps = kSteps) {
+    const std::string text = platform::PageFacts(pad, steps);
+    EXPECT_TRUE(nlohmann::json::accept(text)) << text;
+    return nlohmann::json::parse(text, nullptr, false);
+}
+
 TEST(PageFacts, HoldTheDefaultsAndLimitsThePageOffers) {
-    const std::string facts = platform::PageFacts(kPad, kSteps);
-    const std::string memory =
-        "\"memory\":{\"min\":1,\"max\":" + std::to_string(platform::Pool::kMaxSize) +
-        ",\"default\":" + std::to_string(platform::kDefaultPoolBytes) + "}";
-    EXPECT_NE(facts.find(memory), std::string::npos) << facts;
-    EXPECT_NE(facts.find("\"playbackFps\":" + std::to_string(platform::kDefaultPlaybackFps)),
-              std::string::npos)
-        << facts;
+    const nlohmann::json facts = Facts();
+    EXPECT_EQ(facts["memory"]["min"], 1);
+    EXPECT_EQ(facts["memory"]["max"], platform::Pool::kMaxSize);
+    EXPECT_EQ(facts["memory"]["default"], platform::kDefaultPoolBytes);
+    EXPECT_EQ(facts["playbackFps"], platform::kDefaultPlaybackFps);
     // The default adapter is the one a fresh machine has, as a link writes it out.
     const auto link = platform::PageQueryWithKeys(platform::PageChoices{}, {});
-    const std::string adapter(platform::DefaultAdapterName());
+    const std::string adapter = facts["defaultAdapter"];
     EXPECT_EQ(link.rfind("?adapter=" + adapter + "&", 0), 0U) << link;
-    EXPECT_NE(facts.find("\"defaultAdapter\":\"" + adapter + "\""), std::string::npos) << facts;
+    EXPECT_EQ(adapter, platform::DefaultAdapterName());
 }
 
 TEST(PageFacts, ListEveryPaletteAndEveryCardInOrder) {
-    const std::string facts = platform::PageFacts(kPad, kSteps);
-    std::string palettes = "\"palettes\":[";
-    for (const platform::Palette& p : platform::kPalettes) {
-        char colour[8];
-        std::snprintf(colour, sizeof colour, "#%02x%02x%02x", p.colour.r, p.colour.g, p.colour.b);
-        if (palettes.back() != '[') palettes += ',';
-        palettes.append("{\"name\":\"").append(p.name).append("\",\"colour\":\"");
-        palettes.append(colour).append("\"}");
+    const nlohmann::json facts = Facts();
+    ASSERT_EQ(facts["palettes"].size(), platform::kPalettes.size());
+    for (std::size_t i = 0; i < platform::kPalettes.size(); ++i) {
+        const platform::Palette& p = platform::kPalettes[i];
+        const std::string colour = facts["palettes"][i]["colour"];
+        unsigned r = 0, g = 0, b = 0;
+        ASSERT_EQ(std::sscanf(colour.c_str(), "#%2x%2x%2x", &r, &g, &b), 3) << colour;
+        EXPECT_EQ(facts["palettes"][i]["name"], p.name);
+        EXPECT_EQ((std::array{r, g, b}),
+                  (std::array<unsigned, 3>{p.colour.r, p.colour.g, p.colour.b}))
+            << p.name;
     }
-    EXPECT_NE(facts.find(palettes + "]"), std::string::npos) << facts;
-    // Every card is offered by its name and label; "none" fits no card and is no choice.
-    for (const platform::AdapterName& a : platform::kAdapters) {
-        const std::string entry =
-            "{\"name\":\"" + std::string(a.name) + "\",\"label\":\"" + std::string(a.label) + "\"}";
-        EXPECT_EQ(facts.find(entry) != std::string::npos, a.driver >= 0) << a.name << " " << facts;
-    }
+    // Every card is offered by its name and label, in the table's order; "none" fits no card
+    // and is no choice.
+    std::vector<std::pair<std::string, std::string>> offered, cards;
+    for (const auto& card : facts["adapters"]) offered.emplace_back(card["name"], card["label"]);
+    for (const platform::AdapterName& a : platform::kAdapters)
+        if (a.driver >= 0) cards.emplace_back(a.name, a.label);
+    EXPECT_EQ(offered, cards);
 }
 
 TEST(PageFacts, GiveThePadAndItsHint) {
-    const std::string facts = platform::PageFacts(kPad, kSteps);
-    EXPECT_NE(facts.find("\"pad\":[{\"key\":\"1\",\"cap\":\"1\",\"label\":\"x-y\",\"name\":\"turn "
-                         "x-y\",\"repeat\":true},"),
-              std::string::npos)
-        << facts;
-    EXPECT_NE(facts.find("{\"key\":\"<Esc>\",\"cap\":\"Esc\",\"label\":\"end\",\"name\":\"end\","
-                         "\"repeat\":false}]"),
-              std::string::npos)
-        << facts;
-    EXPECT_NE(facts.find("\"hint\":\"1 Q turn, Z reset, Esc end\"}"), std::string::npos) << facts;
+    const nlohmann::json facts = Facts();
+    ASSERT_EQ(facts["pad"].size(), kPad.size());
+    for (std::size_t i = 0; i < kPad.size(); ++i) {
+        const nlohmann::json& key = facts["pad"][i];
+        EXPECT_EQ(key["key"], kPad[i].script);
+        EXPECT_EQ(key["cap"], kPad[i].cap);
+        EXPECT_EQ(key["label"], kPad[i].label);
+        EXPECT_EQ(key["name"], kPad[i].name);
+        EXPECT_EQ(key["repeat"], kPad[i].repeat);
+    }
+    EXPECT_EQ(facts["hint"], "1 Q turn, Z reset, Esc end");
 }
 
 // The step of a rotation key as the program hands it over, and the degrees the guide writes.
 TEST(PageFacts, GiveTheStepOfATurnInPressesAndDegrees) {
-    const struct {
-        int steps;
-        const char* fact;
-    } cases[] = {
-        {48, "\"turnSteps\":48,\"turnDegrees\":7.5,"},
-        {24, "\"turnSteps\":24,\"turnDegrees\":15,"},
-        {7, "\"turnSteps\":7,\"turnDegrees\":51.4286,"},
-    };
-    for (const auto& c : cases) {
-        const std::string facts = platform::PageFacts(kPad, c.steps);
-        EXPECT_NE(facts.find(c.fact), std::string::npos) << c.steps << ": " << facts;
+    for (const int steps : {48, 24, 7}) {
+        const nlohmann::json facts = Facts(kPad, steps);
+        EXPECT_EQ(facts["turnSteps"], steps);
+        EXPECT_NEAR(facts["turnDegrees"].get<double>(), 360.0 / steps, 1e-4) << steps;
     }
 }
 
 TEST(PageFacts, EscapeWhatJsonCannotHoldAsItIs) {
-    const std::vector<PadKey> pad = {{"\"", "\\", "a\nb", "x", false}};
-    const std::string facts = platform::PageFacts(pad, kSteps);
-    EXPECT_NE(facts.find("{\"key\":\"\\\"\",\"cap\":\"\\\\\",\"label\":\"a\\u000ab\""),
-              std::string::npos)
-        << facts;
+    const std::vector<PadKey> pad = {{"\"", "\\", "a\nb\x01", "x", false}};
+    const nlohmann::json facts = Facts(pad);
+    EXPECT_EQ(facts["pad"][0]["key"], "\"");
+    EXPECT_EQ(facts["pad"][0]["cap"], "\\");
+    EXPECT_EQ(facts["pad"][0]["label"], "a\nb\x01");
 }
 
 }  // namespace
