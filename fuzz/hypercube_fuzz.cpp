@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "checking_host.hpp"
+#include "fuzz_input.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/pc/machine.hpp"
 #include "platform/start/options.hpp"
@@ -25,14 +26,14 @@
 
 namespace {
 
-constexpr std::size_t kHeaderBytes = 4;
+using fuzz_input::kHeaderBytes;
 
 platform::MachineConfig Machine(const std::uint8_t* data, std::size_t size) {
     platform::MachineConfig base;
     if (size < kHeaderBytes) return base;
-    static const char* const kNames[] = {"vga", "ega", "cga", "hercules", "none"};
-    const std::string adapter =
-        data[0] < 5 ? kNames[data[0]] : std::to_string(static_cast<int>(data[0]) - 128);
+    const std::string adapter = data[0] < fuzz_input::kAdapters.size()
+                                    ? fuzz_input::kAdapters[data[0]]
+                                    : std::to_string(static_cast<int>(data[0]) - 128);
     const auto config = platform::AdapterByName(adapter, base);
     if (!config) std::abort();  // every name above is one the command line takes
     platform::MachineConfig m = *config;

@@ -1,12 +1,22 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the fuzz target into corpus/ (the input format is described at
-the top of hypercube_fuzz.cpp). Run again after changing a seed; the files are checked in."""
-import pathlib
+the top of hypercube_fuzz.cpp), from the program's own facts as the seed_facts tool prints
+them. Run again after changing a seed or a fact; the files are checked in, and the test
+fuzz_seeds fails when they are not what this writes.
 
-ADAPTERS = {"vga": 0, "ega": 1, "cga": 2, "hercules": 3, "none": 4}
-DEFAULT_POOL = 548864
-CGA_DRIVER, HERC_DRIVER = 10349, 10221
-CGA_FRAME, HERC_FRAME = 2632, 6438
+Usage: make_corpus.py SEED_FACTS [--check]   (SEED_FACTS: build/test/tests/seed_facts)"""
+import pathlib
+import subprocess
+import sys
+
+FACTS = dict(line.split(" ", 1) for line in
+             subprocess.run([sys.argv[1]], check=True, capture_output=True, text=True).stdout.splitlines())
+ADAPTERS = {name: i for i, name in enumerate(FACTS["adapters"].split())}
+DEFAULT_POOL = int(FACTS["default_pool"])
+MAX_POOL = int(FACTS["max_pool"])
+RESERVE = int(FACTS["frame_reserve"])
+CGA_DRIVER, HERC_DRIVER = int(FACTS["driver_cga"]), int(FACTS["driver_hercules"])
+CGA_FRAME, HERC_FRAME = int(FACTS["frame_cga"]), int(FACTS["frame_hercules"])
 ESC = b"\x1b"
 
 
@@ -28,11 +38,11 @@ SEEDS = {
     # Long recordings that end by a shortage of memory, then play back and record again.
     "long_recording_cga": seed("vga", DEFAULT_POOL, b"x" + ROT * 20 + b"c" + b"x1234x" + b"c" + ESC),
     "long_recording_hercules": seed("hercules", DEFAULT_POOL, b"X" + ROT_UPPER * 16 + b"C" + b"xx" + b"c" + ESC),
-    "long_recording_max_pool": seed("ega", 655360, b"x" + (ROT + b"z") * 20 + b"cvac" + ESC),
+    "long_recording_max_pool": seed("ega", MAX_POOL, b"x" + (ROT + b"z") * 20 + b"cvac" + ESC),
     "repeated_recordings": seed("cga", 100000, (b"x" + ROT * 2 + b"xc") * 12 + ESC),
     # Memory shortage: just room for the driver, a frame at the edge of the test, no room.
-    "pool_for_one_frame": seed("cga", CGA_DRIVER + CGA_FRAME + 101 + CGA_FRAME, b"x123x" + b"c" + b"v1" + ESC),
-    "pool_at_memory_test_edge": seed("vga", CGA_DRIVER + CGA_FRAME + 100, b"x1zx" + b"v2" + b"c" + ESC),
+    "pool_for_one_frame": seed("cga", CGA_DRIVER + CGA_FRAME + RESERVE + 1 + CGA_FRAME, b"x123x" + b"c" + b"v1" + ESC),
+    "pool_at_memory_test_edge": seed("vga", CGA_DRIVER + CGA_FRAME + RESERVE, b"x1zx" + b"v2" + b"c" + ESC),
     "pool_hercules_few_frames": seed("hercules", HERC_DRIVER + 3 * HERC_FRAME + 400, b"x" + ROT + b"cv" + b"x" + ESC),
     "pool_too_small_for_driver": seed("vga", CGA_DRIVER - 1, b"123" + ESC),
     "pool_of_one_byte": seed("hercules", 1, b"1" + ESC),
@@ -70,6 +80,13 @@ SEEDS = {
 
 def main():
     out = pathlib.Path(__file__).resolve().parent / "corpus"
+    if "--check" in sys.argv[2:]:
+        stale = sorted(name for name, data in SEEDS.items()
+                       if not (out / name).is_file() or (out / name).read_bytes() != data)
+        if stale:
+            sys.exit("fuzz/corpus is not what the program's facts make: " + " ".join(stale)
+                     + " (fuzz/make_corpus.py SEED_FACTS writes it again)")
+        return
     out.mkdir(exist_ok=True)
     for name, data in SEEDS.items():
         (out / name).write_bytes(data)

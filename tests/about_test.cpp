@@ -144,27 +144,18 @@ TEST(AboutBox, WhileRecordingStoresNoFrameAndTheNextCaptureSeesTheRestoredView) 
     EXPECT_TRUE(SameView(played.screen, before.screen));
 }
 
-struct Shortage {
-    std::int32_t above_frame;  // the largest free block is FrameBytes plus this
-    bool saved;
-};
-
-void PrintTo(const Shortage& c, std::ostream* os) {
-    *os << "largest free block FrameBytes + " << c.above_frame;
-}
-
-class AboutMemory : public ::testing::TestWithParam<Shortage> {};
+class AboutMemory : public ::testing::TestWithParam<testing_support::ReserveCase> {};
 
 // The view is saved only when the largest free block is more than FrameBytes + 100.
 TEST_P(AboutMemory, SavesTheViewOnlyAboveTheReserve) {
-    const Shortage& c = GetParam();
+    const testing_support::ReserveCase& c = GetParam();
     const auto figure = RunProgram("");
     Machine m(Fitted("cga"), "Va");
     auto held = HoldUntilLargestIs(FrameBytes + c.above_frame);
     ASSERT_EQ(LargestFreeBlock(), FrameBytes + c.above_frame);
     const std::int32_t free_before = TotalFreeMemory();
     EXPECT_EQ(RunKeyLoop(m), 0);
-    if (c.saved) {
+    if (c.fits) {
         EXPECT_TRUE(SameScreen(CurrentScreen(), figure.screen));
     } else {
         // Nothing gives the view back: the box stays after its key.
@@ -177,14 +168,8 @@ TEST_P(AboutMemory, SavesTheViewOnlyAboveTheReserve) {
     GiveBackHeld(held);
 }
 
-INSTANTIATE_TEST_SUITE_P(Reserve, AboutMemory,
-                         ::testing::Values(Shortage{100, false}, Shortage{101, true},
-                                           Shortage{0, false}, Shortage{-1, false},
-                                           Shortage{5000, true}),
-                         [](const auto& param_info) {
-                             return "FrameBytes_" +
-                                    testing_support::SignedName(param_info.param.above_frame);
-                         });
+INSTANTIATE_TEST_SUITE_P(Reserve, AboutMemory, ::testing::ValuesIn(testing_support::kReserveCases),
+                         testing_support::ReserveCaseName);
 
 // With the view not saved, the text stays: the figure drawn later lies over it, and erasing
 // the figure wipes the text's pixels along its lines.

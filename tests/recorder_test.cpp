@@ -325,21 +325,12 @@ TEST(PlayBackKeyWhileRecording, DoesNothing) {
 
 // ---- Recording, shortage of memory at a capture: beep, Stopped with the frames taken.
 
-struct ReserveCase {
-    std::int32_t above_frame;
-    bool captured;
-};
-
-void PrintTo(const ReserveCase& c, std::ostream* os) {
-    *os << "largest free block FrameBytes + " << c.above_frame;
-}
-
-class MemoryTest : public ::testing::TestWithParam<ReserveCase> {};
+class MemoryTest : public ::testing::TestWithParam<testing_support::ReserveCase> {};
 
 // The capture goes ahead only when the largest free block is more than FrameBytes + 100; on
 // either outcome the colour is the one passed in again.
 TEST_P(MemoryTest, CapturesOnlyAboveTheReserve) {
-    const ReserveCase& c = GetParam();
+    const testing_support::ReserveCase& c = GetParam();
     Machine m(Fitted("cga"));
     FreeFrames();
     StartRecording();
@@ -347,22 +338,16 @@ TEST_P(MemoryTest, CapturesOnlyAboveTheReserve) {
     const std::int32_t free_before = TotalFreeMemory();
     CaptureFrame(0);
     EXPECT_EQ(getcolor(), 0);
-    EXPECT_EQ(Recording, c.captured);
-    EXPECT_EQ(FrameCount, c.captured ? 2 : 0);
-    EXPECT_TRUE(SlotsHold(c.captured ? 1 : 0));
-    EXPECT_EQ(TotalFreeMemory(), free_before - (c.captured ? FrameBytes : 0));
-    EXPECT_TRUE(Beeped(m.host().trace(), c.captured ? 0 : 1));
+    EXPECT_EQ(Recording, c.fits);
+    EXPECT_EQ(FrameCount, c.fits ? 2 : 0);
+    EXPECT_TRUE(SlotsHold(c.fits ? 1 : 0));
+    EXPECT_EQ(TotalFreeMemory(), free_before - (c.fits ? FrameBytes : 0));
+    EXPECT_TRUE(Beeped(m.host().trace(), c.fits ? 0 : 1));
     GiveBackHeld(held);
 }
 
-INSTANTIATE_TEST_SUITE_P(Reserve, MemoryTest,
-                         ::testing::Values(ReserveCase{100, false}, ReserveCase{101, true},
-                                           ReserveCase{99, false}, ReserveCase{0, false},
-                                           ReserveCase{2000, true}),
-                         [](const auto& param_info) {
-                             return "FrameBytes_" +
-                                    testing_support::SignedName(param_info.param.above_frame);
-                         });
+INSTANTIATE_TEST_SUITE_P(Reserve, MemoryTest, ::testing::ValuesIn(testing_support::kReserveCases),
+                         testing_support::ReserveCaseName);
 
 // The failed capture beeps with the counter still up, stops the recording, blanks the counter
 // strip, gives the buttons their captions back, blanks and reframes the view; the key is

@@ -14,11 +14,13 @@
 
 #include "geometry/geometry.hpp"
 #include "harness.hpp"
+#include "param_names.hpp"
 #include "platform/pc/font.hpp"
 #include "platform/pc/graph.hpp"
 #include "platform/pc/machine.hpp"
 #include "platform/pc/screen.hpp"
 #include "platform/pc/services.hpp"
+#include "recorder/recorder.hpp"
 #include "shell/layout.hpp"
 #include "shell/main_loop.hpp"
 
@@ -184,6 +186,28 @@ inline std::vector<HeldBlock> HoldUntilTotalIs(std::int32_t total) {
         held.push_back({TakeBlock(size), size});
     }
     return held;
+}
+
+// What the recorder and the about box both hold to: a frame is stored, or the view saved,
+// only when the largest free block is more than FrameBytes and the reserve (kFrameReserve):
+// a block at each side of that edge, none at all, and plenty.
+struct ReserveCase {
+    std::int32_t above_frame;  // the largest free block is FrameBytes plus this
+    bool fits;
+};
+inline void PrintTo(const ReserveCase& c, std::ostream* os) {
+    *os << "largest free block FrameBytes + " << c.above_frame;
+}
+inline const ReserveCase kReserveCases[] = {
+    {kFrameReserve, false},
+    {kFrameReserve + 1, true},
+    {kFrameReserve - 1, false},
+    {0, false},
+    {-1, false},
+    {5000, true},
+};
+inline std::string ReserveCaseName(const ::testing::TestParamInfo<ReserveCase>& info) {
+    return "FrameBytes_" + SignedName(info.param.above_frame);
 }
 
 inline void GiveBackHeld(std::vector<HeldBlock>& held) {
