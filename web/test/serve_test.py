@@ -1,11 +1,16 @@
 """The page's server as a browser meets it: over HTTP on a free port, which file and encoding
-each Accept-Encoding gets, HEAD, the ETag and 304, and what it refuses to serve."""
+each Accept-Encoding gets, HEAD, the ETag and 304, and what it refuses to serve; and as another
+local user may treat it: silent and trickling clients past the cap, heads too large, a client
+that never reads, links and a pipe in the site."""
 import gzip
 import http.client
 import os
+import socket
+import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
@@ -40,6 +45,15 @@ class Server(unittest.TestCase):
         cls.write('notes.txt', b'not a page file')
         with open(os.path.join(cls.parent.name, 'outside.js'), 'wb') as f:
             f.write(b'outside')
+        with open(os.path.join(cls.parent.name, 'outside.js.gz'), 'wb') as f:
+            f.write(gzip.compress(b'outside', mtime=0))
+        # Links: one leaving the site, one within it, a twin leaving it; and a pipe.
+        os.symlink('../outside.js', os.path.join(root, 'out.js'))
+        os.symlink(os.path.join(cls.parent.name, 'outside.js'), os.path.join(root, 'abs.js'))
+        os.symlink('hypercube.js', os.path.join(root, 'alias.js'))
+        cls.write('twin.js', SCRIPT)
+        os.symlink('../outside.js.gz', os.path.join(root, 'twin.js.gz'))
+        os.mkfifo(os.path.join(root, 'pipe.js'))
         cls.server = serve.make_server(root, 0)
         cls.port = cls.server.server_address[1]
         cls.thread = threading.Thread(target=cls.server.serve_forever, daemon=True)
@@ -174,13 +188,156 @@ class Server(unittest.TestCase):
     def test_only_the_sites_own_files(self):
         for path in ('/../outside.js', '/%2e%2e/outside.js', '/.hidden.js', '/folder.js',
                      '/notes.txt', '/missing.js', '/index.html.gz', '//etc/passwd.js',
-                     '/folder.js/../hypercube.js'):
+                     '/folder.js/../hypercube.js', '/out.js', '/abs.js', '/pipe.js',
+                     '/twin.js.gz', '/%00.js'):
             for method in ('GET', 'HEAD'):
                 with self.subTest(path=path, method=method):
                     response, body = self.request(path, method=method)
                     self.assertEqual(response.status, 404)
                     self.assertNotIn(b'outside', body)
                     self.assertNotIn(b'secret', body)
+
+    def test_links_only_within_the_site(self):
+        response, body = self.request('/alias.js')
+        self.assertEqual((response.status, body), (200, SCRIPT))
+        # A twin leaving the site is no twin: the file itself comes.
+        response, body = self.request('/twin.js', {'Accept-Encoding': 'gzip'})
+        self.assertEqual(response.status, 200)
+        self.assertIsNone(response.getheader('Content-Encoding'))
+        self.assertEqual(body, SCRIPT)
+
+
+def connect(port):
+    sock = socket.create_connection(('127.0.0.1', port), timeout=10)
+    return sock
+
+
+def answer_of(sock):
+    """What the server sends until it closes: the bytes, or None when it reset."""
+    data = b''
+    try:
+        while True:
+            chunk = sock.recv(65536)
+            if not chunk:
+                return data
+            data += chunk
+    except ConnectionResetError:
+        return data or None
+
+
+class HostileClients(unittest.TestCase):
+    """A server with small limits, so that the cases are quick: a second for a connection, four
+    at once, a head of 4 KB with at most 16 header lines."""
+    LIMITS = {'seconds': 1.0, 'connections': 4, 'head_bytes': 4096, 'header_lines': 16}
+
+    def setUp(self):
+        self.parent = tempfile.TemporaryDirectory()
+        self.root = os.path.join(self.parent.name, 'site')
+        os.mkdir(self.root)
+        with open(os.path.join(self.root, 'index.html'), 'wb') as f:
+            f.write(PAGE)
+        # Larger than the sockets' buffers together, so a client that never reads blocks it.
+        with open(os.path.join(self.root, 'big.wasm'), 'wb') as f:
+            f.write(b'\0' * (32 << 20))
+        self.threads = threading.active_count()
+        self.server = serve.make_server(self.root, 0, **self.LIMITS)
+        self.port = self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+        self.sockets = []
+
+    def tearDown(self):
+        for sock in self.sockets:
+            sock.close()
+        self.server.shutdown()
+        self.server.server_close()
+        self.parent.cleanup()
+
+    def open(self):
+        sock = connect(self.port)
+        self.sockets.append(sock)
+        return sock
+
+    def get(self):
+        sock = self.open()
+        sock.sendall(b'GET / HTTP/1.0\r\n\r\n')
+        return answer_of(sock)
+
+    def served_threads(self):
+        # The test's own thread and the server's loop aside.
+        return threading.active_count() - self.threads - 1
+
+    def wait_for(self, condition, seconds):
+        until = time.monotonic() + seconds
+        while not condition():
+            if time.monotonic() > until:
+                return False
+            time.sleep(0.02)
+        return True
+
+    def test_silent_clients_past_the_cap_are_turned_away_then_timed_out(self):
+        silent = [self.open() for _ in range(4)]
+        self.assertTrue(self.wait_for(lambda: self.served_threads() == 4, 5))
+        started = time.monotonic()
+        for _ in range(20):
+            self.assertRegex(self.get(), b'^HTTP/1.0 503 ')
+        self.assertLess(time.monotonic() - started, 1.0)
+        self.assertEqual(self.served_threads(), 4)
+        for sock in silent:
+            self.assertEqual(answer_of(sock), b'')
+        self.assertLess(time.monotonic() - started, 3.0)
+        self.assertTrue(self.wait_for(lambda: self.served_threads() == 0, 5))
+        self.assertRegex(self.get(), b'^HTTP/1.0 200 ')
+
+    def test_a_trickle_does_not_keep_a_connection(self):
+        sock = self.open()
+        started = time.monotonic()
+        closed = None
+        for byte in b'GET / HTTP/1.0\r\nX-Slow: ' + b'a' * 200:
+            try:
+                sock.send(bytes([byte]))
+            except OSError:
+                closed = time.monotonic() - started
+                break
+            time.sleep(0.05)
+            if self.served_threads() == 0 and time.monotonic() - started > 0.5:
+                closed = time.monotonic() - started
+                break
+        self.assertIsNotNone(closed, 'the trickle kept its connection for 10 s')
+        self.assertLess(closed, 2.5)
+
+    def test_a_client_that_never_reads_is_let_go(self):
+        sock = self.open()
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        sock.sendall(b'GET /big.wasm HTTP/1.0\r\n\r\n')
+        self.assertTrue(self.wait_for(lambda: self.served_threads() == 1, 5))
+        self.assertTrue(self.wait_for(lambda: self.served_threads() == 0, 3),
+                        'the answer to a client that never reads held its thread')
+
+    def test_heads_past_the_limits_are_refused(self):
+        cases = [
+            # request head, status
+            (b'GET / HTTP/1.0\r\n' + b'X-A: b\r\n' * 15 + b'\r\n', 200),
+            (b'GET /' + b'a' * 8000 + b' HTTP/1.0\r\n\r\n', 414),
+            (b'GET / HTTP/1.0\r\nX-Big: ' + b'a' * 8000 + b'\r\n\r\n', 431),
+            (b'GET / HTTP/1.0\r\n' + b'X-A: b\r\n' * 17 + b'\r\n', 431),
+            (b'GET / HTTP/1.0\r\n' + b'X:\r\n' * 1000 + b'\r\n', 431),
+            # Far more than the limit: refused without reading it all.
+            (b'GET / HTTP/1.0\r\n' + b'X-Big: ' + b'a' * (64 << 20) + b'\r\n\r\n', 431),
+        ]
+        for head, status in cases:
+            with self.subTest(head=head[:40], size=len(head)):
+                sock = self.open()
+                started = time.monotonic()
+                try:
+                    sock.sendall(head)
+                except OSError:
+                    pass  # closed before all of it went: what the answer below says
+                answer = answer_of(sock)
+                sock.close()
+                self.assertIsNotNone(answer)
+                self.assertRegex(answer, b'^HTTP/1.0 %d ' % status)
+                self.assertLess(time.monotonic() - started, 2.5)
 
 
 if __name__ == '__main__':
