@@ -2,22 +2,28 @@
 # Builds the web page (hypercube.js, hypercube.wasm, index.html, the service worker, the app's
 # manifest and icons into build/web/site; each text file with a .gz twin, and .br where brotli
 # is installed) and serves it on 127.0.0.1 with the
-# encoding the browser takes. Usage: scripts/web.sh [PORT]   (default 8080)
-#                                scripts/web.sh --build-only
+# encoding the browser takes. A port that is busy, reserved for root or no port (1 to 65535)
+# is said in one line before the build, exit 2.
+# Usage: scripts/web.sh [PORT]   (default 8080)
+#        scripts/web.sh --build-only
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_only=0
-port=8080
+port=
 for arg in "$@"; do
   case "$arg" in
     --build-only) build_only=1 ;;
-    ''|*[!0-9]*) echo "usage: $0 [PORT] | --build-only" >&2; exit 2 ;;
-    *) port="$arg" ;;
+    -*) echo "usage: $0 [PORT] | --build-only" >&2; exit 2 ;;
+    *) [ -z "$port" ] || { echo "usage: $0 [PORT] | --build-only" >&2; exit 2; }
+       port="$arg" ;;
   esac
 done
+port=${port:-8080}
 
 scripts/deps.sh web
+# A busy, reserved or invalid port is one line now, not a traceback after the build.
+[ "$build_only" -eq 1 ] || python3 web/serve.py --check "$port" || exit 2
 # Emscripten's tools, run by the machine's own Node.js, find their modules only here.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 

@@ -316,14 +316,20 @@ def make_server(site, port, **limits):
     return Server(('127.0.0.1', port), handler, dict(LIMITS, **limits))
 
 
-def port_of(text):
+def port_of(text, lowest):
     """The port a user gave, or a one-line reason it is none."""
-    if not text.isdigit() or not text.isascii():
-        raise ValueError(f'port "{printable(text, 20)}" is not a number from 1 to 65535')
-    port = int(text)
-    if not 0 <= port <= 65535:
-        raise ValueError(f'port {printable(text, 20)} is not a number from 1 to 65535')
-    return port
+    if not text.isdigit() or not text.isascii() or len(text) > 5 \
+            or not lowest <= int(text) <= 65535:
+        raise ValueError(f'port "{printable(text, 20)}" is not a number from {lowest} to 65535')
+    return int(text)
+
+
+def lowest_open_port():
+    try:
+        with open('/proc/sys/net/ipv4/ip_unprivileged_port_start') as f:
+            return int(f.read())
+    except (OSError, ValueError):
+        return 1024
 
 
 def listen(site, port):
@@ -333,7 +339,7 @@ def listen(site, port):
         if error.errno == errno.EADDRINUSE:
             reason = f'port {port} is busy (another server listens on it); choose another'
         elif error.errno == errno.EACCES:
-            reason = f'port {port} is only for root here; choose one from 1024 up'
+            reason = f'port {port} is only for root here; choose one from {lowest_open_port()} up'
         else:
             reason = f'port {port}: {error.strerror}'
         raise ValueError(reason) from None
@@ -342,12 +348,13 @@ def listen(site, port):
 def main(argv):
     try:
         if len(argv) == 3 and argv[1] == '--check':
-            listen('.', port_of(argv[2])).server_close()
+            # As a user names it: 0 (any free port) is for the tests.
+            listen('.', port_of(argv[2], 1)).server_close()
             return 0
         if len(argv) != 3:
             print('usage: serve.py SITE_DIR PORT | --check PORT', file=sys.stderr)
             return 2
-        server = listen(argv[1], port_of(argv[2]))
+        server = listen(argv[1], port_of(argv[2], 0))
     except ValueError as error:
         print(f'serve.py: {error}', file=sys.stderr)
         return 2

@@ -340,5 +340,72 @@ class HostileClients(unittest.TestCase):
                 self.assertLess(time.monotonic() - started, 2.5)
 
 
+class PortCheck(unittest.TestCase):
+    """`serve.py --check PORT`, which scripts/web.sh asks before building: one line and exit 2
+    for a port that is no port, busy or reserved, never a traceback."""
+
+    def check(self, port):
+        done = subprocess.run([sys.executable, serve.__file__, '--check', port],
+                              capture_output=True, text=True, timeout=30)
+        return done.returncode, done.stdout, done.stderr
+
+    def check_as_nobody(self, port):
+        """The check in a child that is a plain user (root may listen anywhere), run from the
+        module already loaded: the tree may be in a folder only root can read."""
+        if os.geteuid() != 0:
+            return self.check(port)
+        out_r, out_w = os.pipe()
+        err_r, err_w = os.pipe()
+        child = os.fork()
+        if child == 0:
+            code = 99
+            try:
+                os.dup2(out_w, 1)
+                os.dup2(err_w, 2)
+                os.setgid(65534)
+                os.setuid(65534)
+                sys.stdout = os.fdopen(1, 'w')
+                sys.stderr = os.fdopen(2, 'w')
+                code = serve.main(['serve.py', '--check', port])
+                sys.stdout.flush()
+                sys.stderr.flush()
+            finally:
+                os._exit(code)
+        os.close(out_w)
+        os.close(err_w)
+        with os.fdopen(out_r) as out, os.fdopen(err_r) as err:
+            said_out, said_err = out.read(), err.read()
+        return os.waitstatus_to_exitcode(os.waitpid(child, 0)[1]), said_out, said_err
+
+    def test_each_bad_port_is_one_line(self):
+        busy = socket.socket()
+        busy.bind(('127.0.0.1', 0))
+        busy.listen()
+        self.addCleanup(busy.close)
+        taken = str(busy.getsockname()[1])
+        cases = [(p, f'serve.py: port "{p}" is not a number from 1 to 65535\n')
+                 for p in ('99999', '65536', '0', '', 'abc', '80a', '-1', '+80', ' 80', '٣')]
+        # A long one is cut, as every message is.
+        cases.append(('9' * 5000, 'serve.py: port "' + '9' * 20 + '..." is not a number from '
+                                  '1 to 65535\n'))
+        cases.append((taken, f'serve.py: port {taken} is busy (another server listens on it); '
+                             'choose another\n'))
+        for port, said in cases:
+            with self.subTest(port=port[:10]):
+                self.assertEqual(self.check(port), (2, '', said))
+        lowest = serve.lowest_open_port()
+        if lowest > 1:  # else the system reserves no port
+            self.assertEqual(self.check_as_nobody('1'),
+                             (2, '', 'serve.py: port 1 is only for root here; choose one from '
+                                     f'{lowest} up\n'))
+
+    def test_a_free_port_passes(self):
+        free = socket.socket()
+        free.bind(('127.0.0.1', 0))
+        port = str(free.getsockname()[1])
+        free.close()
+        self.assertEqual(self.check(port), (0, '', ''))
+
+
 if __name__ == '__main__':
     unittest.main()
