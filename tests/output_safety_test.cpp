@@ -69,8 +69,9 @@ class Attack : public CommandLine, public ::testing::WithParamInterface<std::tup
 
 TEST_P(Attack, LeavesTheUserUnharmed) {
     const auto& [row, as] = GetParam();
-    if (as == As::kAsNobody && geteuid() != 0) GTEST_SKIP() << "only root can run as nobody";
-    if (row.needs_root && geteuid() != 0) GTEST_SKIP() << "the case cannot exist without root";
+    if (as == As::kAsNobody && geteuid() != 0) GTEST_SKIP() << "root only: running as nobody";
+    if (row.needs_root && geteuid() != 0)
+        GTEST_SKIP() << "root only: the case cannot exist without it";
     Scene scene;
     scene.work = work_;
     scene.root = root_;
