@@ -46,6 +46,27 @@ if(HYPERCUBE_RSVG)
 endif()
 
 install(FILES ${packaging_dir}/hypercube.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# What the install takes from the build, checked before it copies anything (CMakeLists.txt).
+set(built $<TARGET_FILE:hypercube> ${packaging_dir}/hypercube.1.gz
+  ${packaging_dir}/changelog.Debian.gz ${icons})
+if(TARGET hypercube_window)
+  list(APPEND built $<TARGET_FILE:hypercube_window>)
+endif()
+file(GENERATE OUTPUT ${HYPERCUBE_INSTALL_INPUTS} CONTENT "set(missing \"\")
+set(built [==[${built}]==])
+foreach(file IN LISTS built)
+  if(NOT EXISTS \"\${file}\")
+    list(APPEND missing \"\${file}\")
+  endif()
+endforeach()
+list(LENGTH missing count)
+if(count GREATER 0)
+  list(GET missing 0 first)
+  math(EXPR others \"\${count} - 1\")
+  message(FATAL_ERROR \"Nothing installed: the build is not complete (\${first} and \${others} \"
+    \"more missing); build first: cmake --build ${PROJECT_BINARY_DIR}\")
+endif()
+")
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 install(FILES ${packaging_dir}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
