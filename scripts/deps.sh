@@ -24,8 +24,9 @@ analyze=("${build[@]}" clang-16 clang-tidy-16 cppcheck)
 # The formatter the tree is formatted with, and git, which lists the files to format.
 format=(clang-format-14 git)
 # clang 16 with its libFuzzer: clang 14, the default, lacks the built-in that
-# std::source_location needs.
-fuzz=("${build[@]}" clang-16 libclang-rt-16-dev)
+# std::source_location needs; llvm-16 brings its llvm-symbolizer, so a finding's stack names
+# functions and lines instead of raw addresses.
+fuzz=("${build[@]}" clang-16 libclang-rt-16-dev llvm-16)
 # The Debian package: dpkg-shlibdeps finds its dependencies, dpkg-buildflags gives the
 # hardening flags, lintian checks it, desktop-file-validate its menu entry, and rsvg-convert
 # renders its PNG icons from the SVG (ImageMagick checks their sizes).
