@@ -8,9 +8,21 @@ include(GNUInstallDirs)
 
 set(HYPERCUBE_DEB_RELEASE 1)
 # The one place the maintainer is named: the package's Maintainer field and its changelog.
-# scripts/package.sh sets it from DEBFULLNAME and DEBEMAIL, as Debian's own tools do.
-set(HYPERCUBE_MAINTAINER "Hypercube maintainers <hypercube@example.org>" CACHE STRING
-  "The Debian package's maintainer, as Name <address>")
+# From DEBFULLNAME and DEBEMAIL as Debian's own tools take them, read at every configure and
+# never kept in the cache (an earlier run's name must not outlive its variables); without them,
+# the builder's own user and host, marked as such.
+unset(HYPERCUBE_MAINTAINER CACHE)
+if(NOT "$ENV{DEBFULLNAME}" STREQUAL "" AND NOT "$ENV{DEBEMAIL}" STREQUAL "")
+  set(HYPERCUBE_MAINTAINER "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+else()
+  execute_process(COMMAND id -un OUTPUT_VARIABLE builder OUTPUT_STRIP_TRAILING_WHITESPACE
+    ERROR_QUIET)
+  cmake_host_system_information(RESULT build_host QUERY FQDN)
+  if(builder STREQUAL "")
+    set(builder "$ENV{USER}")
+  endif()
+  set(HYPERCUBE_MAINTAINER "Local build by ${builder} on ${build_host} <${builder}@${build_host}>")
+endif()
 set(packaging_dir ${PROJECT_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${packaging_dir})
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package, build/package/hypercube_VERSION-1_ARCH.deb, and checks it with
-# lintian (errors fail). Install it with: sudo apt install ./build/package/hypercube_*.deb
+# lintian (errors fail). Install it with: apt install ./build/package/hypercube_*.deb (as root;
+# with sudo in front as a user).
 # With --check (CI) it also unpacks the package into a scratch root with dpkg -x and runs the
 # installed binary: a headless key script whose screenshot must equal the build's, and a
 # window start with no display, which finds the packaged window module and says so; and it
@@ -22,23 +23,27 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cppflags=$(dpkg-buildflags --get CPPFLAGS)
 cxxflags=$(dpkg-buildflags --get CXXFLAGS)
 ldflags=$(dpkg-buildflags --get LDFLAGS)
-maintainer=()
-if [ -n "${DEBFULLNAME:-}" ] && [ -n "${DEBEMAIL:-}" ]; then
-  maintainer=(-DHYPERCUBE_MAINTAINER="$DEBFULLNAME <$DEBEMAIL>")
-fi
+# The maintainer comes from DEBFULLNAME and DEBEMAIL as set now, else the builder's user and
+# host (cmake/packaging.cmake).
 # Installed under /usr, so the window module goes in the multiarch library folder, a private
 # folder of its own there (not one ldconfig reads).
 cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DHYPERCUBE_TESTS=OFF \
-  -DHYPERCUBE_BENCH=OFF -DCMAKE_INSTALL_PREFIX=/usr "${maintainer[@]}" \
+  -DHYPERCUBE_BENCH=OFF -DCMAKE_INSTALL_PREFIX=/usr \
   -DCMAKE_CXX_FLAGS="$cppflags $cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
   -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" >/dev/null
 cmake --build build/package -j"$jobs"
 rm -f build/package/hypercube_*.deb
 (cd build/package && cpack -G DEB >/dev/null)
 deb=$(ls build/package/hypercube_*.deb)
-# Every lintian warning fails but the first upload's, which closes no bug report.
-lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs \
-  --tag-display-limit 0 "$deb"
+# Every lintian warning fails but the first upload's, which closes no bug report; and, for a
+# build that names its builder, that the address is a local one (perhaps root's).
+suppress=initial-upload-closes-no-bugs
+if [ -z "${DEBFULLNAME:-}" ] || [ -z "${DEBEMAIL:-}" ]; then
+  suppress+=,root-in-contact,bogus-mail-host,bogus-mail-host-in-debian-changelog
+  echo "package: maintainer \"$(dpkg-deb -f "$deb" Maintainer)\" (the builder's; set" \
+    "DEBFULLNAME and DEBEMAIL to name one)"
+fi
+lintian --fail-on error,warning --suppress-tags "$suppress" --tag-display-limit 0 "$deb"
 # The menu entry without errors, warnings or hints.
 said=$(desktop-file-validate data/hypercube.desktop 2>&1) || true
 [ -z "$said" ] || { echo "package: desktop-file-validate: $said" >&2; exit 1; }
