@@ -429,6 +429,37 @@ TEST_F(CommandLine, EscapeAndUsedUpScriptsEndWithZero) {
     }
 }
 
+TEST_F(CommandLine, WithoutAKeyScriptItSaysWhereTheRunEnded) {
+    const std::string said =
+        "hypercube: no key script (--keys, --keys-file), so the run ended when the program "
+        "first asked for a key\n";
+    struct Case {
+        std::vector<std::string> args;
+        int exit_code;
+        std::string err;
+    } cases[] = {
+        {{"--headless"}, 0, said},
+        {{"--headless", "--screenshot", "out.png", "--adapter", "hercules"}, 0, said},
+        // A script, even an empty one, ends where the user put its end.
+        {{"--headless", "--keys", ""}, 0, ""},
+        {{"--headless", "--keys", "1"}, 0, ""},
+        {{"--headless", "--keys", "<Esc>"}, 0, ""},
+        // No key asked: graphics never started.
+        {{"--headless", "--adapter", "none"}, 1, ""},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = Run(c.args);
+        EXPECT_EQ(o.exit_code, c.exit_code) << c.args.size() << " args: " << o.err;
+        EXPECT_EQ(o.err, c.err) << c.args.size() << " args";
+    }
+    // The picture is still the one the program showed when it asked.
+    ASSERT_TRUE(fs::exists(work_ / "out.png"));
+    testing_support::Setup hercules;
+    hercules.adapter = "hercules";
+    ExpectPictureIsScreen(DecodePng(work_ / "out.png"),
+                          testing_support::RunProgram("", hercules).screen);
+}
+
 // ---- Outputs that replace a file whole or leave it alone, and touch nothing else ----------
 
 std::vector<int> GifDelays(const fs::path& path) {

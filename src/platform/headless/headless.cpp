@@ -61,14 +61,20 @@ void HeadlessHost::Show(const Screen& screen, ShowReason reason) {
 }
 
 std::optional<KeyPress> HeadlessHost::WaitKey() {
-    if (next_key_ == keys_.size()) return std::nullopt;
+    if (next_key_ == keys_.size()) {
+        ran_out_ = true;
+        return std::nullopt;
+    }
     ++gif_steps_;
     return keys_[next_key_++];
 }
 
 std::optional<bool> HeadlessHost::KeyReady() {
     // With virtual time nothing can arrive later: no key now means none ever.
-    if (next_key_ == keys_.size()) return std::nullopt;
+    if (next_key_ == keys_.size()) {
+        ran_out_ = true;
+        return std::nullopt;
+    }
     return true;
 }
 
@@ -100,6 +106,10 @@ void HeadlessHost::ReadConsole() {
 
 std::string HeadlessHost::Finish(int exit_code, const Screen& screen) {
     Trace("end " + std::to_string(exit_code));
+    if (on_no_keys && ran_out_ && keys_.empty())
+        on_no_keys(
+            "no key script (--keys, --keys-file), so the run ended when the program first "
+            "asked for a key");
     // Every output is tried, whatever became of the others; each failure is a line.
     OutputErrors errors;
     if (trace_file_) {

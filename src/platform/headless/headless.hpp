@@ -57,6 +57,9 @@ class HeadlessHost : public Host {
     std::string refuse_screen;
     // Called at every Show, with the screen as shown (tests, GIF capture).
     std::function<void(const Screen&, ShowReason, std::int64_t)> on_show;
+    // When set, told once at the end that the run stopped at the program's first wait for a
+    // key, if it did: a command line that gave no key script at all may not expect that.
+    std::function<void(const std::string&)> on_no_keys;
 
   private:
     void Trace(const std::string& event);
@@ -64,6 +67,7 @@ class HeadlessHost : public Host {
 
     std::vector<KeyPress> keys_;
     std::size_t next_key_ = 0;
+    bool ran_out_ = false;    // the program asked for a key when none was left
     bool console_from_keys_;  // the wait for Enter takes its Enter from the script
     std::istream& in_;
     std::ostream& out_;

@@ -18,9 +18,15 @@ namespace platform {
 namespace {
 
 std::unique_ptr<HeadlessHost> Headless(const Options& options) {
-    return std::make_unique<HeadlessHost>(
+    auto host = std::make_unique<HeadlessHost>(
         options.keys.value_or(std::vector<KeyPress>{}), std::cin, std::cout,
         HeadlessOutputs{options.screenshot, options.trace, options.gif, options.playback_fps});
+    // A script given empty ends as quietly as one used up.
+    if (!options.keys)
+        host->on_no_keys = [](const std::string& line) {
+            std::cerr << "hypercube: " << line << '\n';
+        };
+    return host;
 }
 
 #ifdef HYPERCUBE_WINDOW_MODULE
