@@ -135,8 +135,7 @@ def read_head(sock, deadline, limits):
 
 
 def open_in_site(site, name):
-    """The file `name` of the site folder, opened, with its size and identity; None when it is
-    not a regular file there. A link is followed only while it stays in the site; the file
+    """The file `name` of the site folder, opened; None when it is not a regular file there. A link is followed only while it stays in the site; the file
     opened is checked to be the one the resolved name leads to, so a swap between the two
     looks cannot send another."""
     full = os.path.join(site, name)
@@ -161,7 +160,8 @@ def open_in_site(site, name):
 
 def printable(text, limit=200):
     """A client's text as one short line: no control character reaches the terminal."""
-    text = ''.join(c if c.isprintable() else '\\x%02x' % (ord(c) & 0xff) for c in text)
+    text = ''.join(c if c.isprintable() else '\\x%02x' % ord(c) if ord(c) < 0x100
+                   else '\\u%04x' % ord(c) for c in text)
     return text if len(text) <= limit else text[:limit] + '...'
 
 
@@ -208,9 +208,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except OSError:
             pass
 
+    def logged(self, format, *args):
+        """A line of the log: what the client sent is cut, and no byte of it is a control."""
+        return '%s - [%s] %s' % (self.address_string(), self.log_date_time_string(),
+                                 printable(format % args))
+
     def log_message(self, format, *args):
-        sys.stderr.write('%s - [%s] %s\n' % (self.address_string(), self.log_date_time_string(),
-                                             printable(format % args)))
+        sys.stderr.write(self.logged(format, *args) + '\n')
 
     def do_GET(self):
         self.answer(send_body=True)

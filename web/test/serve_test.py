@@ -314,6 +314,20 @@ class HostileClients(unittest.TestCase):
         self.assertTrue(self.wait_for(lambda: self.served_threads() == 0, 3),
                         'the answer to a client that never reads held its thread')
 
+    def test_the_log_shows_no_control_byte_of_a_client(self):
+        said = []
+        self.server.RequestHandlerClass.log_message = \
+            lambda handler, *args: said.append(serve.Handler.logged(handler, *args))
+        self.addCleanup(delattr, self.server.RequestHandlerClass, 'log_message')
+        sock = self.open()
+        sock.sendall(b'GET /\x1b]0;owned\x07\x1b[2J' + b'a' * 3000 + b'.js HTTP/1.0\r\n\r\n')
+        self.assertRegex(answer_of(sock), b'^HTTP/1.0 404 ')
+        self.assertTrue(self.wait_for(lambda: len(said) == 2, 5), said)
+        for line in said:
+            self.assertTrue(all(c.isprintable() for c in line), line)
+            self.assertLess(len(line), 400)
+        self.assertIn('\\x1b]0;owned\\x07\\x1b[2J', said[1])
+
     def test_heads_past_the_limits_are_refused(self):
         cases = [
             # request head, status
