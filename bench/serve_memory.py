@@ -4,9 +4,9 @@ same server idle after serving each file of the site once (the anchor, same run)
 The load: SLOW clients that connect and trickle a request a byte a second, and LARGE clients
 that send headers as fast as the server takes them, each reconnecting when the server closes
 it, for SECONDS (past the server's 10 s deadline, so every kind of ending is met).
-Usage: bench/serve_memory.py [SITE_DIR] [SLOW] [LARGE] [SECONDS]   (default, or "": a small site of
-its own, 1000, 100, 15). Exits 1 when the peak is over twice the anchor or the threads over
-the server's cap."""
+Usage: bench/serve_memory.py [SITE_DIR] [SLOW] [LARGE] [SECONDS]
+(defaults: a small site of its own, also for "", 1000, 100, 15). Exits 1 when the peak is over
+twice the anchor or the threads over the server's cap."""
 import os
 import resource
 import selectors
