@@ -20,6 +20,7 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 SERVE = os.path.join(HERE, '..', 'web', 'serve.py')
 sys.path.insert(0, os.path.dirname(SERVE))
+sys.dont_write_bytecode = True  # no cache left in the source tree
 import serve  # noqa: E402  (its limits)
 
 

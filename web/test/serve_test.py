@@ -14,6 +14,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+sys.dont_write_bytecode = True  # no cache left in the source tree
 import serve  # noqa: E402
 
 # Quiet: a failure says what it needs.
