@@ -60,7 +60,7 @@ bool TouchesFiles(std::string_view arg) {
 // What any parse that was accepted must hold.
 void CheckAccepted(const std::variant<platform::Options, platform::OptionsExit>& parsed) {
     if (const auto* exit = std::get_if<platform::OptionsExit>(&parsed)) {
-        Check(exit->code == 0 || exit->code == 2 || exit->code == platform::kWriteFailed);
+        Check(exit->code == 0 || exit->code == 2 || exit->code == platform::kExitOutputFailed);
         return;
     }
     const auto& o = std::get<platform::Options>(parsed);

@@ -65,7 +65,7 @@ want="Graphics error: No display found; --headless runs without one"
 [ "$code" -eq 1 ] && [ "$said" = "$want" ] ||
   { echo "package: the installed window module did not start: $said (exit $code)" >&2; exit 1; }
 # Hardened as dpkg-buildflags asks: bound at load time, and fortified calls in both.
-for elf in "$root/usr/bin/hypercube" "$root"/usr/lib/*/hypercube/hypercube-window.so; do
+for elf in "$root/usr/bin/hypercube" "$root"/usr/lib/*/hypercube/*.so; do
   # Read whole first: grep -q leaving early would fail the pipe.
   dynamic=$(readelf -d "$elf")
   symbols=$(readelf --dyn-syms -W "$elf")

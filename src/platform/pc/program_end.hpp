@@ -7,7 +7,14 @@ struct ProgramEnd {
     int code;
 };
 
-// The exit code of a run that ended well but could not save what was asked of it.
-constexpr int kOutputFailed = 3;
+// How a run ends, as its exit code says (the README's table).
+enum ExitCode : int {
+    kExitNormal = 0,          // Esc, the end of a key script, a closed window
+    kExitGraphicsFailed = 1,  // a failed graphics start
+    kExitBadInput = 2,        // refused before anything runs
+    kExitOutputFailed = 3,    // ended well, but an output could not be written
+    kExitOutOfMemory = 4,     // out of memory, or another failure of the system underneath
+    kExitSignal = 128,        // plus the number of the signal that ended it
+};
 
 }  // namespace platform

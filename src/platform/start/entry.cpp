@@ -22,7 +22,6 @@ namespace platform {
 namespace {
 
 // The host ran out of memory (or its C++ runtime failed otherwise): nothing more was written.
-constexpr int kHostFailed = 4;
 
 // Plain write(2): no allocation, so it works when memory has run out and in a handler.
 void Say(const char* text) {
@@ -57,7 +56,7 @@ extern "C" void OnSignal(int signal_number) {
     Say("hypercube: ended by SIG");
     Say(name != nullptr ? name : "RT");
     Say("; unfinished outputs removed\n");
-    _exit(128 + signal_number);
+    _exit(kExitSignal + signal_number);
 }
 
 extern "C" void OnFault(int signal_number) {
@@ -117,7 +116,7 @@ int RunMain(int argc, const char* const* argv, void (*program)()) {
     if (!errors.empty()) {
         std::istringstream lines(errors);
         for (std::string line; std::getline(lines, line);) Notice(line);
-        if (code == 0) code = kOutputFailed;
+        if (code == kExitNormal) code = kExitOutputFailed;
     }
     return code;
 }
@@ -137,7 +136,7 @@ int Main(int argc, const char* const* argv, void (*program)()) {
         Say(e.what());
         Say("; unfinished outputs removed\n");
     }
-    return kHostFailed;
+    return kExitOutOfMemory;
 }
 
 }  // namespace platform

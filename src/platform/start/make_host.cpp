@@ -38,9 +38,9 @@ MakeWindowHost LoadWindowModule(std::string& error) {
     std::error_code ec;
     const fs::path program = fs::read_symlink("/proc/self/exe", ec);
     const fs::path folder = ec ? fs::path(".") : program.parent_path();
-    std::vector<fs::path> places{folder / "hypercube-window.so"};
+    std::vector<fs::path> places{folder / HYPERCUBE_WINDOW_MODULE};
 #ifdef HYPERCUBE_WINDOW_MODULE_DIR
-    places.push_back(folder / HYPERCUBE_WINDOW_MODULE_DIR / "hypercube-window.so");
+    places.push_back(folder / HYPERCUBE_WINDOW_MODULE_DIR / HYPERCUBE_WINDOW_MODULE);
 #endif
     for (const fs::path& place : places) {
         if (!fs::exists(place, ec)) continue;
@@ -53,7 +53,8 @@ MakeWindowHost LoadWindowModule(std::string& error) {
             return reinterpret_cast<MakeWindowHost>(make);
         error = place.string() + " has no window host";
     }
-    if (error.empty()) error = "hypercube-window.so was not found beside " + folder.string();
+    if (error.empty())
+        error = std::string(HYPERCUBE_WINDOW_MODULE) + " was not found beside " + folder.string();
     return nullptr;
 }
 #endif

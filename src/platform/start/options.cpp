@@ -20,6 +20,7 @@
 #include "platform/keys/decimal.hpp"
 #include "platform/keys/keyscript.hpp"
 #include "platform/pc/palette.hpp"
+#include "platform/pc/program_end.hpp"
 #include "platform/picture/presenter.hpp"
 #include "platform/start/shown.hpp"
 
@@ -37,7 +38,7 @@ void Say(const std::string& message) {
 int Fail(const std::string& message) {
     Say(message);
     std::cerr << "Run with --help for the options.\n";
-    return 2;
+    return kExitBadInput;
 }
 
 // Help and version go to standard output; a failed write there is an error like any other.
@@ -48,7 +49,7 @@ int Print(const std::string& text, const char* what) {
     const int error = errno != 0 ? errno : EIO;
     std::cout.clear();
     std::cerr << "hypercube: cannot write the " << what << ": " << std::strerror(error) << '\n';
-    return kWriteFailed;
+    return kExitOutputFailed;
 }
 
 // A whole number in decimal within [low, high], handed on in plain digits (the library would

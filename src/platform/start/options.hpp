@@ -44,8 +44,6 @@ constexpr std::size_t kMaxKeyScriptMiB = kMaxKeyScriptBytes >> 20;
 // A settings file may hold this many bytes, and a line of it this many.
 constexpr std::size_t kMaxSettingsBytes = std::size_t{64} << 10;
 constexpr std::size_t kMaxSettingsLineBytes = std::size_t{4} << 10;
-// Help or version text that could not be written.
-constexpr int kWriteFailed = 3;
 
 // Every name of every option the command line takes, -h and --help among them.
 std::vector<std::string> OptionNames();

@@ -27,9 +27,9 @@ int RunOnce(void (*program)()) {
         current = {};
         platform::WebHost host(platform::kPalettes[0].colour);
         host.WriteConsole("hypercube: " + *error);
-        constexpr int kBadChoice = 2;  // as the command line ends after a bad option
-        host.Finish(kBadChoice, platform::TheMachine().screen);
-        return kBadChoice;
+        // As the command line ends after a bad option.
+        host.Finish(platform::kExitBadInput, platform::TheMachine().screen);
+        return platform::kExitBadInput;
     }
     current = std::get<platform::PageChoices>(std::move(parsed));
     platform::WebHost host(platform::PaletteByName(current.palette)->colour);

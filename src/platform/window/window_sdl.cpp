@@ -396,7 +396,7 @@ void WindowHost::Show(const Screen& screen, ShowReason reason) {
 void WindowHost::CheckGone() {
     if (hung_up_.exchange(false)) {
         Report("ended by SIGHUP");
-        throw ProgramEnd{128 + SIGHUP};
+        throw ProgramEnd{kExitSignal + SIGHUP};
     }
     if (window_ != nullptr && !window_gone_ && WatchedWindowGone()) EndGone();
 }
@@ -443,7 +443,7 @@ void WindowHost::EndLost() {
     for (std::string line; std::getline(lines, line);) Report(line);
     std::cout.flush();
     std::cerr.flush();
-    std::_Exit(errors.empty() ? 0 : kOutputFailed);
+    std::_Exit(errors.empty() ? kExitNormal : kExitOutputFailed);
 }
 
 void WindowHost::Handle(const SDL_Event& event) {
