@@ -1,5 +1,20 @@
 // The presenter's path for a picture as wide as the screen, each output row taking one or two
 // screen rows: no filtering across, each pixel one of four colours by its two bits.
+//
+// How it is fast. Each distinct pair of weights down (five at 640 x 480, 23 for the 720 x 348
+// mode at 720 x 540) has a table of four pixels for each pair of nibbles of its two rows
+// (4 KB), rebuilt with the shades: eight pixels are two lookups (one, in a table of the 256
+// bytes, for a row taking one screen row). Present notes once, for each changed screen row, a
+// bit per byte whose bits changed (changed_bytes_, two words a row: only rows of at most 128
+// bytes are painted this way, wider ones are filtered); each output row a changed screen row
+// reaches takes the union of its one or two rows' bits, paints those bytes and reports their
+// runs (joined across gaps of up to kSpanGap pixels) as rectangles, grown down while the next
+// row has the same run; a row repeating the one above copies that one's runs. Where the
+// colours of a row's table all differ (SameWidthRow::exact) a changed bit is a changed pixel
+// and nothing is compared; where two are one (equal weights, a phosphor too faint for a
+// weight, a phosphor as dark as the background) each changed byte is compared with what was
+// there and counts only if its pixels changed. The lookups are the compiler's four-word
+// vectors (vector_size), memcpy in and out.
 #include <algorithm>
 #include <array>
 #include <bit>
