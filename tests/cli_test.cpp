@@ -143,6 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"ScaleEmptyAfterEquals", {"--scale="}, {"--scale: no value after \"=\""}},
         BadInput{
             "MisspeltOption", {"--scal", "3"}, {"unknown option --scal; did you mean --scale?"}},
+        // Our own message, not the parser's, for a dash too many.
+        BadInput{
+            "ThreeDashes", {"---scale", "3"}, {"unknown option ---scale; did you mean --scale?"}},
         BadInput{"FullscreenMaybe",
                  {"--fullscreen=maybe"},
                  {"--fullscreen: true or false, not \"maybe\""}},

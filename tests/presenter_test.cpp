@@ -281,6 +281,62 @@ TEST(Presenter, EnlargedPicturesAreTheFilterItself) {
         }
 }
 
+// A reduced picture (a window smaller than the screen) against the exact filter worked in
+// real numbers: each output pixel the lit share of its footprint on the screen, that share
+// lifted as the presenter promises (1 - (1 - c)^k, k making a lone pixel's least share show at
+// a fifth of the phosphor), in the phosphor's colour. Rounding to 256ths is all that may part
+// them.
+TEST(Presenter, ReducedPicturesAreTheExactFilter) {
+    std::mt19937 random(160120);
+    struct Size {
+        int screen_w, screen_h, w, h;
+    };
+    for (const Size& c : {Size{720, 348, 160, 120}, Size{720, 348, 320, 240},
+                          Size{640, 200, 160, 120}, Size{640, 200, 320, 180}}) {
+        Presenter p = Made(c.w, c.h, Scaling::kSharp);
+        const platform::Screen screen = RandomScreen(random, c.screen_w, c.screen_h, 0.3);
+        p.Present(screen);
+        const PixelRect at = p.picture();
+        ASSERT_LT(at.w, c.screen_w);
+        const double fx = static_cast<double>(at.w) / c.screen_w;
+        const double fy = std::min(1.0, static_cast<double>(at.h) / c.screen_h);
+        const double least = fx * fy / (2 * (fy < 1.0 ? 2 : 1));
+        const double k = std::max(1.0, std::log(0.8) / std::log(1.0 - least));
+        // The share of screen pixel s in output pixel o of p over n.
+        const auto cover = [](int o, int p_, int n, int s) {
+            const double lo = static_cast<double>(o) * n / p_;
+            const double hi = static_cast<double>(o + 1) * n / p_;
+            return std::max(0.0, std::min(hi, s + 1.0) - std::max(lo, double(s))) / (hi - lo);
+        };
+        for (int y = 0; y < at.h; ++y)
+            for (int x = 0; x < at.w; ++x) {
+                double lit = 0;
+                const int sy0 = y * c.screen_h / at.h;
+                const int sx0 = x * c.screen_w / at.w;
+                for (int sy = sy0; sy < c.screen_h && sy <= (y + 1) * c.screen_h / at.h; ++sy)
+                    for (int sx = sx0; sx < c.screen_w && sx <= (x + 1) * c.screen_w / at.w; ++sx)
+                        if (screen.At(sx, sy) != 0)
+                            lit += cover(y, at.h, c.screen_h, sy) * cover(x, at.w, c.screen_w, sx);
+                // The pixel is the lifted colour of a level in 256ths within rounding of the
+                // exact share (the lift is steep where a picture is small: a level's rounding
+                // may move a channel by more than one).
+                const std::uint32_t pixel =
+                    p.pixels()[std::size_t(at.y + y) * c.w + std::size_t(at.x + x)] & 0xFFFFFFu;
+                bool found = false;
+                for (int level = std::max(0, int(std::floor(lit * 256 - 1.5)));
+                     level <= std::min(256, int(std::ceil(lit * 256 + 1.5))) && !found; ++level) {
+                    const auto lifted = static_cast<unsigned>(
+                        std::lround(256.0 * (1.0 - std::pow(1.0 - level / 256.0, k))));
+                    const auto mix = [lifted](unsigned v) { return (v * lifted + 128) / 256; };
+                    found = pixel == (mix(kAmber.r) << 16 | mix(kAmber.g) << 8 | mix(kAmber.b));
+                }
+                ASSERT_TRUE(found)
+                    << c.screen_w << "x" << c.screen_h << " in " << c.w << "x" << c.h << " at ("
+                    << x << ", " << y << "): " << std::hex << pixel << std::dec << ", lit " << lit;
+            }
+    }
+}
+
 // Painting step by step gives what one whole paint gives, and what step reports changed is
 // exactly the rows that differ from `before`, with every changed pixel inside a span.
 void ExpectAsAWholePaint(const Presenter& step, const Presenter::Changes& changes,

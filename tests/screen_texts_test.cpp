@@ -94,6 +94,12 @@ INSTANTIATE_TEST_SUITE_P(
                                      texts.Covered(0, 23, 60, 30);
                                  },
                                  {{"nd", 68, 16}}},
+                      RecordCase{"a bar from one pixel before the run into its first cell takes it",
+                                 [](ScreenTexts& texts) {
+                                     Text(texts, 60, 16, "End");
+                                     texts.Covered(59, 16, 62, 23);
+                                 },
+                                 {{"nd", 68, 16}}},
                       RecordCase{"a bar just beside or below the cells takes nothing",
                                  [](ScreenTexts& texts) {
                                      Text(texts, 60, 16, "End");
