@@ -403,7 +403,7 @@ const Presenter::Changes& Presenter::Present(const Screen& screen, std::uint32_t
                                                               int hi, std::uint32_t* out,
                                                               int pitch_bytes) {
     int rows = 1;
-    while (oy + rows <= hi && copy_[static_cast<std::size_t>(oy + rows)]) ++rows;
+    for (int next = oy + 1; next <= hi && copy_[static_cast<std::size_t>(next)]; ++next) ++rows;
     const auto* from = reinterpret_cast<const std::uint32_t*>(
         reinterpret_cast<const std::uint8_t*>(out) - pitch_bytes);
     for (const Span& s : own) {
