@@ -10,8 +10,10 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "platform/files/notice.hpp"
 #include "platform/start/options.hpp"
 
 namespace {
@@ -252,3 +254,24 @@ TEST_F(SettingsTest, CaptureDirIsAFolderCheckedBeforeTheRun) {
         }
     }
 }
+
+namespace {
+
+// A value the settings file gave is cut in every later notice, as the command line's are: the
+// lines a run sends while it ends go through the same list of what the user gave.
+TEST_F(SettingsTest, ALongValueFromTheFileIsCutInTheNoticesAfter) {
+    fs::path folder = home_;
+    for (int i = 0; i < 3; ++i) folder /= std::string(60, static_cast<char>('a' + i));
+    fs::create_directories(folder);
+    Write("capture-dir = " + folder.string() + "\n");
+    const Parsed p = Parse({});
+    ASSERT_TRUE(std::holds_alternative<Options>(p.result)) << p.err;
+    testing::internal::CaptureStderr();
+    platform::Notice("no screenshot: cannot write " + folder.string() + "/hypercube-0001.png");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find(folder.string()), std::string::npos) << said;
+    EXPECT_EQ(said.rfind("hypercube: no screenshot: cannot write ", 0), 0U) << said;
+    EXPECT_NE(said.find("..."), std::string::npos) << said;
+}
+
+}  // namespace

@@ -23,6 +23,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "platform/files/notice.hpp"
+
 namespace platform {
 namespace {
 
@@ -31,12 +33,6 @@ constexpr int kMaxLinks = 40;
 constexpr char kTemporaryPrefix[] = ".hypercube-";
 constexpr std::size_t kNameBytes = 32;
 constexpr int kGiven[] = {1, 2};  // standard output and error, which a stream may name
-
-// Until the start-up sets its own: a line on standard error as it is.
-void PlainNotice(const std::string& line) {
-    std::fputs(("hypercube: " + line + "\n").c_str(), stderr);
-}
-NoticeSink g_notice = PlainNotice;
 
 // Temporary files a signal handler removes: plain arrays, as a handler may touch nothing else.
 // Each is a name in a folder held open, so a folder renamed meanwhile is cleaned all the same.
@@ -484,10 +480,10 @@ std::string OutputFile::Commit() {
             // The rename itself survives a crash only once the folder is synced.
             if (fsync(folder_) != 0 && errno != EBADF && errno != EINVAL) Fail(errno);
             if (other_names_ > 0)
-                g_notice(path_ + " was replaced; its " + std::to_string(other_names_) +
-                         (other_names_ == 1 ? " other name (a hard link) keeps"
-                                            : " other names (hard links) keep") +
-                         " the earlier contents");
+                Notice(path_ + " was replaced; its " + std::to_string(other_names_) +
+                       (other_names_ == 1 ? " other name (a hard link) keeps"
+                                          : " other names (hard links) keep") +
+                       " the earlier contents");
         }
     }
     Release();
@@ -495,8 +491,6 @@ std::string OutputFile::Commit() {
 }
 
 void OutputFile::Abandon() { Release(); }
-
-void SetNoticeSink(NoticeSink sink) { g_notice = sink != nullptr ? sink : PlainNotice; }
 
 void OutputFile::Release() {
     if (fd_ >= 0) close(fd_);

@@ -68,12 +68,6 @@ std::string OutputIdentity(const std::string& path);
 // The identity of an open file, as OutputIdentity gives it for an existing one.
 std::string FileIdentity(int fd);
 
-// Where a line about an output that succeeded goes (its other hard links keep the earlier
-// contents): by default standard error as it is; the start-up passes it through the message
-// rule it has for everything the user gave.
-using NoticeSink = void (*)(const std::string& line);
-void SetNoticeSink(NoticeSink sink);
-
 // A file of the caller's own making that a signal takes away with the unfinished outputs, while
 // this lives: a capture's reserved name, empty until the capture is saved over it.
 class RemovedOnSignal {

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/files/notice.hpp"
 #include "platform/files/output_file.hpp"
 #include "platform/pc/machine.hpp"
 #include "platform/pc/program_end.hpp"
@@ -53,7 +54,8 @@ extern "C" void OnSignal(int signal_number) {
     }
     RemoveTemporaryFiles();
     const char* name = sigabbrev_np(signal_number);
-    Say("hypercube: ended by SIG");
+    Say(kNoticePrefix);
+    Say("ended by SIG");
     Say(name != nullptr ? name : "RT");
     Say("; unfinished outputs removed\n");
     _exit(kExitSignal + signal_number);
@@ -94,16 +96,7 @@ void CatchSignals() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-// What the user gave, for the lines the outputs send while the run ends.
-std::vector<std::string> g_given;
-
-void Notice(const std::string& line) {
-    std::cerr << "hypercube: " << ForMessage(line, g_given) << '\n';
-}
-
 int RunMain(int argc, const char* const* argv, void (*program)()) {
-    g_given.assign(argv + std::min(argc, 1), argv + argc);
-    SetNoticeSink(Notice);
     auto parsed = ParseOptions(argc, argv);
     if (const auto* exit = std::get_if<OptionsExit>(&parsed)) return exit->code;
     const Options& options = std::get<Options>(parsed);
@@ -129,10 +122,11 @@ int Main(int argc, const char* const* argv, void (*program)()) {
         return RunMain(argc, argv, program);
     } catch (const std::bad_alloc&) {
         RemoveTemporaryFiles();
-        Say("hypercube: out of memory; unfinished outputs removed\n");
+        Say(kNoticePrefix);
+        Say("out of memory; unfinished outputs removed\n");
     } catch (const std::exception& e) {
         RemoveTemporaryFiles();
-        Say("hypercube: ");
+        Say(kNoticePrefix);
         Say(e.what());
         Say("; unfinished outputs removed\n");
     }

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "platform/files/notice.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/window/window_settings.hpp"
 
@@ -22,10 +23,7 @@ std::unique_ptr<HeadlessHost> Headless(const Options& options) {
         options.keys.value_or(std::vector<KeyPress>{}), std::cin, std::cout,
         HeadlessOutputs{options.screenshot, options.trace, options.gif, options.playback_fps});
     // A script given empty ends as quietly as one used up.
-    if (!options.keys)
-        host->on_no_keys = [](const std::string& line) {
-            std::cerr << "hypercube: " << line << '\n';
-        };
+    if (!options.keys) host->on_no_keys = [](const std::string& line) { Notice(line); };
     return host;
 }
 

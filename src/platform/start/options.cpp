@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "platform/files/capture.hpp"
+#include "platform/files/notice.hpp"
 #include "platform/files/output_file.hpp"
 #include "platform/keys/decimal.hpp"
 #include "platform/keys/keyscript.hpp"
@@ -28,12 +29,8 @@ namespace platform {
 
 namespace {
 
-// What the user gave on this command line and in the settings file, which a message cuts.
-std::vector<std::string> g_given;
-
-void Say(const std::string& message) {
-    std::cerr << "hypercube: " << ForMessage(message, g_given) << '\n';
-}
+// The start-up's rule for every notice: what the user gave is cut (shown.hpp).
+void Say(const std::string& line) { std::cerr << kNoticePrefix << ForNotice(line) << '\n'; }
 
 int Fail(const std::string& message) {
     Say(message);
@@ -48,7 +45,8 @@ int Print(const std::string& text, const char* what) {
     if (std::cout) return 0;
     const int error = errno != 0 ? errno : EIO;
     std::cout.clear();
-    std::cerr << "hypercube: cannot write the " << what << ": " << std::strerror(error) << '\n';
+    std::cerr << kNoticePrefix << "cannot write the " << what << ": " << std::strerror(error)
+              << '\n';
     return kExitOutputFailed;
 }
 
@@ -327,7 +325,7 @@ SettingsFile ReadSettings(const std::string& path, bool named, Options& o) {
         }
         seen.emplace_back(name, number);
         std::string value = Trimmed(line.substr(equals + 1));
-        g_given.push_back(value);
+        AddGiven(value);
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
             value.back() == value.front())
             value = value.substr(1, value.size() - 2);
@@ -454,7 +452,8 @@ std::vector<std::string> OptionNames() {
 }
 
 std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* argv) {
-    g_given.assign(argv + std::min(argc, 1), argv + argc);
+    SetGiven({argv + std::min(argc, 1), argv + argc});
+    SetNoticeSink(Say);
     Options o;
     CommandLineText text;
     CLI::App app;

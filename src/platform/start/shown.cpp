@@ -1,9 +1,12 @@
 #include "platform/start/shown.hpp"
 
 #include <cstdint>
+#include <utility>
 
 namespace platform {
 namespace {
+
+std::vector<std::string> g_given;
 
 void AppendHex(std::string& out, unsigned char byte) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -93,5 +96,11 @@ std::string ForMessage(std::string_view message, const std::vector<std::string>&
     out += CleanText(message.substr(plain));
     return out;
 }
+
+void SetGiven(std::vector<std::string> given) { g_given = std::move(given); }
+
+void AddGiven(std::string value) { g_given.push_back(std::move(value)); }
+
+std::string ForNotice(std::string_view line) { return ForMessage(line, g_given); }
 
 }  // namespace platform

@@ -21,4 +21,11 @@ std::string CleanText(std::string_view text);
 // A whole message: cleaned, and every value of `given` that it quotes cut as Shown cuts it.
 std::string ForMessage(std::string_view message, const std::vector<std::string>& given);
 
+// What the user gave this run: the command line's words, then the settings file's values. The
+// start-up's notices (files/notice.hpp) cut each of them, from the first line to the last.
+void SetGiven(std::vector<std::string> given);
+void AddGiven(std::string value);
+// The start-up's notice: the line as ForMessage shows it against what the user gave.
+std::string ForNotice(std::string_view line);
+
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/files/notice.hpp"
 #include "platform/page/web_host.hpp"
 #include "platform/pc/machine.hpp"
 #include "platform/pc/palette.hpp"
@@ -26,7 +27,7 @@ int RunOnce(void (*program)()) {
     if (const auto* error = std::get_if<std::string>(&parsed)) {
         current = {};
         platform::WebHost host(platform::kPalettes[0].colour);
-        host.WriteConsole("hypercube: " + *error);
+        host.WriteConsole(platform::kNoticePrefix + *error);
         // As the command line ends after a bad option.
         host.Finish(platform::kExitBadInput, platform::TheMachine().screen);
         return platform::kExitBadInput;

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "platform/files/file_sink.hpp"
+#include "platform/files/notice.hpp"
 #include "platform/files/output_file.hpp"
 #include "platform/keys/drag_keys.hpp"
 #include "platform/pc/program_end.hpp"
@@ -42,7 +43,7 @@ std::int64_t NowUs() {
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void Report(const std::string& text) { std::cerr << "hypercube: " << text << '\n'; }
+void Report(const std::string& text) { Notice(text); }
 
 // How long the picture tells what a host key did.
 constexpr std::int64_t kStatusUs = 2500000;
