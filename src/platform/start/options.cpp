@@ -237,17 +237,19 @@ struct SettingsFile {
 // The settings file, read whole but never past its limit, and every entry applied to `o`
 // through the window's own options, so a value is checked as on the command line. A missing
 // default file is no problem; anything else that is not a plain, short text file is.
-SettingsFile ReadSettings(const std::string& path, bool named, Options& o) {
-    SettingsFile file;
+// The settings file's text, read without ever blocking (a FIFO or a device is refused, not
+// waited on), its byte-order mark dropped; none, with the problem noted, when it cannot be a
+// settings file. A missing file of the user's own is no problem: it was never written.
+std::optional<std::string> ReadSettingsText(const std::string& path, bool named,
+                                            SettingsFile& file) {
     const std::string shown = "settings file " + path;
     const auto why = [&](const std::string& reason) {
         file.problem = shown + ": " + reason;
-        return file;
+        return std::nullopt;
     };
-    // Never blocks: a FIFO or a device is refused, not waited on.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        if (!named && errno == ENOENT) return file;
+        if (!named && errno == ENOENT) return std::nullopt;
         return why(std::strerror(errno));
     }
     struct stat st {};
@@ -275,12 +277,64 @@ SettingsFile ReadSettings(const std::string& path, bool named, Options& o) {
         return why("longer than a settings file may be (" +
                    std::to_string(kMaxSettingsBytes >> 10) + " KiB)");
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // a UTF-8 byte-order mark
+    return text;
+}
 
+// One setting, "name = value" as trimmed, taken into the options by the window's own option;
+// what is wrong with it, or nothing. `at` names its file and line for the message.
+std::string TakeSetting(const std::string& at, const std::string& line, int number,
+                        std::vector<std::pair<std::string, int>>& seen, Options& o) {
+    const std::size_t equals = line.find('=');
+    const std::string name = Trimmed(line.substr(0, equals));
+    if (name.empty()) return at + "no setting name before \"=\"";
+    const std::vector<std::string> names = WindowOptionNames();
+    if (std::find(names.begin(), names.end(), name) == names.end()) {
+        std::string list;
+        for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+        return Joined({at, "no window option is called \"", name,
+                       "\" (a settings file holds window options only: ", list, ")"});
+    }
+    if (equals == std::string::npos)
+        return Joined({at, name, " has no value; write it as ", name, " = VALUE"});
+    for (const auto& [earlier, line_number] : seen) {
+        if (earlier == name)
+            return Joined({at, name, " is given a second time (first on line ",
+                           std::to_string(line_number), ")"});
+    }
+    seen.emplace_back(name, number);
+    std::string value = Trimmed(line.substr(equals + 1));
+    AddGiven(value);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    if (value.empty()) return Joined({at, name, " has no value; write it as ", name, " = VALUE"});
+    if (name == "fullscreen") {
+        const std::optional<bool> on = TrueOrFalse(value);
+        if (!on) return Joined({at, "fullscreen: true or false, not \"", value, "\""});
+        o.fullscreen = *on;
+        return "";
+    }
+    const std::string argument = Joined({"--", name, "=", value});
+    CLI::App one;
+    AddWindowOptions(one, o);
+    try {
+        const char* args[] = {"hypercube", argument.c_str()};
+        one.parse(2, args);
+    } catch (const CLI::ParseError& e) {
+        return at + e.what();
+    }
+    return "";
+}
+
+SettingsFile ReadSettings(const std::string& path, bool named, Options& o) {
+    SettingsFile file;
+    const std::optional<std::string> text = ReadSettingsText(path, named, file);
+    if (!text) return file;
     std::vector<std::pair<std::string, int>> seen;  // name and its line
     std::size_t start = 0;
-    for (int number = 1; start < text.size(); ++number) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string_view raw = std::string_view(text).substr(start, end - start);
+    for (int number = 1; start < text->size(); ++number) {
+        const std::size_t end = std::min(text->find('\n', start), text->size());
+        const std::string_view raw = std::string_view(*text).substr(start, end - start);
         start = end + 1;
         const std::string at = path + ":" + std::to_string(number) + ": ";
         if (raw.size() > kMaxSettingsLineBytes) {
@@ -298,60 +352,8 @@ SettingsFile ReadSettings(const std::string& path, bool named, Options& o) {
             file.problem = at + "sections are not read; settings stand alone, as name = value";
             return file;
         }
-        const std::size_t equals = line.find('=');
-        const std::string name = Trimmed(line.substr(0, equals));
-        if (name.empty()) {
-            file.problem = at + "no setting name before \"=\"";
-            return file;
-        }
-        const std::vector<std::string> names = WindowOptionNames();
-        if (std::find(names.begin(), names.end(), name) == names.end()) {
-            std::string list;
-            for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
-            file.problem = Joined({at, "no window option is called \"", name,
-                                   "\" (a settings file holds window options only: ", list, ")"});
-            return file;
-        }
-        if (equals == std::string::npos) {
-            file.problem = Joined({at, name, " has no value; write it as ", name, " = VALUE"});
-            return file;
-        }
-        for (const auto& [earlier, line_number] : seen) {
-            if (earlier == name) {
-                file.problem = Joined({at, name, " is given a second time (first on line ",
-                                       std::to_string(line_number), ")"});
-                return file;
-            }
-        }
-        seen.emplace_back(name, number);
-        std::string value = Trimmed(line.substr(equals + 1));
-        AddGiven(value);
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-            value.back() == value.front())
-            value = value.substr(1, value.size() - 2);
-        if (value.empty()) {
-            file.problem = Joined({at, name, " has no value; write it as ", name, " = VALUE"});
-            return file;
-        }
-        const std::string argument = Joined({"--", name, "=", value});
-        if (name == "fullscreen") {
-            const std::optional<bool> on = TrueOrFalse(value);
-            if (!on) {
-                file.problem = Joined({at, "fullscreen: true or false, not \"", value, "\""});
-                return file;
-            }
-            o.fullscreen = *on;
-            continue;
-        }
-        CLI::App one;
-        AddWindowOptions(one, o);
-        try {
-            const char* args[] = {"hypercube", argument.c_str()};
-            one.parse(2, args);
-        } catch (const CLI::ParseError& e) {
-            file.problem = at + e.what();
-            return file;
-        }
+        file.problem = TakeSetting(at, line, number, seen, o);
+        if (!file.problem.empty()) return file;
     }
     return file;
 }
@@ -451,28 +453,12 @@ std::vector<std::string> OptionNames() {
     return names;
 }
 
-std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* argv) {
-    SetGiven({argv + std::min(argc, 1), argv + argc});
-    SetNoticeSink(Say);
-    Options o;
-    CommandLineText text;
-    CLI::App app;
-    AddCommandLineOptions(app, o, text);
+namespace {
 
-    // Settings kept for the window: the file named, else the user's own, which a headless run
-    // leaves alone (its pictures stay the same on every machine). The command line wins.
-    bool headless_asked = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]).rfind("--headless", 0) == 0) headless_asked = true;
-    const std::optional<std::string> named = NamedSettings(argc, argv);
-    const std::string settings = named.value_or(headless_asked ? "" : DefaultSettingsPath());
-    std::string settings_given;
-    AddConfigOption(app, settings_given);
-    // Read before the command line, which then overrides what it names; a broken file is
-    // reported only once --help and --version have had their say.
-    SettingsFile settings_file;
-    if (!settings.empty()) settings_file = ReadSettings(settings, named.has_value(), o);
-
+// An option the command line does not know, an empty value after "=" or a bad --fullscreen
+// value: said in our words, before the parser would say it in its own.
+std::optional<OptionsExit> RefuseUnknownOptions(const CLI::App& app, int argc,
+                                                const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--") break;
@@ -495,22 +481,12 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
         if (name == "--fullscreen" && arg.size() > name.size() && !TrueOrFalse(arg.substr(13)))
             return OptionsExit{Fail("--fullscreen: true or false, not \"" + arg.substr(13) + "\"")};
     }
+    return std::nullopt;
+}
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        return OptionsExit{Print(app.help(), "help")};
-    } catch (const CLI::ParseError& e) {
-        return OptionsExit{Fail(e.what())};
-    }
-    for (const CLI::Option* option : app.get_options()) {
-        if (option->count() > 1)
-            return OptionsExit{Fail(option->get_name() + " is given more than once")};
-    }
-    if (text.version)
-        return OptionsExit{Print("hypercube " HYPERCUBE_VERSION "\nLicence: MIT\n", "version")};
-    if (!settings_file.problem.empty()) return OptionsExit{Fail(settings_file.problem)};
-
+// The adapter and the memory, as the machine takes them.
+std::optional<OptionsExit> ReadMachine(const CLI::App& app, const CommandLineText& text,
+                                       Options& o) {
     const auto machine = AdapterByName(text.adapter, o.machine);
     if (!machine) return OptionsExit{Fail("--adapter: " + AdapterRefusal(text.adapter))};
     o.machine = *machine;
@@ -522,9 +498,13 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
     }
     if (app.count("--trace") > 0 && !o.headless)
         return OptionsExit{Fail("--trace: a trace is kept only by a headless run; add --headless")};
+    return std::nullopt;
+}
 
+// The key script of --keys or --keys-file, as keys; the key file's identity, an input.
+std::optional<OptionsExit> ReadKeys(const CLI::App& app, CommandLineText& text, Options& o,
+                                    std::string& key_file_identity) {
     std::string script;
-    std::string key_file_identity;
     bool have_script = false;
     if (app.count("--keys") > 0) {
         script = std::move(text.keys);
@@ -544,23 +524,26 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
                 Fail((app.count("--keys") ? "--keys: " : "--keys-file: ") + error->message)};
         o.keys = std::get<std::vector<KeyPress>>(std::move(parsed));
     }
+    return std::nullopt;
+}
 
+// Every output checked before the run, and every bad one reported, not only the first: the
+// capture folder, the files, and the inputs no output may name.
+std::optional<OptionsExit> CheckOutputs(const CLI::App& app, Options& o,
+                                        std::vector<std::string> inputs) {
     if (app.count("--capture-dir") > 0 || !o.capture_dir.empty()) {
         // Checked as a file in it would be: a run is not wasted on captures that cannot be had.
         const std::string problem =
             o.capture_dir.empty() ? "an empty folder name" : CaptureFolderProblem(o.capture_dir);
         if (!problem.empty()) return OptionsExit{Fail("--capture-dir: " + problem)};
     }
-
-    // The inputs no output may name: the key file, the settings file and the program itself.
-    std::vector<std::string> inputs{key_file_identity, settings_file.identity};
+    // The program itself is an input too.
     for (const std::string& input : {std::string("/proc/self/exe")}) {
         const int fd = input.empty() ? -1 : open(input.c_str(), O_PATH | O_CLOEXEC);
         if (fd < 0) continue;
         inputs.push_back(FileIdentity(fd));
         close(fd);
     }
-    // Every bad output is reported, not only the first.
     std::vector<std::string> problems;
     std::vector<std::pair<std::string, std::string>> outputs;  // option, what it names
     for (const auto& [name, path] : {std::pair{"--screenshot", &o.screenshot},
@@ -588,6 +571,55 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
         for (std::size_t i = 0; i + 1 < problems.size(); ++i) Say(problems[i]);
         return OptionsExit{Fail(problems.back())};
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* argv) {
+    SetGiven({argv + std::min(argc, 1), argv + argc});
+    SetNoticeSink(Say);
+    Options o;
+    CommandLineText text;
+    CLI::App app;
+    AddCommandLineOptions(app, o, text);
+
+    // Settings kept for the window: the file named, else the user's own, which a headless run
+    // leaves alone (its pictures stay the same on every machine). The command line wins.
+    bool headless_asked = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).rfind("--headless", 0) == 0) headless_asked = true;
+    const std::optional<std::string> named = NamedSettings(argc, argv);
+    const std::string settings = named.value_or(headless_asked ? "" : DefaultSettingsPath());
+    std::string settings_given;
+    AddConfigOption(app, settings_given);
+    // Read before the command line, which then overrides what it names; a broken file is
+    // reported only once --help and --version have had their say.
+    SettingsFile settings_file;
+    if (!settings.empty()) settings_file = ReadSettings(settings, named.has_value(), o);
+    if (auto refused = RefuseUnknownOptions(app, argc, argv)) return *refused;
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        return OptionsExit{Print(app.help(), "help")};
+    } catch (const CLI::ParseError& e) {
+        return OptionsExit{Fail(e.what())};
+    }
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->count() > 1)
+            return OptionsExit{Fail(option->get_name() + " is given more than once")};
+    }
+    if (text.version)
+        return OptionsExit{Print("hypercube " HYPERCUBE_VERSION "\nLicence: MIT\n", "version")};
+    if (!settings_file.problem.empty()) return OptionsExit{Fail(settings_file.problem)};
+
+    if (auto refused = ReadMachine(app, text, o)) return *refused;
+    std::string key_file_identity;
+    if (auto refused = ReadKeys(app, text, o, key_file_identity)) return *refused;
+    // The inputs no output may name: the key file, the settings file and the program itself.
+    if (auto refused = CheckOutputs(app, o, {key_file_identity, settings_file.identity}))
+        return *refused;
     return o;
 }
 
