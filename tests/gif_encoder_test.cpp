@@ -4,6 +4,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -176,10 +177,14 @@ std::string GiflibPixels(const std::vector<std::uint8_t>& file, std::vector<std:
 }
 
 std::vector<std::uint8_t> OneFrame(const std::vector<std::uint8_t>& pixels, int w, int h) {
+    // Packed a bit a pixel, as the writer takes them, and the eight bytes it may read beyond.
+    std::vector<std::uint8_t> packed(pixels.size() / 8 + 9, 0);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        if (pixels[i] != 0) packed[i / 8] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
     platform::MemorySink sink;
     platform::GifWriter writer(sink);
     EXPECT_TRUE(writer.Begin(w, h, {255, 255, 255}, {0, 0, 0}));
-    EXPECT_TRUE(writer.Frame(0, 0, w, h, pixels.data(), 10));
+    EXPECT_TRUE(writer.Frame(0, 0, w, h, packed.data(), 10));
     EXPECT_TRUE(writer.End());
     EXPECT_EQ(sink.Close(), "");
     return sink.Take();
@@ -269,6 +274,83 @@ TEST(GifEncoder, EndsAtEveryCodeWidthEdge) {
         EXPECT_GT(tally.widened_ends[static_cast<std::size_t>(bits)], 0)
             << "no picture ended right after the codes widened to " << bits << " bits";
     EXPECT_GT(tally.clears, 0);
+}
+
+// LZW as the book has it, a pixel at a time: the codes every faster walk must give.
+std::vector<std::uint8_t> TextbookLzw(const std::vector<std::uint8_t>& pixels) {
+    std::vector<std::uint8_t> codes;
+    std::uint32_t pending = 0;
+    int pending_bits = 0;
+    const auto put = [&](int code, int bits) {
+        pending |= static_cast<std::uint32_t>(code) << pending_bits;
+        for (pending_bits += bits; pending_bits >= 8; pending_bits -= 8, pending >>= 8)
+            codes.push_back(static_cast<std::uint8_t>(pending));
+    };
+    std::vector<std::array<int, 2>> table(6, {-1, -1});
+    int bits = 3;
+    put(4, bits);
+    if (!pixels.empty()) {
+        int prefix = pixels[0];
+        for (std::size_t i = 1; i < pixels.size(); ++i) {
+            const int pixel = pixels[i];
+            if (table[static_cast<std::size_t>(prefix)][static_cast<std::size_t>(pixel)] >= 0) {
+                prefix = table[static_cast<std::size_t>(prefix)][static_cast<std::size_t>(pixel)];
+                continue;
+            }
+            put(prefix, bits);
+            table[static_cast<std::size_t>(prefix)][static_cast<std::size_t>(pixel)] =
+                static_cast<int>(table.size());
+            table.push_back({-1, -1});
+            if (static_cast<int>(table.size()) > (1 << bits) && bits < 12) ++bits;
+            if (table.size() == 4096) {
+                put(4, bits);
+                table.assign(6, {-1, -1});
+                bits = 3;
+            }
+            prefix = pixel;
+        }
+        put(prefix, bits);
+        if (static_cast<int>(table.size()) == (1 << bits) && bits < 12) ++bits;
+    }
+    put(5, bits);
+    if (pending_bits > 0) codes.push_back(static_cast<std::uint8_t>(pending));
+    std::vector<std::uint8_t> out{2};
+    for (std::size_t at = 0; at < codes.size(); at += 255) {
+        const std::size_t n = std::min<std::size_t>(255, codes.size() - at);
+        out.push_back(static_cast<std::uint8_t>(n));
+        out.insert(out.end(), codes.begin() + static_cast<std::ptrdiff_t>(at),
+                   codes.begin() + static_cast<std::ptrdiff_t>(at + n));
+    }
+    out.push_back(0);
+    return out;
+}
+
+// The encoder walks runs it knows a byte at a time and keeps its tables from image to image:
+// neither may change a code. One encoder over thousands of pictures in a row (tables filled
+// and cleared, more pictures than its cache has generations), each held to the book's codes.
+TEST(GifEncoder, SameBytesAsTheTextbookWalk) {
+    std::mt19937 random(20270103);
+    platform::GifLzw lzw;
+    int differing = 0;
+    for (int n = 0; n < 4500; ++n) {
+        const std::size_t count = n % 500 == 0 ? 200000 : random() % (n % 3 == 0 ? 40 : 20000);
+        const double density = std::array{0.0, 0.02, 0.1, 0.5, 0.97, 1.0}[random() % 6];
+        std::bernoulli_distribution lit(density);
+        std::vector<std::uint8_t> pixels(count);
+        std::uint8_t value = 0;
+        for (auto& p : pixels) {
+            if (random() % 8 == 0) value = lit(random) ? 1 : 0;
+            p = value;
+        }
+        std::vector<std::uint8_t> packed(count / 8 + 9, 0);
+        for (std::size_t i = 0; i < count; ++i)
+            if (pixels[i] != 0) packed[i / 8] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
+        std::vector<std::uint8_t> ours;
+        lzw.Append(packed.data(), count, ours);
+        if (ours != TextbookLzw(pixels) && ++differing <= 3)
+            ADD_FAILURE() << "picture " << n << " of " << count << " pixels at density " << density;
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

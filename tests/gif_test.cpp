@@ -5,10 +5,12 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 
 #include "gif_memory.hpp"
@@ -138,6 +140,60 @@ TEST(GifCapture, SaveReportsAFailedWriteAndAnEmptyCapture) {
     platform::GifCapture empty(std::make_unique<platform::FileSink>("never.gif"));
     EXPECT_NE(empty.Finish(100), "");
     EXPECT_FALSE(std::filesystem::exists("never.gif"));
+}
+
+// Each frame is exactly the rectangle of pixels that changed, wherever the changes fall in
+// their bytes: screens 8, 61, 64 and 720 pixels wide, changes from one pixel to scattered
+// dots, at the first and last column and on both sides of byte edges.
+TEST(GifCapture, EachFrameIsTheRectangleThatChanged) {
+    std::mt19937 random(20270103);
+    for (const int width : {8, 61, 64, 720}) {
+        const int height = 1 + width / 4;
+        auto sink = std::make_unique<platform::MemorySink>();
+        platform::MemorySink* bytes = sink.get();
+        platform::GifCapture gif(std::move(sink));
+        Screen screen;
+        screen.Reset(width, height);
+        std::vector<Screen> shown{screen};
+        gif.AddFrame(screen, 0);
+        for (int n = 1; n < 200; ++n) {
+            const int dots = n % 4 == 0 ? 1 : 1 + static_cast<int>(random() % 12);
+            for (int d = 0; d < dots; ++d) {
+                const int x =
+                    n % 7 == 0 ? (d % 2 == 0 ? 0 : width - 1) : static_cast<int>(random() % width);
+                const int y = static_cast<int>(random() % height);
+                screen.Put(x, y, screen.At(x, y) ^ 1);
+            }
+            if (screen.bits == shown.back().bits)
+                screen.Put(n % width, 0, screen.At(n % width, 0) ^ 1);
+            gif.AddFrame(screen, n * 100);
+            shown.push_back(screen);
+        }
+        ASSERT_EQ(gif.Finish(200 * 100), "");
+        const std::vector<std::uint8_t> file = bytes->Take();
+        testing_support::GifMemory in{&file};
+        int error = 0;
+        GifFileType* decoded = DGifOpen(&in, testing_support::ReadGifMemory, &error);
+        ASSERT_NE(decoded, nullptr);
+        ASSERT_EQ(DGifSlurp(decoded), GIF_OK);
+        ASSERT_EQ(decoded->ImageCount, static_cast<int>(shown.size()));
+        for (std::size_t i = 1; i < shown.size(); ++i) {
+            int x1 = width, y1 = height, x2 = -1, y2 = -1;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    if (shown[i].At(x, y) != shown[i - 1].At(x, y)) {
+                        x1 = std::min(x1, x);
+                        x2 = std::max(x2, x);
+                        y1 = std::min(y1, y);
+                        y2 = std::max(y2, y);
+                    }
+            const GifImageDesc& d = decoded->SavedImages[i].ImageDesc;
+            EXPECT_EQ((std::array{d.Left, d.Top, d.Width, d.Height}),
+                      (std::array{x1, y1, x2 - x1 + 1, y2 - y1 + 1}))
+                << width << " wide, frame " << i;
+        }
+        DGifCloseFile(decoded, &error);
+    }
 }
 
 // Pictures that come faster than a viewer shows them (under 2 hundredths) are merged into the

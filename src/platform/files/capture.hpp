@@ -89,9 +89,26 @@ class GifCapture {
     ByteSink& sink() { return *sink_; }
 
   private:
+    // A picture as the capture keeps it: the screen's packed rows (no texts), and a word more
+    // so that a row can be read a word at a time up to its end.
+    struct Picture {
+        int width = 0;
+        int height = 0;
+        int stride = 0;
+        std::vector<std::uint8_t> bits;
+        const std::uint8_t* Row(int y) const {
+            return bits.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+        }
+    };
+
+    // Whether this screen is recorded as `picture`; the picture it is recorded as, into `into`.
+    bool Same(const Screen& screen, const Picture& picture) const;
+    void Take(const Screen& screen, Picture& into) const;
     bool End(std::int64_t end_ms);
-    void Hold(const Screen& picture, std::int64_t delay_cs);
-    void Write(const Screen& picture, std::int64_t delay_cs);
+    void Hold(std::int64_t delay_cs);
+    // Writes the frames of `picture`, which then becomes what the GIF shows (its buffer is
+    // left with what was shown before).
+    void Write(Picture& picture, std::int64_t delay_cs);
     std::int64_t Centiseconds(std::int64_t ms) const;
 
     std::unique_ptr<ByteSink> sink_;
@@ -99,18 +116,18 @@ class GifCapture {
     GifWriter writer_;
     bool started_ = false;
     bool finished_ = false;
-    Screen emitted_;  // the picture the GIF shows after the frames written so far
+    Picture emitted_;  // the picture the GIF shows after the frames written so far
     bool emitted_any_ = false;
     // The frame before the pending one is written only once the next is known, so that an
     // end within kMinDelayCs can still be merged into it.
-    Screen held_;
+    Picture held_;
     std::int64_t held_cs_ = 0;
     bool holding_ = false;
-    Screen pending_picture_;
+    Picture pending_picture_;
     bool pending_ = false;
     std::int64_t start_ms_ = 0;
-    std::int64_t pending_cs_ = 0;  // when the pending picture came, from the start
-    std::vector<std::uint8_t> pixels_;
+    std::int64_t pending_cs_ = 0;          // when the pending picture came, from the start
+    std::vector<std::uint8_t> rectangle_;  // a frame's pixels, packed as GifLzw takes them
 };
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include "platform/files/gif.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <initializer_list>
 #include <new>
 
@@ -15,44 +17,45 @@ constexpr int kFirstFree = kClear + 2;
 constexpr int kMaxBits = 12;
 constexpr int kTableSize = 1 << kMaxBits;
 
-// Codes packed from the low bit up, cut into sub-blocks as they fill.
+// Codes packed from the low bit up into bytes, a word at a time.
 class CodeStream {
   public:
-    explicit CodeStream(std::vector<std::uint8_t>& out) : out_(out) {}
+    explicit CodeStream(std::vector<std::uint8_t>& out) : out_(out) { out_.clear(); }
     void Put(int code, int bits) {
-        bits_ |= static_cast<std::uint32_t>(code) << count_;
+        bits_ |= static_cast<std::uint64_t>(code) << count_;
         count_ += bits;
-        while (count_ >= 8) {
-            Byte(static_cast<std::uint8_t>(bits_ & 0xFF));
-            bits_ >>= 8;
-            count_ -= 8;
+        if (count_ >= 32) {
+            const auto word = static_cast<std::uint32_t>(bits_);
+            if constexpr (std::endian::native == std::endian::little) {
+                const std::size_t at = out_.size();
+                out_.resize(at + 4);
+                std::memcpy(out_.data() + at, &word, 4);
+            } else {
+                for (int i = 0; i < 32; i += 8)
+                    out_.push_back(static_cast<std::uint8_t>(word >> i));
+            }
+            bits_ >>= 32;
+            count_ -= 32;
         }
     }
     void Finish() {
-        if (count_ > 0) Byte(static_cast<std::uint8_t>(bits_ & 0xFF));
-        bits_ = 0;
-        count_ = 0;
-        if (block_used_ > 0) Flush();
-        out_.push_back(0);
+        for (; count_ > 0; count_ -= 8, bits_ >>= 8)
+            out_.push_back(static_cast<std::uint8_t>(bits_ & 0xFF));
     }
 
   private:
-    void Byte(std::uint8_t b) {
-        block_[block_used_++] = b;
-        if (block_used_ == 255) Flush();
-    }
-    void Flush() {
-        out_.push_back(static_cast<std::uint8_t>(block_used_));
-        out_.insert(out_.end(), block_, block_ + block_used_);
-        block_used_ = 0;
-    }
-
     std::vector<std::uint8_t>& out_;
-    std::uint32_t bits_ = 0;
+    std::uint64_t bits_ = 0;
     int count_ = 0;
-    std::uint8_t block_[255] = {};
-    int block_used_ = 0;
 };
+
+// The eight bytes from `at` as one number, the first byte highest.
+std::uint64_t BigWord(const std::uint8_t* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(word);
+    return word;
+}
 
 // Byte by byte: GCC 12 warns falsely about inserting a list into an empty vector.
 void Append(std::vector<std::uint8_t>& out, std::initializer_list<std::uint8_t> bytes) {
@@ -66,49 +69,120 @@ void Word(std::vector<std::uint8_t>& out, int value) {
 
 }  // namespace
 
-void AppendGifImageData(const std::uint8_t* pixels, std::size_t count,
-                        std::vector<std::uint8_t>& out) {
-    out.push_back(kMinCodeSize);
-    CodeStream codes(out);
-    // The string a code stands for, extended by one pixel: the code of that string, 0 when
-    // there is none yet (no string's code is below kFirstFree).
-    std::vector<std::uint16_t> extended(static_cast<std::size_t>(kTableSize) * 2, 0);
+void GifLzw::Forget(int codes) {
+    // Only codes below `codes` were made: their entries are all that is set.
+    std::fill_n(extended_.begin(), 2 * codes, std::uint16_t{0});
+    // The walks of the last table go with it.
+    if (++generation_ == kGenerations) {
+        std::fill(walks_.begin(), walks_.end(), Walk{});
+        generation_ = 1;
+    }
+}
+
+void GifLzw::Append(const std::uint8_t* packed, std::size_t count, std::vector<std::uint8_t>& out) {
+    if (extended_.empty()) {
+        extended_.assign(static_cast<std::size_t>(kTableSize) * 2, 0);
+        walks_.assign(kWalks, Walk{});
+    }
+    CodeStream codes(codes_);
     int next = kFirstFree;
     int bits = kMinCodeSize + 1;
+    int widen_at = 1 << bits;
     codes.Put(kClear, bits);
-    if (count == 0) {
-        codes.Put(kEnd, bits);
-        codes.Finish();
-        return;
-    }
-    int prefix = pixels[0] & 1;
-    for (std::size_t i = 1; i < count; ++i) {
-        const int pixel = pixels[i] & 1;
-        std::uint16_t& known = extended[static_cast<std::size_t>(prefix) * 2 + pixel];
-        if (known != 0) {
-            prefix = known;
-            continue;
+    if (count > 0) {
+        int prefix = (packed[0] >> 7) & 1;
+        // The string `prefix` stands for, followed by `pixel`, is new: its code is written,
+        // the new string gets the next code, and the pixel starts the next string.
+        const auto learn = [&](int pixel) {
+            codes.Put(prefix, bits);
+            extended_[static_cast<std::size_t>(prefix) * 2 + static_cast<std::size_t>(pixel)] =
+                static_cast<std::uint16_t>(next++);
+            // The decoder learns each string one code later than we do, so it widens its
+            // codes when its table reaches 2^bits, one code after ours did.
+            if (next > widen_at && bits < kMaxBits) widen_at = 1 << ++bits;
+            if (next == kTableSize) {
+                // A full table: start afresh rather than go on with codes that add nothing.
+                codes.Put(kClear, bits);
+                Forget(next);
+                next = kFirstFree;
+                bits = kMinCodeSize + 1;
+                widen_at = 1 << bits;
+            }
+            prefix = pixel;
+        };
+        std::size_t i = 1;
+        while (i + 8 <= count) {
+            // The eight pixels from i on, the first in bit 7.
+            const auto eight = static_cast<unsigned>((BigWord(packed + (i >> 3)) << (i & 7)) >> 56);
+            // How far these eight pixels were walked from here before, if that is still known:
+            // the table only grows, so the walk goes on from there.
+            const std::uint32_t key = static_cast<std::uint32_t>(prefix) << 8 | eight;
+            Walk& walk = walks_[(key * 0x9E3779B1u) >> (32 - kWalkBits)];
+            const std::uint32_t tag = key | static_cast<std::uint32_t>(generation_) << 20;
+            int at = prefix;
+            int k = 0;
+            if (walk.tag == tag) {
+                at = walk.to;
+                k = walk.pixels;
+            }
+            int pixel = 0;
+            for (; k < 8; ++k) {
+                pixel = static_cast<int>((eight >> (7 - k)) & 1);
+                const std::uint16_t longer =
+                    extended_[static_cast<std::size_t>(at) * 2 + static_cast<std::size_t>(pixel)];
+                if (longer == 0) break;
+                at = longer;
+            }
+            walk.tag = tag;
+            if (k == 8) {
+                walk.to = static_cast<std::uint16_t>(at);
+                walk.pixels = 8;
+                prefix = at;
+                i += 8;
+                continue;
+            }
+            // The string ends here; the one with this pixel more is the next code.
+            walk.to = static_cast<std::uint16_t>(next);
+            walk.pixels = static_cast<std::uint16_t>(k + 1);
+            prefix = at;
+            i += static_cast<std::size_t>(k) + 1;
+            learn(pixel);
+        }
+        for (; i < count; ++i) {
+            const int pixel = (packed[i >> 3] >> (7 - (i & 7))) & 1;
+            const std::uint16_t longer =
+                extended_[static_cast<std::size_t>(prefix) * 2 + static_cast<std::size_t>(pixel)];
+            if (longer != 0)
+                prefix = longer;
+            else
+                learn(pixel);
         }
         codes.Put(prefix, bits);
-        known = static_cast<std::uint16_t>(next++);
-        // The decoder learns each string one code later than we do, so it widens its codes
-        // when its table reaches 2^bits, one code after ours did.
-        if (next > (1 << bits) && bits < kMaxBits) ++bits;
-        if (next == kTableSize) {
-            // A full table: start afresh rather than go on with codes that add nothing.
-            codes.Put(kClear, bits);
-            std::fill(extended.begin(), extended.end(), std::uint16_t{0});
-            next = kFirstFree;
-            bits = kMinCodeSize + 1;
-        }
-        prefix = pixel;
+        // Reading that last code the decoder learns the string we learnt last; when that fills
+        // 2^bits, it reads the end code one bit wider.
+        if (next == (1 << bits) && bits < kMaxBits) ++bits;
     }
-    codes.Put(prefix, bits);
-    // Reading that last code the decoder learns the string we learnt last; when that fills
-    // 2^bits, it reads the end code one bit wider.
-    if (next == (1 << bits) && bits < kMaxBits) ++bits;
     codes.Put(kEnd, bits);
     codes.Finish();
+    Forget(next);
+    // The minimum code size, then the codes in sub-blocks of at most 255 bytes, and the empty
+    // block that ends them.
+    out.push_back(kMinCodeSize);
+    for (std::size_t at = 0; at < codes_.size(); at += 255) {
+        const std::size_t n = std::min<std::size_t>(255, codes_.size() - at);
+        out.push_back(static_cast<std::uint8_t>(n));
+        out.insert(out.end(), codes_.begin() + static_cast<std::ptrdiff_t>(at),
+                   codes_.begin() + static_cast<std::ptrdiff_t>(at + n));
+    }
+    out.push_back(0);
+}
+
+void AppendGifImageData(const std::uint8_t* pixels, std::size_t count,
+                        std::vector<std::uint8_t>& out) {
+    std::vector<std::uint8_t> packed(count / 8 + 9, 0);
+    for (std::size_t i = 0; i < count; ++i)
+        if ((pixels[i] & 1) != 0) packed[i >> 3] |= static_cast<std::uint8_t>(0x80 >> (i & 7));
+    GifLzw().Append(packed.data(), count, out);
 }
 
 bool GifWriter::Put(const std::vector<std::uint8_t>& bytes) {
@@ -131,7 +205,7 @@ bool GifWriter::Begin(int width, int height, Rgb foreground, Rgb background) {
     return Put(head);
 }
 
-bool GifWriter::Frame(int x, int y, int w, int h, const std::uint8_t* pixels, int delay_cs) {
+bool GifWriter::Frame(int x, int y, int w, int h, const std::uint8_t* packed, int delay_cs) {
     if (!ok_) return false;
     try {
         buffer_.clear();
@@ -145,8 +219,7 @@ bool GifWriter::Frame(int x, int y, int w, int h, const std::uint8_t* pixels, in
         Word(buffer_, w);
         Word(buffer_, h);
         buffer_.push_back(0);  // no local colour table, not interlaced
-        AppendGifImageData(pixels, static_cast<std::size_t>(w) * static_cast<std::size_t>(h),
-                           buffer_);
+        lzw_.Append(packed, static_cast<std::size_t>(w) * static_cast<std::size_t>(h), buffer_);
     } catch (const std::bad_alloc&) {
         return ok_ = false;
     }
