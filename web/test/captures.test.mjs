@@ -47,17 +47,18 @@ test('a GIF capture shows the pictures of the native --gif, in order', async () 
 
 // The native run reads a key, and shows a play back frame, every frame time of virtual time,
 // and ends a second after its last picture. The page is given the same times by a clock the test
-// moves: each key pressed when the native run reads it. Its files are then the native ones.
-test('the page\'s GIF is the native --gif byte for byte, its PNG the native --screenshot', async () => {
-  // The play back starts with the sixth key read, on a whole millisecond of the frame clock.
-  const keys = ['x', '1', '2', '3', 'X', 'c', '5', 'q'];
+// moves: each key pressed when the native run reads it. Its files are then the native ones,
+// whether the play back starts on a whole millisecond of the frame clock (the sixth key read,
+// at 200 ms) or between two (the fifth, at 166.7 ms).
+for (const keys of [['x', '1', '2', '3', 'X', 'c', '5', 'q'], ['x', '1', '2', 'X', 'c', '5', 'q']]) {
+test(`the page's GIF is the native --gif byte for byte, its PNG the native --screenshot: ${keys.join('')}`, async () => {
   const native = runNative(keys.join(''), [], { gif: true });
   const session = await openPage(browser, server.origin, '', desktop, { clock: true });
   const { page } = session;
   try {
     await waitIdle(page);
     const fps = await page.evaluate(() => window.hypercube.facts.playbackFps);
-    assert.equal((6 * 1000) % fps, 0, 'the play back starts on a whole millisecond');
+    assert.equal(fps, 30, 'the frame clock the key scripts are chosen for');
     const at = (steps) => Math.floor((steps * 1000 + Math.floor(fps / 2)) / fps);
     await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
     const start = await page.evaluate(() => performance.now());
@@ -104,6 +105,7 @@ test('the page\'s GIF is the native --gif byte for byte, its PNG the native --sc
   }
   assert.deepEqual(pageFaults(session, server.origin), []);
 });
+}
 
 test('a GIF keeps no frame shorter than two hundredths: quicker pictures are merged', async () => {
   await withPage('', '', async (page) => {

@@ -248,8 +248,12 @@ mergeInto(LibraryManager.library, {
     }
     return Asyncify.handleSleep(function(wakeUp) {
       HC.state = 'running';
+      // A timer counts whole milliseconds: the delay is cut to them here as browsers cut it,
+      // so that a clock of whole milliseconds too (the native one's, a test's) wakes the frame
+      // on the millisecond it is due in, never after it, even when a play back starts between
+      // two.
       setTimeout(function() { wakeUp(HC.restartPending ? -1 : 0); },
-                 Math.max(0, HC.playbackDue - performance.now()));
+                 Math.max(0, Math.floor(HC.playbackDue - performance.now())));
     });
   },
 
