@@ -124,6 +124,13 @@ void GifLzw::Append(const std::uint8_t* packed, std::size_t count, std::vector<s
             if (walk.tag == tag) {
                 at = walk.to;
                 k = walk.pixels;
+                if (k == 8) {
+                    prefix = at;
+                    i += 8;
+                    continue;
+                }
+            } else {
+                walk.tag = tag;
             }
             int pixel = 0;
             for (; k < 8; ++k) {
@@ -133,7 +140,6 @@ void GifLzw::Append(const std::uint8_t* packed, std::size_t count, std::vector<s
                 if (longer == 0) break;
                 at = longer;
             }
-            walk.tag = tag;
             if (k == 8) {
                 walk.to = static_cast<std::uint16_t>(at);
                 walk.pixels = 8;
