@@ -24,6 +24,8 @@ constexpr Pair kPairs[] = {
     {"BM_PutImage/CGA", "BM_Memcpy/CGA", 10.0},
     {"BM_GetImage/Hercules", "BM_Memcpy/Hercules", 10.0},
     {"BM_PutImage/Hercules", "BM_Memcpy/Hercules", 10.0},
+    // The target is 3; the guard is where the capture stands now.
+    {"BM_GifCaptureKeys/CGA_random", "BM_RotationKey/CGA_random", 6.0},
 #ifdef HYPERCUBE_GIF_BENCH
     {"BM_GifScreenOurs", "BM_GifScreenGiflib", 2.0},
     {"BM_GifCaptureKey", "BM_RotationKey/CGA", 20.0},

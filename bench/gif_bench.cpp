@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "counting_sink.hpp"
 #include "geometry/geometry.hpp"
 #include "harness.hpp"
 #include "platform/files/capture.hpp"
@@ -18,23 +19,7 @@
 
 namespace {
 
-// Counts the bytes and keeps none, so a long run costs no memory.
-class CountingSink final : public platform::ByteSink {
-  public:
-    bool Write(const void*, std::size_t size) override {
-        bytes_ += size;
-        return true;
-    }
-    bool ok() const override { return true; }
-    std::string Close() override { return {}; }
-    void Abandon() override {}
-    const std::string& name() const override { return name_; }
-    std::size_t bytes() const { return bytes_; }
-
-  private:
-    std::size_t bytes_ = 0;
-    std::string name_ = "nowhere";
-};
+using bench_support::CountingSink;
 
 // The screen after a few turns, a pixel a byte.
 std::vector<std::uint8_t> TurnedPixels(testing_support::Machine& machine) {

@@ -1,15 +1,19 @@
 // One rotation key's work (erase, rotate, draw) on a started machine, beside a plain line
-// drawer that writes the same segments into a plain packed buffer.
+// drawer that writes the same segments into a plain packed buffer; and the same keys with
+// each picture captured as --gif captures it.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "counting_sink.hpp"
 #include "geometry/geometry.hpp"
 #include "harness.hpp"
+#include "platform/files/capture.hpp"
 #include "platform/pc/machine.hpp"
 #include "shell/layout.hpp"
 
@@ -93,6 +97,31 @@ BENCHMARK_CAPTURE(BM_RotationKey, CGA, std::string("cga"), std::string("held"));
 BENCHMARK_CAPTURE(BM_RotationKey, Hercules, std::string("hercules"), std::string("held"));
 BENCHMARK_CAPTURE(BM_RotationKey, CGA_random, std::string("cga"), std::string("random"));
 BENCHMARK_CAPTURE(BM_RotationKey, Hercules_random, std::string("hercules"), std::string("random"));
+
+// The same keys, each picture then taken by a GIF capture a frame time (33 ms) later, as the
+// headless --gif takes a key's picture: the key's work and its frame (the changed rectangle,
+// its LZW) into a sink that only counts. Beside BM_RotationKey of the same keys.
+void BM_GifCaptureKeys(benchmark::State& state, const std::string& adapter,
+                       const std::string& pattern) {
+    testing_support::Machine machine(Adapter(adapter));
+    const Keys keys = KeysNamed(pattern);
+    DrawCube(DrawColor);
+    auto sink = std::make_unique<bench_support::CountingSink>();
+    const bench_support::CountingSink* counted = sink.get();
+    platform::GifCapture gif(std::move(sink));
+    std::int64_t ms = 0;
+    gif.AddFrame(machine.screen(), ms);
+    Stepper stepper{keys};
+    for (auto _ : state) {
+        stepper.Next();
+        ++machine.screen().version;
+        gif.AddFrame(machine.screen(), ms += 33);
+    }
+    gif.Finish(ms + 33);
+    state.counters["bytes/key"] =
+        static_cast<double>(counted->bytes()) / static_cast<double>(state.iterations());
+}
+BENCHMARK_CAPTURE(BM_GifCaptureKeys, CGA_random, std::string("cga"), std::string("random"));
 
 // The anchor: the figure's 33 corners on the screen, and the plainest line drawer there is.
 struct Corners {
