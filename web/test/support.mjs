@@ -166,13 +166,14 @@ export async function openPage(browser, origin, query = '', device = desktop,
   return { page, context, problems, urls };
 }
 
-// The program waits for a key (or polls for one) and nothing typed is left over.
+// The program waits for a key (or polls for one) and nothing typed is left over. Right after a
+// navigation the page's script may not have run yet: not idle, not ended, but no error either.
 export async function waitIdle(page) {
-  await page.waitForFunction(() => window.hypercube.idle(), null, { timeout: patience });
+  await page.waitForFunction(() => Boolean(window.hypercube?.idle()), null, { timeout: patience });
 }
 
 export async function waitEnded(page) {
-  await page.waitForFunction(() => window.hypercube.state === 'ended', null, { timeout: patience });
+  await page.waitForFunction(() => window.hypercube?.state === 'ended', null, { timeout: patience });
 }
 
 const namedKeys = {
