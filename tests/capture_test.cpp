@@ -1,5 +1,5 @@
 // The capture every host uses: names, reserved files, the page's in-memory captures against
-// the native files, and the page's PNG against libpng's reading.
+// the native files, the page's PNG against libpng's reading, and the end of a run's files.
 #include "platform/files/capture.hpp"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "platform/files/file_sink.hpp"
 #include "platform/files/page_capture.hpp"
 #include "platform/files/png.hpp"
+#include "platform/files/run_outputs.hpp"
 
 namespace {
 
@@ -188,6 +189,67 @@ TEST(Screenshots, AFailedWriteIsReportedAndLeavesNothing) {
     const std::string error = platform::SaveScreenshot(s, {}, sink);
     EXPECT_NE(error.find("shot.png"), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(target));
+}
+
+// A run's files at its end: each attempted whatever became of the others, every failure a
+// line naming its file, a GIF or screenshot of graphics that never started said so, and
+// nothing left of a file not made.
+TEST(RunOutputs, EachAttemptedAndEveryFailureSaid) {
+    TempFolder folder;
+    const fs::path& dir = folder.path();
+    Screen picture;
+    picture.Reset(16, 8);
+    picture.Put(3, 3, 1);
+    struct Row {
+        const char* what;
+        platform::RunOutputNames names;
+        bool shown;
+        std::vector<std::string> lines;    // what the end says, in order
+        std::vector<std::string> present;  // the files there afterwards
+    };
+    const std::string gif = (dir / "a.gif").string(), png = (dir / "a.png").string();
+    const std::string trace = (dir / "a.txt").string();
+    const std::string lost_gif = (dir / "gone" / "a.gif").string();
+    const Row rows[] = {
+        {"all made", {png, gif, trace}, true, {}, {"a.gif", "a.png", "a.txt"}},
+        {"graphics never started",
+         {png, gif, trace},
+         false,
+         {"graphics never started, so there is no picture for " + gif,
+          "graphics never started, so there is no picture for " + png},
+         {"a.txt"}},
+        {"the GIF's folder gone: the screenshot still made",
+         {png, lost_gif, {}},
+         true,
+         {lost_gif},
+         {"a.png"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::string text;
+        {
+            platform::RunOutputs outputs(r.names, {});
+            outputs.Trace("0 screen");
+            if (r.shown) outputs.AddGifFrame(picture, 0);
+            text = outputs.Finish(r.shown ? picture : Screen{}, 1000);
+        }
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; !text.empty();) {
+            const std::size_t end = text.find('\n', at);
+            lines.push_back(text.substr(at, end - at));
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+        ASSERT_EQ(lines.size(), r.lines.size()) << text;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            EXPECT_NE(lines[i].find(r.lines[i]), std::string::npos) << lines[i];
+        std::set<std::string> there;
+        for (const auto& entry : fs::directory_iterator(dir))
+            there.insert(entry.path().filename().string());
+        EXPECT_EQ(there, std::set<std::string>(r.present.begin(), r.present.end()));
+    }
 }
 
 }  // namespace

@@ -4,40 +4,30 @@
 #include <iostream>
 #include <limits>
 
-#include "platform/files/file_sink.hpp"
-#include "platform/files/output_file.hpp"
-
 namespace platform {
 
 HeadlessHost::HeadlessHost(std::vector<KeyPress> keys, std::istream& console_in,
-                           std::ostream& console_out, HeadlessOutputs outputs)
+                           std::ostream& console_out, const HeadlessOutputs& outputs)
     : keys_(std::move(keys)),
       console_from_keys_(!keys_.empty()),
       in_(console_in),
       out_(console_out),
-      outputs_(std::move(outputs)) {
-    if (!outputs_.trace.empty()) trace_file_ = std::make_unique<OutputFile>(outputs_.trace);
-    if (!outputs_.gif.empty())
-        gif_ = std::make_unique<GifCapture>(std::make_unique<FileSink>(outputs_.gif));
-}
+      playback_fps_(outputs.playback_fps),
+      files_({outputs.screenshot, outputs.gif, outputs.trace}, {}) {}
 
 HeadlessHost::~HeadlessHost() = default;
 
 // Virtual time as the GIF sees it: the waits, and one frame time for every play back frame
 // and every key read, so that rotations and play backs both animate.
 std::int64_t HeadlessHost::GifTime() const {
-    const std::int64_t fps = std::max(1, outputs_.playback_fps);
+    const std::int64_t fps = std::max(1, playback_fps_);
     return clock_ms_ + (gif_steps_ * 1000 + fps / 2) / fps;
 }
 
 void HeadlessHost::Trace(const std::string& event) {
-    if (!trace_file_ && !record_trace) return;
+    if (!files_.tracing() && !record_trace) return;
     std::string line = std::to_string(clock_ms_) + " " + event;
-    if (trace_file_) {
-        line += '\n';
-        trace_file_->Write(line.data(), line.size());
-        line.pop_back();
-    }
+    files_.Trace(line);
     if (record_trace) trace_.push_back(std::move(line));
 }
 
@@ -53,10 +43,8 @@ void HeadlessHost::Show(const Screen& screen, ShowReason reason) {
         ++playback_frames_;
         Trace("putimage");
     }
-    if (gif_) {
-        gif_->AddFrame(screen, GifTime());
-        if (reason == ShowReason::kPlayback) ++gif_steps_;
-    }
+    files_.AddGifFrame(screen, GifTime());
+    if (reason == ShowReason::kPlayback) ++gif_steps_;
     if (on_show) on_show(screen, reason, clock_ms_);
 }
 
@@ -110,26 +98,8 @@ std::string HeadlessHost::Finish(int exit_code, const Screen& screen) {
         on_no_keys(
             "no key script (--keys, --keys-file), so the run ended when the program first "
             "asked for a key");
-    // Every output is tried, whatever became of the others; each failure is a line.
-    OutputErrors errors;
-    if (trace_file_) {
-        errors.Add(trace_file_->Commit());
-        trace_file_.reset();
-    }
-    if (!outputs_.screenshot.empty()) {
-        FileSink png(outputs_.screenshot);
-        errors.Add(SaveScreenshot(screen, {}, png));
-    }
-    if (gif_) {
-        if (gif_->empty()) {
-            gif_->Abandon();
-            errors.Add("graphics never started, so there is no picture for " + outputs_.gif);
-        } else {  // the last picture stays a second before the GIF starts again
-            errors.Add(gif_->Finish(GifTime() + 1000));
-        }
-        gif_.reset();
-    }
-    return errors.text();
+    // The last picture stays a second before the GIF starts again.
+    return files_.Finish(screen, GifTime() + 1000);
 }
 
 }  // namespace platform

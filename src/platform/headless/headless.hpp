@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/capture.hpp"
-#include "platform/files/output_file.hpp"
+#include "platform/files/run_outputs.hpp"
 #include "platform/pc/host.hpp"
 #include "platform/pc/screen.hpp"
 
@@ -28,7 +27,7 @@ struct HeadlessOutputs {
 class HeadlessHost : public Host {
   public:
     HeadlessHost(std::vector<KeyPress> keys, std::istream& console_in, std::ostream& console_out,
-                 HeadlessOutputs outputs = {});
+                 const HeadlessOutputs& outputs = {});
     ~HeadlessHost() override;
     HeadlessHost(const HeadlessHost&) = delete;
     HeadlessHost& operator=(const HeadlessHost&) = delete;
@@ -71,13 +70,12 @@ class HeadlessHost : public Host {
     bool console_from_keys_;  // the wait for Enter takes its Enter from the script
     std::istream& in_;
     std::ostream& out_;
-    HeadlessOutputs outputs_;
+    int playback_fps_;
+    RunOutputs files_;
     std::vector<std::string> trace_;
-    std::unique_ptr<OutputFile> trace_file_;
     std::vector<std::string> console_;
     std::int64_t clock_ms_ = 0;
     int playback_frames_ = 0;
-    std::unique_ptr<GifCapture> gif_;
     std::int64_t gif_steps_ = 0;  // frame times passed in the GIF besides the waits
 };
 

@@ -1,0 +1,51 @@
+#include "platform/files/run_outputs.hpp"
+
+#include "platform/files/file_sink.hpp"
+
+namespace platform {
+
+RunOutputs::RunOutputs(RunOutputNames names, CaptureLook look)
+    : names_(std::move(names)), look_(look) {
+    // The trace is made as the run goes, so it is open from the start.
+    if (!names_.trace.empty()) trace_ = std::make_unique<OutputFile>(names_.trace);
+}
+
+RunOutputs::~RunOutputs() = default;
+
+void RunOutputs::Trace(const std::string& line) {
+    if (!trace_) return;
+    trace_->Write(line.data(), line.size());
+    trace_->Write("\n", 1);
+}
+
+void RunOutputs::AddGifFrame(const Screen& screen, std::int64_t ms) {
+    if (names_.gif.empty()) return;
+    // Written as it is made, not held.
+    if (!gif_) gif_ = std::make_unique<GifCapture>(std::make_unique<FileSink>(names_.gif), look_);
+    gif_->AddFrame(screen, ms);
+}
+
+std::string RunOutputs::Finish(const Screen& screen, std::int64_t gif_end_ms,
+                               std::unique_ptr<GifCapture> also) {
+    OutputErrors errors;
+    if (also) errors.Add(also->Finish(gif_end_ms));
+    if (trace_) {
+        errors.Add(trace_->Commit());
+        trace_.reset();
+    }
+    if (gif_ && !gif_->empty()) {
+        errors.Add(gif_->Finish(gif_end_ms));
+    } else if (!names_.gif.empty()) {
+        if (gif_) gif_->Abandon();
+        errors.Add("graphics never started, so there is no picture for " + names_.gif);
+    }
+    gif_.reset();
+    if (!names_.screenshot.empty()) {
+        FileSink png(names_.screenshot);
+        errors.Add(SaveScreenshot(screen, look_, png));
+    }
+    names_ = {};
+    return errors.text();
+}
+
+}  // namespace platform
