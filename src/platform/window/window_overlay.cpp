@@ -65,4 +65,17 @@ void DrawMessage(std::string_view text, int out_w, int out_h, std::uint32_t ink,
     }
 }
 
+bool WindowMessage::Expire(std::int64_t now_us) {
+    if (text_.empty() || now_us < until_us_) return false;
+    text_.clear();
+    until_us_ = 0;
+    return true;
+}
+
+void WindowMessage::Draw(int out_w, int out_h, std::uint32_t ink, std::uint32_t back,
+                         std::uint32_t* pixels, int pitch_bytes) {
+    drawn_ = MessageBox(text_, out_w, out_h);
+    if (!drawn_.empty()) DrawMessage(text_, out_w, out_h, ink, back, pixels, pitch_bytes);
+}
+
 }  // namespace platform

@@ -1,22 +1,15 @@
 #include "platform/window/window_sdl.hpp"
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <iconv.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <sstream>
@@ -29,6 +22,7 @@
 #include "platform/pc/program_end.hpp"
 #include "platform/window/sdl_keys.hpp"
 #include "platform/window/window_overlay.hpp"
+#include "platform/window/window_picture.hpp"
 #include "platform/window/x11_errors.hpp"
 
 namespace platform {
@@ -45,8 +39,6 @@ std::int64_t NowUs() {
 
 void Report(const std::string& text) { Notice(text); }
 
-// How long the picture tells what a host key did.
-constexpr std::int64_t kStatusUs = 2500000;
 // How long a pointer rests before it hides.
 constexpr std::int64_t kPointerRestUs = 2000000;
 // How long the sound device stays open after a tone.
@@ -74,21 +66,15 @@ WindowHost::WindowHost(const WindowSettings& settings)
       fullscreen_(settings.fullscreen),
       foreground_(settings.phosphor),
       frame_us_(1000000 / std::max(1, settings.playback_fps)),
-      gif_path_(settings.gif),
-      screenshot_path_(settings.screenshot),
       capture_dir_(settings.capture_dir),
-      state_file_(settings.state_file),
+      place_(settings.scale, settings.state_file),
+      outputs_({settings.screenshot, settings.gif, {}}, look_),
       log_latency_(std::getenv("HYPERCUBE_LATENCY_LOG") != nullptr) {
     keys_.assign(settings.keys.begin(), settings.keys.end());
 }
 
 WindowHost::~WindowHost() {
-    if (hangup_watch_.joinable()) {
-        ::close(hangup_pipe_[1]);  // the watch reads the end of the pipe and returns
-        hangup_watch_.join();
-        ::close(hangup_pipe_[0]);
-    }
-    if (wake_fd_ >= 0) ::close(wake_fd_);
+    wait_.Close();
     if (audio_ != 0) SDL_CloseAudioDevice(audio_);
     if (keep_converter_ != nullptr) iconv_close(static_cast<iconv_t>(keep_converter_));
     DestroyWindow();
@@ -116,8 +102,7 @@ std::string WindowHost::OpenScreen(int width, int height) {
                    "); --headless runs without one";
     }
 
-    remembered_ = LoadState();
-    if (remembered_ && remembered_->fullscreen) fullscreen_ = true;
+    if (place_.LoadRemembered()) fullscreen_ = true;
     SDL_Rect usable{0, 0, 1024, 768};
     SDL_GetDisplayUsableBounds(0, &usable);
     const PixelRect size = DefaultWindow(width, height, usable.w, usable.h, scale_);
@@ -134,16 +119,12 @@ std::string WindowHost::OpenScreen(int width, int height) {
         return "Cannot open a window (" + error + "); --headless runs without one";
     }
     SDL_SetWindowMinimumSize(window_, 160, 120);
-    FitToDesktop(width, height, usable);
-    has_window_manager_ = X11HasWindowManager(window_);
-    own_fullscreen_ = false;
+    place_.Attach(window_, width, height, usable);
     SetFullscreen(fullscreen_);
     // Another client may destroy the window or end our connection: the run then ends with its
     // outputs saved, not in Xlib's exit.
     x_window_ = X11WindowOf(window_);
-    x_fd_ = X11ConnectionOf(window_);
-    x_queue_ = X11Queue(window_);
-    if (x_fd_ >= 0 && wake_fd_ < 0) wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    wait_.Attach(window_);
     window_gone_ = false;
     WatchWindow(x_window_);
     if (x_window_ != 0) {
@@ -172,94 +153,18 @@ std::string WindowHost::OpenScreen(int width, int height) {
     return {};
 }
 
-// The window's frame is known once it is mapped, or a moment later when the window manager
-// is slow to say: size and place it again then so that the frame too lies within the usable
-// area, and say so when --scale had to give way.
-void WindowHost::FitToDesktop(int width, int height, const SDL_Rect& usable) {
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0)
-        top = left = bottom = right = 0;
-    fit_w_ = width;
-    fit_h_ = height;
-    fit_usable_ = usable;
-    frame_fitted_ = top != 0 || left != 0 || bottom != 0 || right != 0;
-    const int room_w = std::max(1, usable.w - left - right);
-    const int room_h = std::max(1, usable.h - top - bottom);
-    PixelRect place = DefaultWindow(width, height, room_w, room_h, scale_);
-    place.x = usable.x + left + std::max(0, (room_w - place.w) / 2);
-    place.y = usable.y + top + std::max(0, (room_h - place.h) / 2);
-    // A remembered window comes back where it was, as far as this display holds it; --scale
-    // asks for a size of its own.
-    if (remembered_ && scale_ == 0)
-        place = FitPlace(remembered_->place, {usable.x + left, usable.y + top, room_w, room_h});
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
-    if (w != place.w || h != place.h) SDL_SetWindowSize(window_, place.w, place.h);
-    // Under a window manager the place asked for is taken as the frame's corner (the
-    // window's gravity), so the client area lands a frame's width and title further in.
-    SDL_SetWindowPosition(window_, place.x - left, place.y - top);
-    windowed_ = {place.x, place.y, place.w, place.h};
-    if (scale_ > 0) {
-        const int fits = FittingScale(height, room_w, room_h, scale_);
-        if (fits != scale_ && fits != told_scale_)
-            Report("--scale " + std::to_string(scale_) + " does not fit the display; " +
-                   (fits > 0 ? "using " + std::to_string(fits) : "using a size that fits"));
-        told_scale_ = fits;
-    }
-}
-
-void WindowHost::FitLateFrame() {
-    if (frame_fitted_ || window_ == nullptr || IsFullscreen()) return;
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 &&
-        (top != 0 || left != 0 || bottom != 0 || right != 0))
-        FitToDesktop(fit_w_, fit_h_, fit_usable_);
-}
-
-void WindowHost::NoteWindowed() {
-    if (window_ == nullptr || IsFullscreen()) return;
-    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
-    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
-}
-
-std::optional<WindowState> WindowHost::LoadState() const {
-    if (state_file_.empty()) return std::nullopt;
-    std::ifstream in(state_file_, std::ios::binary);
-    std::string text(4096, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return ParseWindowState(text);
-}
-
-void WindowHost::SaveState() {
-    if (state_file_.empty() || window_ == nullptr || windowed_.w <= 0) return;
-    const WindowState state{{windowed_.x, windowed_.y, windowed_.w, windowed_.h}, IsFullscreen()};
-    if (remembered_ && *remembered_ == state) return;
-    // The folders only the user may enter, as the base directory rules ask.
-    const std::filesystem::path folder = std::filesystem::path(state_file_).parent_path();
-    for (std::filesystem::path p; const auto& part : folder) {
-        p /= part;
-        if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) break;
-    }
-    const std::string text = FormatWindowState(state);
-    const std::string error =
-        WriteWholeFile(state_file_, std::vector<std::uint8_t>(text.begin(), text.end()));
-    if (!error.empty()) Report("the window's size and place are not kept: " + error);
-}
-
 void WindowHost::DestroyWindow() {
     if (shadow_ != nullptr) SDL_FreeSurface(shadow_);
+    // Kept whenever the window closes: the program may go back to text mode before it ends.
+    place_.Detach(!window_gone_);
     if (window_ != nullptr) {
-        // Kept whenever the window closes: the program may go back to text mode before it ends.
-        if (!window_gone_) SaveState();
         // Once ours is destroyed, an error naming it is a fault again; a window another
         // client destroyed stays forgiven while SDL lets go of it.
         if (!window_gone_) WatchWindow(0);
         SDL_DestroyWindow(window_);
     }
     x_window_ = 0;
-    x_fd_ = -1;
-    x_queue_ = X11Queue();
+    wait_.Detach();
     shadow_ = nullptr;
     surface_ = nullptr;
     window_ = nullptr;
@@ -270,7 +175,7 @@ void WindowHost::CloseScreen() { DestroyWindow(); }
 
 void WindowHost::Present() {
     present_pending_ = false;
-    x_drained_ = false;
+    wait_.Spoke();
     if (window_ == nullptr) return;
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return;
@@ -306,19 +211,17 @@ void WindowHost::Present() {
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
     // The message is drawn on the presenter's output, after it: the picture under the last
     // one is painted again first, and it reaches no capture, which is made from the screen.
-    if (!message_box_.empty()) presenter_.Repaint(message_box_);
+    if (!message_.drawn().empty()) presenter_.Repaint(message_.drawn());
     auto* pixels = static_cast<std::uint32_t*>(target->pixels);
     const Presenter::Changes& picture = presenter_.Present(shown, pixels, target->pitch);
-    message_box_ = MessageBox(status_, target->w, target->h);
-    if (!message_box_.empty())
-        DrawMessage(status_, target->w, target->h,
-                    SDL_MapRGB(target->format, foreground_.r, foreground_.g, foreground_.b),
-                    SDL_MapRGB(target->format, 24, 24, 24), pixels, target->pitch);
+    message_.Draw(target->w, target->h,
+                  SDL_MapRGB(target->format, foreground_.r, foreground_.g, foreground_.b),
+                  SDL_MapRGB(target->format, 24, 24, 24), pixels, target->pitch);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-    if (!picture.empty() || !message_box_.empty()) HandOver(picture.spans, surface);
+    if (!picture.empty() || !message_.drawn().empty()) HandOver(picture.spans, surface);
     // The answer X gave the picture brought every event before it into Xlib's queue: when
     // none is there that SDL must read, the wait needs no look of its own.
-    x_drained_ = !x_queue_.HoldsNews();
+    wait_.Presented();
 }
 
 // The changed spans go to X gathered into a few bands of rows, one rectangle around the spans
@@ -346,7 +249,7 @@ void WindowHost::HandOver(const std::vector<PixelRect>& spans, SDL_Surface* surf
         }
     };
     for (const PixelRect& r : spans) add(r);
-    if (!message_box_.empty()) add(message_box_);
+    if (!message_.drawn().empty()) add(message_.drawn());
     rects_.clear();
     for (std::size_t i = 0; i < kBands; ++i) {
         if (left[i] >= right[i]) continue;
@@ -377,11 +280,8 @@ void WindowHost::Show(const Screen& screen, ShowReason reason) {
                          static_cast<long long>(NowUs() - key_arrived_us_));
             key_arrived_us_ = 0;
         }
-        // --gif is written as it is made, not held.
-        if (!gif_path_.empty() && !gif_)
-            gif_ = std::make_unique<GifCapture>(std::make_unique<FileSink>(gif_path_), look_);
         const std::int64_t now_ms = NowUs() / 1000;
-        if (gif_) gif_->AddFrame(screen, now_ms);
+        outputs_.AddGifFrame(screen, now_ms);
         if (capture_) capture_->AddFrame(screen, now_ms);
     }
     if (reason == ShowReason::kPlayback) {
@@ -395,36 +295,11 @@ void WindowHost::Show(const Screen& screen, ShowReason reason) {
 }
 
 void WindowHost::CheckGone() {
-    if (hung_up_.exchange(false)) {
+    if (wait_.TakeHangup()) {
         Report("ended by SIGHUP");
         throw ProgramEnd{kExitSignal + SIGHUP};
     }
     if (window_ != nullptr && !window_gone_ && WatchedWindowGone()) EndGone();
-}
-
-int WindowHost::HangupFd() {
-    if (hangup_watch_.joinable()) return hangup_pipe_[1];
-    if (::pipe2(hangup_pipe_, O_CLOEXEC) != 0) return -1;
-    hangup_watch_ = std::thread([this] {
-        char byte = 0;
-        for (;;) {
-            const ssize_t n = ::read(hangup_pipe_[0], &byte, 1);
-            if (n == 0 || (n < 0 && errno != EINTR)) return;
-            if (n < 0) continue;
-            hung_up_ = true;
-            // Wakes the event wait; before the window opens the flag waits for the next look.
-            if (const int wake = wake_fd_.load(); wake >= 0) {
-                const std::uint64_t one = 1;
-                [[maybe_unused]] const ssize_t written = ::write(wake, &one, sizeof one);
-            }
-            if (SDL_WasInit(SDL_INIT_EVENTS) != 0) {
-                SDL_Event wake{};
-                wake.type = SDL_USEREVENT;
-                SDL_PushEvent(&wake);
-            }
-        }
-    });
-    return hangup_pipe_[1];
 }
 
 void WindowHost::EndGone() {
@@ -439,7 +314,8 @@ void WindowHost::EndLost() {
     // Nothing of SDL or X from here: every call would find the connection gone again.
     Report("the connection to the X server was lost");
     static const Screen kNone{};
-    const std::string errors = SaveOutputs(screen_ != nullptr ? *screen_ : kNone);
+    const std::string errors =
+        outputs_.Finish(screen_ != nullptr ? *screen_ : kNone, NowUs() / 1000, std::move(capture_));
     std::istringstream lines(errors);
     for (std::string line; std::getline(lines, line);) Report(line);
     std::cout.flush();
@@ -451,7 +327,7 @@ void WindowHost::Handle(const SDL_Event& event) {
     // Only these are handled without a word to X.
     if (event.type != SDL_KEYUP && event.type != SDL_TEXTINPUT && event.type != SDL_SYSWMEVENT &&
         event.type != SDL_USEREVENT)
-        x_drained_ = false;
+        wait_.Spoke();
     CheckGone();
     switch (event.type) {
         case SDL_QUIT:
@@ -476,56 +352,65 @@ void WindowHost::Handle(const SDL_Event& event) {
             if (!window_gone_ && IsDestroyOf(event, x_window_)) EndGone();
             break;
         case SDL_WINDOWEVENT:
-            FitLateFrame();
-            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-                event.window.event == SDL_WINDOWEVENT_MOVED)
-                NoteWindowed();
-            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                reconfigure_ = true;
-                Present();
-            } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED && surface_ != nullptr) {
-                SDL_UpdateWindowSurface(window_);
-            }
+            HandleWindowEvent(event.window);
             break;
-        case SDL_KEYDOWN: {
-            const SDL_Keysym& k = event.key.keysym;
-            const KeyMeaning meaning = TranslateKey(k.sym, k.scancode, k.mod);
-            drop_text_ = meaning.drop_text;
-            switch (meaning.host) {
-                case HostKey::kToggleFullscreen:
-                    ToggleFullscreen();
-                    break;
-                case HostKey::kScreenshot:
-                    Screenshot();
-                    break;
-                case HostKey::kToggleCapture:
-                    ToggleCapture();
-                    break;
-                case HostKey::kNextPalette:
-                    NextPalette();
-                    break;
-                case HostKey::kNextScaling:
-                    NextScaling();
-                    break;
-                case HostKey::kNone:
-                    break;
-            }
-            if (!meaning.keys.empty() && key_arrived_us_ == 0) key_arrived_us_ = NowUs();
-            keys_.insert(keys_.end(), meaning.keys.begin(), meaning.keys.end());
+        case SDL_KEYDOWN:
+            HandleKeyDown(event.key.keysym);
             break;
-        }
         case SDL_TEXTINPUT:
-            if (drop_text_) break;
-            // The PC's characters are ASCII; other letters of the layout have no code here.
-            for (const char* c = event.text.text; *c != '\0'; ++c) {
-                const auto ch = static_cast<unsigned char>(*c);
-                if (ch < 32 || ch >= 127) continue;
-                if (key_arrived_us_ == 0) key_arrived_us_ = NowUs();
-                keys_.push_back({ch, 0});
-            }
+            HandleText(event.text.text);
             break;
         default:
             break;
+    }
+}
+
+void WindowHost::HandleWindowEvent(const SDL_WindowEvent& event) {
+    place_.FitLateFrame();
+    if (event.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.event == SDL_WINDOWEVENT_MOVED)
+        place_.NoteWindowed();
+    if (event.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        reconfigure_ = true;
+        Present();
+    } else if (event.event == SDL_WINDOWEVENT_EXPOSED && surface_ != nullptr) {
+        SDL_UpdateWindowSurface(window_);
+    }
+}
+
+void WindowHost::HandleKeyDown(const SDL_Keysym& k) {
+    const KeyMeaning meaning = TranslateKey(k.sym, k.scancode, k.mod);
+    drop_text_ = meaning.drop_text;
+    switch (meaning.host) {
+        case HostKey::kToggleFullscreen:
+            ToggleFullscreen();
+            break;
+        case HostKey::kScreenshot:
+            Screenshot();
+            break;
+        case HostKey::kToggleCapture:
+            ToggleCapture();
+            break;
+        case HostKey::kNextPalette:
+            NextPalette();
+            break;
+        case HostKey::kNextScaling:
+            NextScaling();
+            break;
+        case HostKey::kNone:
+            break;
+    }
+    if (!meaning.keys.empty() && key_arrived_us_ == 0) key_arrived_us_ = NowUs();
+    keys_.insert(keys_.end(), meaning.keys.begin(), meaning.keys.end());
+}
+
+void WindowHost::HandleText(const char* text) {
+    if (drop_text_) return;
+    // The PC's characters are ASCII; other letters of the layout have no code here.
+    for (const char* c = text; *c != '\0'; ++c) {
+        const auto ch = static_cast<unsigned char>(*c);
+        if (ch < 32 || ch >= 127) continue;
+        if (key_arrived_us_ == 0) key_arrived_us_ = NowUs();
+        keys_.push_back({ch, 0});
     }
 }
 
@@ -547,61 +432,7 @@ void WindowHost::TypeDrag(const std::string& keys) {
 void WindowHost::PumpEvents() {
     if (window_ == nullptr) return;
     SDL_Event event;
-    while (NextEvent(event, 0)) Handle(event);
-}
-
-// The next event, waiting up to ms for it (kForever: as long as it takes). On X the wait is
-// our own poll of the connection: SDL's wait sends the window a message on a second connection
-// for every event it queues while waiting (a key's press and its release, each), reads it back
-// and looks at the queue some five times more, all to wake a thread that is already awake.
-// Xlib's and SDL's queues are read empty before each sleep, so nothing waits unseen: any
-// call to X since the last look may have read events into Xlib's queue while it waited for
-// an answer, where a poll of the connection no longer sees them. Each look costs reads that
-// find nothing, so it is spared only while nothing since has talked to X (x_drained_).
-bool WindowHost::NextEvent(SDL_Event& event, int ms) {
-    if (x_fd_ < 0) {
-        if (ms == kForever) return SDL_WaitEvent(&event) != 0;
-        return SDL_WaitEventTimeout(&event, ms) != 0;
-    }
-    const std::int64_t deadline_us = ms == kForever ? 0 : NowUs() + std::int64_t{ms} * 1000;
-    // Once a look found SDL's queue empty, a wake of the poll below goes straight to the pump:
-    // nothing of ours has run SDL since.
-    bool queue_empty = false;
-    for (;;) {
-        // What SDL queued itself since (a window event of a call of ours) comes first.
-        if (!queue_empty &&
-            SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
-            return true;
-        if (!x_drained_) {
-            SDL_PumpEvents();
-            x_drained_ = true;
-            if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
-                return true;
-        }
-        queue_empty = true;
-        int timeout = -1;
-        if (ms != kForever) {
-            const std::int64_t left = deadline_us - NowUs();
-            if (left <= 0) return false;
-            timeout = static_cast<int>(std::min<std::int64_t>((left + 999) / 1000, 1 << 30));
-        }
-        std::array<pollfd, 2> fds{{{x_fd_, POLLIN, 0}, {wake_fd_.load(), POLLIN, 0}}};
-        const int ready = ::poll(fds.data(), fds[1].fd >= 0 ? 2 : 1, timeout);
-        if (ready == 0) return false;  // the time is up and nothing came: no look needed
-        x_drained_ = false;
-        if (ready < 0) return false;  // a signal: the caller looks at its flag
-        if ((fds[1].revents & POLLIN) != 0) {
-            std::uint64_t count = 0;
-            [[maybe_unused]] const ssize_t read = ::read(fds[1].fd, &count, sizeof count);
-            return false;  // the caller looks at the flag that woke it
-        }
-        if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-            SDL_PumpEvents();  // Xlib finds the connection lost and calls its handler
-            if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
-                return true;
-            return false;
-        }
-    }
+    while (wait_.NextEvent(event, 0)) Handle(event);
 }
 
 void WindowHost::WaitUntil(std::int64_t deadline_us) {
@@ -616,7 +447,7 @@ void WindowHost::WaitUntil(std::int64_t deadline_us) {
             continue;
         }
         SDL_Event event;
-        if (NextEvent(event, ms)) Handle(event);
+        if (wait_.NextEvent(event, ms)) Handle(event);
         CheckGone();
         RunTimers();
     }
@@ -628,11 +459,11 @@ std::optional<KeyPress> WindowHost::WaitKey() {
         PresentPending();
         SDL_Event event;
         if (const int ms = TimerWaitMs(); ms == kNoTimer) {
-            if (NextEvent(event, kForever))
+            if (wait_.NextEvent(event, WindowWait::kForever))
                 Handle(event);
-            else if (x_fd_ < 0)
+            else if (!wait_.on_x())
                 return std::nullopt;  // SDL's wait failed
-        } else if (NextEvent(event, ms)) {
+        } else if (wait_.NextEvent(event, ms)) {
             Handle(event);
         }
         CheckGone();
@@ -650,7 +481,7 @@ std::optional<bool> WindowHost::KeyReady() {
     // A short rest, woken at once by an event, keeps a polling loop off the processor; each
     // look at the X queue costs system calls, so there is one wait and no extra pumping.
     SDL_Event event;
-    if (NextEvent(event, 50)) {
+    if (wait_.NextEvent(event, 50)) {
         Handle(event);
         PumpEvents();
     }
@@ -742,8 +573,7 @@ void WindowHost::ReadConsole() {
 // the program from a menu or in full screen sees it. The title only names the state.
 void WindowHost::Tell(const std::string& text) {
     Report(text);
-    status_ = text;
-    status_until_us_ = NowUs() + kStatusUs;
+    message_.Say(text, NowUs());
     ShowTitle();
     Present();
 }
@@ -759,27 +589,22 @@ void WindowHost::ShowTitle() {
 // the sound device after the last tone. Each is a deadline; 0 when none is set.
 void WindowHost::RunTimers() {
     const std::int64_t now = NowUs();
-    if (!status_.empty() && now >= status_until_us_) {
-        status_.clear();
-        status_until_us_ = 0;
-        Present();
-    }
+    if (message_.Expire(now)) Present();
     if (pointer_hide_us_ != 0 && now >= pointer_hide_us_) {
         pointer_hide_us_ = 0;
-        x_drained_ = false;
+        wait_.Spoke();
         SDL_ShowCursor(SDL_DISABLE);
     }
     if (audio_close_us_ != 0 && now >= audio_close_us_) {
         audio_close_us_ = 0;
-        x_drained_ = false;
+        wait_.Spoke();
         CloseAudio();
     }
 }
 
 int WindowHost::TimerWaitMs() const {
     std::int64_t next = 0;
-    for (const std::int64_t t :
-         {status_.empty() ? 0 : status_until_us_, pointer_hide_us_, audio_close_us_})
+    for (const std::int64_t t : {message_.deadline_us(), pointer_hide_us_, audio_close_us_})
         if (t != 0 && (next == 0 || t < next)) next = t;
     if (next == 0) return kNoTimer;
     return static_cast<int>(std::clamp<std::int64_t>((next - NowUs() + 999) / 1000, 1, 1 << 30));
@@ -822,6 +647,7 @@ void WindowHost::NextPalette() {
             next = (i + 1) % kPalettes.size();
     foreground_ = kPalettes[next].colour;
     look_.phosphor = foreground_;
+    outputs_.SetLook(look_);
     reconfigure_ = true;
     Tell("palette: " + std::string(kPalettes[next].name));
 }
@@ -837,70 +663,27 @@ void WindowHost::NextScaling() {
 
 void WindowHost::ToggleFullscreen() {
     if (window_ == nullptr) return;
-    SetFullscreen(!IsFullscreen());
+    SetFullscreen(!place_.IsFullscreen());
 }
 
-bool WindowHost::IsFullscreen() const {
-    if (!has_window_manager_) return own_fullscreen_;
-    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-}
-
-// A window manager makes a window full screen when asked. Without one SDL would only believe
-// it is, drawing a display-sized picture into the unchanged window: the window is then moved
-// over the whole display by hand, and put back where it was.
 void WindowHost::SetFullscreen(bool on) {
-    if (has_window_manager_) {
-        SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    } else if (on != own_fullscreen_) {
-        if (on) {
-            NoteWindowed();
-            SDL_Rect display{0, 0, 0, 0};
-            SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display);
-            SDL_SetWindowPosition(window_, display.x, display.y);
-            SDL_SetWindowSize(window_, display.w, display.h);
-        } else {
-            SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
-            SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
-        }
-        own_fullscreen_ = on;
-    }
+    place_.SetFullscreen(on);
     ShowPointer(!on);
     reconfigure_ = true;
 }
 
 // The pointer shows while it moves in a window, and hides in full screen and after a rest.
 void WindowHost::ShowPointer(bool moving) {
-    const bool show = moving && !IsFullscreen();
+    const bool show = moving && !place_.IsFullscreen();
     SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
     pointer_hide_us_ = show ? NowUs() + kPointerRestUs : 0;
 }
 
 std::string WindowHost::Finish(int, const Screen& screen) {
     ToneOff();
-    std::string errors = SaveOutputs(screen);
+    std::string errors = outputs_.Finish(screen, NowUs() / 1000, std::move(capture_));
     DestroyWindow();
     return errors;
-}
-
-std::string WindowHost::SaveOutputs(const Screen& screen) {
-    const std::int64_t end_ms = NowUs() / 1000;
-    // Every output is attempted whatever became of the others; each failure is reported.
-    OutputErrors errors;
-    if (capture_) {
-        errors.Add(capture_->Finish(end_ms));
-        capture_.reset();
-    }
-    if (gif_) {
-        errors.Add(gif_->Finish(end_ms));
-        gif_.reset();
-    } else if (!gif_path_.empty()) {
-        errors.Add("graphics never started, so there is no picture for " + gif_path_);
-    }
-    if (!screenshot_path_.empty()) {
-        FileSink png(screenshot_path_);
-        errors.Add(SaveScreenshot(screen, look_, png));
-    }
-    return errors.text();
 }
 
 }  // namespace platform

@@ -9,17 +9,17 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/files/capture.hpp"
+#include "platform/files/run_outputs.hpp"
 #include "platform/keys/drag_keys.hpp"
 #include "platform/pc/host.hpp"
 #include "platform/picture/presenter.hpp"
-#include "platform/window/window_picture.hpp"
+#include "platform/window/window_overlay.hpp"
+#include "platform/window/window_place.hpp"
 #include "platform/window/window_settings.hpp"
-#include "platform/window/window_state.hpp"
-#include "platform/window/x11_errors.hpp"
+#include "platform/window/window_wait.hpp"
 
 namespace platform {
 
@@ -41,13 +41,14 @@ class WindowHost : public Host {
     void WriteConsole(std::string_view line) override;
     void ReadConsole() override;
     std::string Finish(int exit_code, const Screen& screen) override;
-    int HangupFd() override;
+    int HangupFd() override { return wait_.HangupFd(); }
 
   private:
     void Handle(const SDL_Event& event);
+    void HandleWindowEvent(const SDL_WindowEvent& event);
+    void HandleKeyDown(const SDL_Keysym& key);
+    void HandleText(const char* text);
     void PumpEvents();
-    static constexpr int kForever = -1;
-    bool NextEvent(SDL_Event& event, int ms);
     void WaitUntil(std::int64_t deadline_us);
     void Present();
     void HandOver(const std::vector<PixelRect>& spans, SDL_Surface* surface);
@@ -59,7 +60,6 @@ class WindowHost : public Host {
     void TypeDrag(const std::string& keys);
     void NextPalette();
     void NextScaling();
-    bool IsFullscreen() const;
     void SetFullscreen(bool on);
     void ShowPointer(bool moving);
     void Tell(const std::string& text);
@@ -70,12 +70,6 @@ class WindowHost : public Host {
     void OpenAudio();
     void CloseAudio();
     void DestroyWindow();
-    void FitToDesktop(int width, int height, const SDL_Rect& usable);
-    void FitLateFrame();
-    // The state file: read at the start, written at the end (a failure is said, not fatal).
-    std::optional<WindowState> LoadState() const;
-    void SaveState();
-    void NoteWindowed();
     // Another client destroyed the window: the run ends as for a close.
     // Also a SIGHUP: the run ends with code 129.
     void CheckGone();
@@ -83,7 +77,6 @@ class WindowHost : public Host {
     // The X connection is lost: the outputs are saved without it and the program exits.
     [[noreturn]] void EndLost();
     static void LostConnection(void* self);
-    std::string SaveOutputs(const Screen& screen);
     static void FillAudio(void* self, Uint8* stream, int length);
 
     // From the settings.
@@ -93,11 +86,11 @@ class WindowHost : public Host {
     bool fullscreen_;
     Rgb foreground_;
     std::int64_t frame_us_;
-    std::string gif_path_;
-    std::string screenshot_path_;
     std::string capture_dir_;
-    std::string state_file_;
-    std::optional<WindowState> remembered_;
+    WindowPlace place_;   // where the window stands, and what it remembers of it
+    RunOutputs outputs_;  // --screenshot and --gif
+    WindowMessage message_;
+    WindowWait wait_;
     bool log_latency_;
 
     SDL_Window* window_ = nullptr;
@@ -105,17 +98,8 @@ class WindowHost : public Host {
     Presenter presenter_;
     Screen blank_;                 // what the window shows before the program's first picture
     std::vector<SDL_Rect> rects_;  // the changed spans, handed to X
-    PixelRect message_box_;        // where the message was drawn over the picture
     unsigned long x_window_ = 0;   // its X id; 0 off X
     bool window_gone_ = false;     // destroyed by another client
-    bool has_window_manager_ = true;
-    // What the window was fitted to, and whether its frame was known then.
-    int fit_w_ = 0, fit_h_ = 0;
-    SDL_Rect fit_usable_{0, 0, 0, 0};
-    bool frame_fitted_ = false;
-    int told_scale_ = -1;            // the lowered --scale a line has named
-    bool own_fullscreen_ = false;    // full screen by hand, without a window manager
-    SDL_Rect windowed_{0, 0, 0, 0};  // the last place and size out of full screen
     std::int64_t pointer_hide_us_ = 0;
     SDL_Surface* surface_ = nullptr;
     SDL_Surface* shadow_ = nullptr;  // 32-bit pixels for a window surface of another depth
@@ -133,20 +117,7 @@ class WindowHost : public Host {
     std::int64_t key_arrived_us_ = 0;  // for the latency log; 0 when no key awaits its picture
 
     // --gif's capture and the host key's are apart: each gets every picture of its own span.
-    std::unique_ptr<GifCapture> gif_;
     std::unique_ptr<GifCapture> capture_;  // the host key's
-    std::string status_;  // what the last host key did, on the picture until status_until_us_
-    std::int64_t status_until_us_ = 0;
-
-    // SIGHUP: the handler writes to hangup_pipe_[1]; a thread waits on [0] and wakes the
-    // event wait.
-    int hangup_pipe_[2] = {-1, -1};
-    std::thread hangup_watch_;
-    std::atomic<bool> hung_up_{false};
-    int x_fd_ = -1;                 // the X connection, whose events we wait for ourselves
-    bool x_drained_ = false;        // X's queues read empty, and nothing said to X since
-    X11Queue x_queue_;              // Xlib's queue of that connection
-    std::atomic<int> wake_fd_{-1};  // written when a hang-up is to end that wait
     // An iconv_t held open for SDL's conversion of each key's release (see OpenScreen).
     void* keep_converter_ = nullptr;
 

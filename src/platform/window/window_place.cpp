@@ -1,0 +1,141 @@
+#include "platform/window/window_place.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <vector>
+
+#include "platform/files/output_file.hpp"
+#include "platform/window/window_picture.hpp"
+#include "platform/window/x11_errors.hpp"
+
+namespace platform {
+namespace {
+
+void Report(const std::string& text) { std::cerr << "hypercube: " << text << '\n'; }
+
+}  // namespace
+
+bool WindowPlace::LoadRemembered() {
+    remembered_ = LoadState();
+    return remembered_ && remembered_->fullscreen;
+}
+
+void WindowPlace::Attach(SDL_Window* window, int width, int height, const SDL_Rect& usable) {
+    window_ = window;
+    FitToDesktop(width, height, usable);
+    has_window_manager_ = X11HasWindowManager(window_);
+    own_fullscreen_ = false;
+}
+
+void WindowPlace::Detach(bool keep) {
+    if (window_ != nullptr && keep) SaveState();
+    window_ = nullptr;
+}
+
+// The window's frame is known once it is mapped, or a moment later when the window manager
+// is slow to say: size and place it again then so that the frame too lies within the usable
+// area, and say so when --scale had to give way.
+void WindowPlace::FitToDesktop(int width, int height, const SDL_Rect& usable) {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    fit_w_ = width;
+    fit_h_ = height;
+    fit_usable_ = usable;
+    frame_fitted_ = top != 0 || left != 0 || bottom != 0 || right != 0;
+    const int room_w = std::max(1, usable.w - left - right);
+    const int room_h = std::max(1, usable.h - top - bottom);
+    PixelRect place = DefaultWindow(width, height, room_w, room_h, scale_);
+    place.x = usable.x + left + std::max(0, (room_w - place.w) / 2);
+    place.y = usable.y + top + std::max(0, (room_h - place.h) / 2);
+    // A remembered window comes back where it was, as far as this display holds it; --scale
+    // asks for a size of its own.
+    if (remembered_ && scale_ == 0)
+        place = FitPlace(remembered_->place, {usable.x + left, usable.y + top, room_w, room_h});
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w != place.w || h != place.h) SDL_SetWindowSize(window_, place.w, place.h);
+    // Under a window manager the place asked for is taken as the frame's corner (the
+    // window's gravity), so the client area lands a frame's width and title further in.
+    SDL_SetWindowPosition(window_, place.x - left, place.y - top);
+    windowed_ = {place.x, place.y, place.w, place.h};
+    if (scale_ > 0) {
+        const int fits = FittingScale(height, room_w, room_h, scale_);
+        if (fits != scale_ && fits != told_scale_)
+            Report("--scale " + std::to_string(scale_) + " does not fit the display; " +
+                   (fits > 0 ? "using " + std::to_string(fits) : "using a size that fits"));
+        told_scale_ = fits;
+    }
+}
+
+void WindowPlace::FitLateFrame() {
+    if (frame_fitted_ || window_ == nullptr || IsFullscreen()) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 &&
+        (top != 0 || left != 0 || bottom != 0 || right != 0))
+        FitToDesktop(fit_w_, fit_h_, fit_usable_);
+}
+
+void WindowPlace::NoteWindowed() {
+    if (window_ == nullptr || IsFullscreen()) return;
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+}
+
+std::optional<WindowState> WindowPlace::LoadState() const {
+    if (state_file_.empty()) return std::nullopt;
+    std::ifstream in(state_file_, std::ios::binary);
+    std::string text(4096, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return ParseWindowState(text);
+}
+
+void WindowPlace::SaveState() {
+    if (state_file_.empty() || window_ == nullptr || windowed_.w <= 0) return;
+    const WindowState state{{windowed_.x, windowed_.y, windowed_.w, windowed_.h}, IsFullscreen()};
+    if (remembered_ && *remembered_ == state) return;
+    // The folders only the user may enter, as the base directory rules ask.
+    const std::filesystem::path folder = std::filesystem::path(state_file_).parent_path();
+    for (std::filesystem::path p; const auto& part : folder) {
+        p /= part;
+        if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) break;
+    }
+    const std::string text = FormatWindowState(state);
+    const std::string error =
+        WriteWholeFile(state_file_, std::vector<std::uint8_t>(text.begin(), text.end()));
+    if (!error.empty()) Report("the window's size and place are not kept: " + error);
+}
+
+bool WindowPlace::IsFullscreen() const {
+    if (!has_window_manager_) return own_fullscreen_;
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+// A window manager makes a window full screen when asked. Without one SDL would only believe
+// it is, drawing a display-sized picture into the unchanged window: the window is then moved
+// over the whole display by hand, and put back where it was.
+void WindowPlace::SetFullscreen(bool on) {
+    if (has_window_manager_) {
+        SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    } else if (on != own_fullscreen_) {
+        if (on) {
+            NoteWindowed();
+            SDL_Rect display{0, 0, 0, 0};
+            SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display);
+            SDL_SetWindowPosition(window_, display.x, display.y);
+            SDL_SetWindowSize(window_, display.w, display.h);
+        } else {
+            SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+            SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        }
+        own_fullscreen_ = on;
+    }
+}
+
+}  // namespace platform
