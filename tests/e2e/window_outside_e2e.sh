@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Outside hands end a window run under a virtual X server: another client destroying the window
 # (xdotool windowclose), killing our connection (windowkill), or SIGHUP. Each run leaves its GIF
-# and screenshot complete, says why in one line, and ends with its exit code.
+# and screenshot complete, says why in one line, and ends with its exit code; also while a long
+# key script runs, when nothing waits on X and the end must still come at once.
 # Usage: window_outside_e2e.sh path/to/hypercube path/to/window_picture_check
 set -euo pipefail
 
@@ -63,5 +64,38 @@ for row in "${cases[@]}"; do
     [ "$differ" = 0 ] || fail "$how: the GIF's last picture differs in $differ pixels"
     [ -z "$(find "$out" -name '.hypercube-*')" ] || fail "$how: a temporary file was left"
     echo "window_outside_e2e: $how: exit $code, files complete"
+done
+# A long key script: its keys are read without a wait. The reference is the same script run
+# headless here; the window closed (or its connection killed) as it starts must end in a small
+# part of that time, not when the script is used up, and keep its files.
+long='<1*4000000>'
+now_us() { echo "${EPOCHREALTIME//[!0-9]/}"; }
+ended() { ! kill -0 "$app_pid" 2>/dev/null || [[ "$(ps -o stat= -p "$app_pid")" == Z* ]]; }
+began=$(now_us)
+"$bin" --headless --keys "$long"
+script_us=$(($(now_us) - began))
+for how in windowclose windowkill; do
+    out="$work/script-$how"
+    mkdir "$out"
+    start_xvfb 1024x768 "$out" || fail "Xvfb did not start"
+    export DISPLAY="$xvfb_display"
+    (cd "$out" && exec "$bin" --keys "$long" --gif a.gif --screenshot a.png 2>"$out/app.log") &
+    app_pid=$!
+    window=$(window_named '^hypercube$') || fail "$how mid-script: no window appeared"
+    began=$(now_us)
+    xdotool "$how" "$window"
+    wait_for "$patience" ended || fail "$how mid-script: the program did not end"
+    took_us=$(($(now_us) - began))
+    code=0
+    wait "$app_pid" || code=$?
+    app_pid=
+    [ "$code" -eq 0 ] || { cat "$out/app.log" >&2; fail "$how mid-script: exit code $code, not 0"; }
+    [ $((took_us * 4)) -lt "$script_us" ] ||
+        fail "$how mid-script: ended ${took_us} us after, the script headless takes ${script_us} us"
+    grep -q "^hypercube: the" "$out/app.log" || { cat "$out/app.log" >&2; fail "$how mid-script: no line said why"; }
+    identify -regard-warnings "$out/a.png" >/dev/null || fail "$how mid-script: the screenshot is not whole"
+    identify -regard-warnings "$out/a.gif" >/dev/null || fail "$how mid-script: the GIF is not whole"
+    [ -z "$(find "$out" -name '.hypercube-*')" ] || fail "$how mid-script: a temporary file was left"
+    echo "window_outside_e2e: $how mid-script: exit 0 after ${took_us} us (script ${script_us} us), files complete"
 done
 echo "window_outside_e2e: passed"

@@ -453,7 +453,22 @@ void WindowHost::WaitUntil(std::int64_t deadline_us) {
     }
 }
 
+// While typed-ahead keys last nothing waits, so nothing would look at X: a look now and then
+// finds the window closed or the connection lost at once, not once the last key is read.
+void WindowHost::LookAside() {
+    if (window_ == nullptr || ++keys_since_look_ < kKeysPerClockLook) return;
+    keys_since_look_ = 0;
+    const std::int64_t now = NowUs();
+    if (now < next_look_us_) return;
+    next_look_us_ = now + kLookAsideUs;
+    wait_.Spoke();  // the pump reads the connection, which a wait of no time would not
+    PumpEvents();
+    CheckGone();
+    RunTimers();
+}
+
 std::optional<KeyPress> WindowHost::WaitKey() {
+    if (!keys_.empty()) LookAside();
     while (keys_.empty()) {
         if (window_ == nullptr) return std::nullopt;
         PresentPending();
@@ -475,6 +490,7 @@ std::optional<KeyPress> WindowHost::WaitKey() {
 }
 
 std::optional<bool> WindowHost::KeyReady() {
+    if (!keys_.empty()) LookAside();
     if (!keys_.empty()) return true;
     if (window_ == nullptr) return std::nullopt;
     PresentPending();

@@ -49,6 +49,11 @@ class WindowHost : public Host {
     void HandleKeyDown(const SDL_Keysym& key);
     void HandleText(const char* text);
     void PumpEvents();
+    void LookAside();
+    // How often the window looks at X while typed-ahead keys last: the clock is read every
+    // so many keys, and a look taken when this much time has passed since the last.
+    static constexpr int kKeysPerClockLook = 256;
+    static constexpr std::int64_t kLookAsideUs = 50000;
     void WaitUntil(std::int64_t deadline_us);
     void Present();
     void HandOver(const std::vector<PixelRect>& spans, SDL_Surface* surface);
@@ -108,6 +113,8 @@ class WindowHost : public Host {
     bool present_pending_ = false;  // a picture held back while typed-ahead keys wait
 
     std::deque<KeyPress> keys_;  // typed ahead, in order, until the program reads them
+    int keys_since_look_ = 0;
+    std::int64_t next_look_us_ = 0;
     bool drop_text_ = false;
     std::optional<DragTurn> drag_;    // from a press of the left button to its release
     const Screen* screen_ = nullptr;  // the picture last shown

@@ -26,11 +26,13 @@ void* lost_context = nullptr;
 // where Xlib's default handler would end the program with code 1 after a normal quit. A
 // message to a window that is gone lost nothing.
 // Our own window can only be unknown to the server when another client destroyed it: SDL's
-// requests on it then fail, and the host ends the run as for a close.
+// requests on it then fail (BadWindow, or BadDrawable for a picture put on it, the shared
+// memory extension's included), and the host ends the run as for a close.
 int ForgiveGoneWindow(Display* display, XErrorEvent* error) {
     if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
     const unsigned long watched = watched_window.load();
-    if (error->error_code == BadWindow && watched != 0 && error->resourceid == watched) {
+    if ((error->error_code == BadWindow || error->error_code == BadDrawable) && watched != 0 &&
+        error->resourceid == watched) {
         watched_gone = true;
         return 0;
     }
