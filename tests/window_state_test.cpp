@@ -12,7 +12,8 @@ using platform::WindowState;
 
 TEST(WindowState, WrittenAndReadBack) {
     for (const WindowState& s :
-         {WindowState{{10, 20, 800, 600}, false}, WindowState{{-30, 0, 161, 121}, true}}) {
+         {WindowState{{10, 20, 800, 600}, false}, WindowState{{-30, 0, 161, 121}, true},
+          WindowState{{40, 30, 500, 375}, false, true}}) {
         const std::string text = platform::FormatWindowState(s);
         EXPECT_EQ(platform::ParseWindowState(text), s) << text;
     }
@@ -29,6 +30,7 @@ TEST(WindowState, AnythingButOneWholeStateIsNone) {
         "x = 1\ny = 2\nwidth = 0\nheight = 480\nfullscreen = false\n",    // no width
         "x = 1\ny = 2\nwidth = 64o\nheight = 480\nfullscreen = false\n",  // not a number
         "x = 1\ny = 2\nwidth = 640\nheight = 480\nfullscreen = yes\n",    //
+        "x = 1\ny = 2\nwidth = 640\nheight = 480\nfullscreen = false\nmaximised = 1\n",
         "x = 1\ny = 2\nwidth = 640\nheight = 480\nfullscreen = false\nscale = 3\n",
         "x = 99999999999\ny = 2\nwidth = 640\nheight = 480\nfullscreen = false\n",
         "x 1\n",

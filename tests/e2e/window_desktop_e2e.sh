@@ -3,7 +3,9 @@
 # (openbox): --scale 16 on 1024x768 is lowered to a window that lies, frame and all, inside the
 # screen; Alt+Enter fills the whole screen with the picture (captured from the root window and
 # held against the headless screenshot) and Alt+Enter again gives the window back. The size,
-# place and full screen of one run come back at the next, fitted to the screen.
+# place and full screen of one run come back at the next, fitted to the screen; under openbox
+# ten starts in a row find the one place, a window maximised at its end comes back maximised,
+# and small displays get the whole frame on them.
 # Usage: window_desktop_e2e.sh path/to/hypercube path/to/window_picture_check
 set -euo pipefail
 
@@ -57,7 +59,8 @@ frame() {
         echo 0 0 0 0
 }
 place=
-lies_inside() {  # the window and its frame lie within 1024x768; what they are in $place
+screen_w=1024 screen_h=768
+lies_inside() {  # the window and its frame lie within the screen; what they are in $place
     local x y w h left right top bottom
     read -r x y w h < <(geometry)
     # A window manager frames the window before it places it.
@@ -65,9 +68,9 @@ lies_inside() {  # the window and its frame lie within 1024x768; what they are i
     read -r left right top bottom < <(frame)
     place="${w}x${h} at $x,$y, frame $left $right $top $bottom"
     [ $((x - left)) -ge 0 ] && [ $((y - top)) -ge 0 ] &&
-        [ $((x + w + right)) -le 1024 ] && [ $((y + h + bottom)) -le 768 ]
+        [ $((x + w + right)) -le "$screen_w" ] && [ $((y + h + bottom)) -le "$screen_h" ]
 }
-inside_screen() {  # inside_screen WHAT: the window and its frame lie within 1024x768
+inside_screen() {  # inside_screen WHAT: the window and its frame lie within the screen
     wait_for "$patience" lies_inside || fail "$1: window $place is off the screen"
     echo "window_desktop_e2e: $1: $place: inside"
 }
@@ -89,6 +92,9 @@ fills_screen() {  # fills_screen WHAT: the root shows the picture, whole, over a
         { cat "$work/faults" >&2; fail "$1: the screen is not the picture"; }
     echo "window_desktop_e2e: $1: the picture fills the screen"
 }
+maximised() {
+    xprop -id "$window" _NET_WM_STATE | grep -q '_NET_WM_STATE_MAXIMIZED_VERT, _NET_WM_STATE_MAXIMIZED_HORZ'
+}
 wm_running() {
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
@@ -107,6 +113,40 @@ for wm in none openbox; do
         grep -q -- '--scale 16 does not fit the display; using 3' "$work/app.log" ||
             fail "no line said --scale 16 was lowered"
         stop_window
+
+        # Ten starts, each ended with Esc: the place kept at the first comes back at every
+        # one after, the frame counted once.
+        rm -rf "$XDG_STATE_HOME"
+        kept=
+        for n in 1 2 3 4 5 6 7 8 9 10; do
+            start_window "$work/expected.png" --keys "$script"
+            inside_screen "openbox start $n"
+            if [ -n "$kept" ]; then
+                read -r kx ky kw kh <<<"$kept"
+                read -r left _ top _ < <(frame)
+                wait_for "$patience" at $((kx + left)) $((ky + top)) "$kw" "$kh" ||
+                    fail "start $n: the client area came back at $(geometry), not $((kx + left)) $((ky + top)) $kw $kh (kept $kept, frame $(frame))"
+            fi
+            quit_window
+            now=$(sed -n 's/^\(x\|y\|width\|height\) = //p' "$state" | tr '\n' ' ')
+            now=${now% }
+            [ -z "$kept" ] && kept=$now
+            [ "$now" = "$kept" ] || fail "start $n: the place kept moved from $kept to $now"
+        done
+        echo "window_desktop_e2e: openbox: ten starts at $kept"
+
+        # Maximised at the end: maximised again at the next start, the place to go back to
+        # kept as it was.
+        mkdir -p "$(dirname "$state")"
+        printf 'x = 40\ny = 30\nwidth = 500\nheight = 375\nfullscreen = false\nmaximised = true\n' >"$state"
+        start_window "$work/expected.png" --keys "$script"
+        wait_for "$patience" maximised || fail "a window maximised at its last end came back as $(geometry)"
+        quit_window
+        if ! grep -q 'maximised = true' "$state" || ! grep -q 'width = 500' "$state"; then
+            fail "maximised was not kept over its place: $(cat "$state")"
+        fi
+        echo "window_desktop_e2e: openbox: maximised kept"
+        rm -rf "$XDG_STATE_HOME"
     fi
 
     start_window "$work/expected.png" --keys "$script"
@@ -158,6 +198,30 @@ for wm in none openbox; do
     stop_window
 
     [ "${#more_pids[@]}" -gt 0 ] && kill "${more_pids[@]}" && wait "${more_pids[@]}" 2>/dev/null || true
+    more_pids=()
+    stop_xvfb
+done
+# Small displays under openbox: the first window, frame and all, lies on the screen.
+rows=(
+    "640 480"
+    "800 600 --adapter hercules"
+)
+for row in "${rows[@]}"; do
+    read -r screen_w screen_h args <<<"$row"
+    wm=openbox
+    rm -rf "$XDG_STATE_HOME"
+    # shellcheck disable=SC2086
+    "$bin" --headless --keys-file "$work/none.keys" --screenshot "$work/first.png" $args
+    start_xvfb "${screen_w}x$screen_h" "$work" || fail "Xvfb did not start"
+    export DISPLAY="$xvfb_display"
+    openbox --sm-disable >"$work/wm.log" 2>&1 &
+    more_pids=($!)
+    wait_for "$patience" wm_running || fail "openbox did not start"
+    # shellcheck disable=SC2086
+    start_window "$work/first.png" $args
+    inside_screen "openbox ${screen_w}x$screen_h ${args:-default}"
+    stop_window
+    kill "${more_pids[@]}" && wait "${more_pids[@]}" 2>/dev/null || true
     more_pids=()
     stop_xvfb
 done

@@ -27,9 +27,35 @@ bool WindowPlace::LoadRemembered() {
 
 void WindowPlace::Attach(SDL_Window* window, int width, int height, const SDL_Rect& usable) {
     window_ = window;
-    FitToDesktop(width, height, usable);
+    FitToDesktop(width, height, remembered_ ? UsableUnder(remembered_->place, usable) : usable);
     has_window_manager_ = X11HasWindowManager(window_);
     own_fullscreen_ = false;
+    // Maximised again over the place it goes back to.
+    if (remembered_ && remembered_->maximised && scale_ == 0) SDL_MaximizeWindow(window_);
+}
+
+// The usable area of the display a remembered place lies on the most (a display unplugged
+// since: the first one's), so the window comes back to its own screen and is pulled onto one
+// when it would lie on none.
+SDL_Rect WindowPlace::UsableUnder(const PixelRect& place, const SDL_Rect& first) {
+    SDL_Rect best = first;
+    long best_area = 0;
+    const SDL_Rect want{place.x, place.y, place.w, place.h};
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds, common, usable;
+        if (SDL_GetDisplayBounds(i, &bounds) != 0 || !SDL_IntersectRect(&want, &bounds, &common))
+            continue;
+        const long area = static_cast<long>(common.w) * common.h;
+        if (area > best_area && SDL_GetDisplayUsableBounds(i, &usable) == 0) {
+            best_area = area;
+            best = usable;
+        }
+    }
+    return best;
+}
+
+bool WindowPlace::IsMaximised() const {
+    return window_ != nullptr && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
 }
 
 void WindowPlace::Detach(bool keep) {
@@ -50,19 +76,20 @@ void WindowPlace::FitToDesktop(int width, int height, const SDL_Rect& usable) {
     frame_fitted_ = top != 0 || left != 0 || bottom != 0 || right != 0;
     const int room_w = std::max(1, usable.w - left - right);
     const int room_h = std::max(1, usable.h - top - bottom);
+    // A place is the frame's corner, as SDL gives and takes it (the client area lies a
+    // frame's width and title further in), with the client area's size; without a frame the
+    // two corners are one. So the room for a place is the usable area less the frame.
     PixelRect place = DefaultWindow(width, height, room_w, room_h, scale_);
-    place.x = usable.x + left + std::max(0, (room_w - place.w) / 2);
-    place.y = usable.y + top + std::max(0, (room_h - place.h) / 2);
+    place.x = usable.x + std::max(0, (room_w - place.w) / 2);
+    place.y = usable.y + std::max(0, (room_h - place.h) / 2);
     // A remembered window comes back where it was, as far as this display holds it; --scale
     // asks for a size of its own.
     if (remembered_ && scale_ == 0)
-        place = FitPlace(remembered_->place, {usable.x + left, usable.y + top, room_w, room_h});
+        place = FitPlace(remembered_->place, {usable.x, usable.y, room_w, room_h});
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
     if (w != place.w || h != place.h) SDL_SetWindowSize(window_, place.w, place.h);
-    // Under a window manager the place asked for is taken as the frame's corner (the
-    // window's gravity), so the client area lands a frame's width and title further in.
-    SDL_SetWindowPosition(window_, place.x - left, place.y - top);
+    SDL_SetWindowPosition(window_, place.x, place.y);
     windowed_ = {place.x, place.y, place.w, place.h};
     if (scale_ > 0) {
         const int fits = FittingScale(height, room_w, room_h, scale_);
@@ -74,7 +101,7 @@ void WindowPlace::FitToDesktop(int width, int height, const SDL_Rect& usable) {
 }
 
 void WindowPlace::FitLateFrame() {
-    if (frame_fitted_ || window_ == nullptr || IsFullscreen()) return;
+    if (frame_fitted_ || window_ == nullptr || IsFullscreen() || IsMaximised()) return;
     int top = 0, left = 0, bottom = 0, right = 0;
     if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 &&
         (top != 0 || left != 0 || bottom != 0 || right != 0))
@@ -82,7 +109,7 @@ void WindowPlace::FitLateFrame() {
 }
 
 void WindowPlace::NoteWindowed() {
-    if (window_ == nullptr || IsFullscreen()) return;
+    if (window_ == nullptr || IsFullscreen() || IsMaximised()) return;
     SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
     SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
 }
@@ -98,7 +125,10 @@ std::optional<WindowState> WindowPlace::LoadState() const {
 
 void WindowPlace::SaveState() {
     if (state_file_.empty() || window_ == nullptr || windowed_.w <= 0) return;
-    const WindowState state{{windowed_.x, windowed_.y, windowed_.w, windowed_.h}, IsFullscreen()};
+    const bool fullscreen = IsFullscreen();
+    const WindowState state{{windowed_.x, windowed_.y, windowed_.w, windowed_.h},
+                            fullscreen,
+                            !fullscreen && IsMaximised()};
     if (remembered_ && *remembered_ == state) return;
     // The folders only the user may enter, as the base directory rules ask.
     const std::filesystem::path folder = std::filesystem::path(state_file_).parent_path();

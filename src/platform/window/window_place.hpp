@@ -33,6 +33,8 @@ class WindowPlace {
 
   private:
     void FitToDesktop(int width, int height, const SDL_Rect& usable);
+    static SDL_Rect UsableUnder(const PixelRect& place, const SDL_Rect& first);
+    bool IsMaximised() const;
     std::optional<WindowState> LoadState() const;
     void SaveState();
 

@@ -30,6 +30,7 @@ std::optional<WindowState> ParseWindowState(std::string_view text) {
     WindowState state;
     std::optional<int> x, y, w, h;
     std::optional<bool> full;
+    bool maximised = false;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         const std::string_view line = Trim(text.substr(0, end));
@@ -53,6 +54,8 @@ std::optional<WindowState> ParseWindowState(std::string_view text) {
             if (!h) return std::nullopt;
         } else if (name == "fullscreen" && (value == "true" || value == "false")) {
             full = value == "true";
+        } else if (name == "maximised" && (value == "true" || value == "false")) {
+            maximised = value == "true";
         } else {
             return std::nullopt;
         }
@@ -60,13 +63,15 @@ std::optional<WindowState> ParseWindowState(std::string_view text) {
     if (!x || !y || !w || !h || !full) return std::nullopt;
     state.place = {*x, *y, *w, *h};
     state.fullscreen = *full;
+    state.maximised = maximised;
     return state;
 }
 
 std::string FormatWindowState(const WindowState& s) {
     return "x = " + std::to_string(s.place.x) + "\ny = " + std::to_string(s.place.y) +
            "\nwidth = " + std::to_string(s.place.w) + "\nheight = " + std::to_string(s.place.h) +
-           "\nfullscreen = " + (s.fullscreen ? "true" : "false") + "\n";
+           "\nfullscreen = " + (s.fullscreen ? "true" : "false") +
+           "\nmaximised = " + (s.maximised ? "true" : "false") + "\n";
 }
 
 PixelRect FitPlace(const PixelRect& want, const PixelRect& room) {
