@@ -85,5 +85,42 @@ TEST(WindowMessage, DrawnInsideItsBoxAtTheBottom) {
     EXPECT_TRUE(platform::MessageBox("", 800, 600).empty());
 }
 
+// A message longer than the window keeps its start and its end, at every window size from
+// the least one up: what happened, and why or how to stop it. Each line fits its box.
+TEST(WindowMessage, ALongMessageKeepsItsStartAndItsEnd) {
+    const std::string folder = "/tmp/a-long-folder-name/" + std::string(60, 'd') + "/";
+    struct Row {
+        std::string text, start, end;
+    };
+    const Row rows[] = {
+        {"capturing GIF to " + folder + "hypercube-0001.gif (Ctrl+Shift+F5 stops)", "capturing",
+         "(Ctrl+Shift+F5 stops)"},
+        {"no screenshot: cannot write " + folder + "hypercube-0001.png: Permission denied",
+         "no screenshot", "Permission denied"},
+        {"saved " + folder + "hypercube-0001.png", "saved", "0001.png"},
+    };
+    for (const auto& [w, h] :
+         {std::pair{160, 120}, {320, 240}, {640, 480}, {1066, 800}, {1920, 1080}}) {
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + ": " + r.text);
+            const std::vector<std::string> lines = platform::MessageLines(r.text, w, h);
+            ASSERT_FALSE(lines.empty());
+            ASSERT_LE(lines.size(), 2u);
+            std::string all;
+            for (const std::string& line : lines) all += line;
+            EXPECT_EQ(all.rfind(r.start, 0), 0u) << all;
+            EXPECT_EQ(all.size() - std::min(all.size(), all.rfind(r.end)), r.end.size()) << all;
+            // Shortened only where it had to be, and then marked.
+            EXPECT_EQ(all.size() < r.text.size(), all.find("...") != std::string::npos) << all;
+            const PixelRect box = platform::MessageBox(r.text, w, h);
+            for (const std::string& line : lines)
+                EXPECT_LE(static_cast<int>(line.size()) * 8 * std::max(1, h / 240), box.w);
+        }
+    }
+    // What fits stays one line, as it was.
+    EXPECT_EQ(platform::MessageLines("palette: amber", 800, 600),
+              (std::vector<std::string>{"palette: amber"}));
+}
+
 }  // namespace
 #endif

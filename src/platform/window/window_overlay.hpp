@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/picture/presenter.hpp"
 
@@ -11,9 +12,12 @@ namespace platform {
 
 // Where a message stands in an out_w x out_h output: a dark box centred near the bottom,
 // over the letterbox where there is room for it, else over the picture's bottom edge. Its
-// text is the PC's 8 x 8 font at a whole size that grows with the output; a text too long
-// for the output is cut. Empty for an empty text.
+// text is the PC's 8 x 8 font at a whole size that grows with the output, on one line or,
+// when that is too short, two; a text too long for two is shortened in the middle ("...")
+// so that its start and its end both show. Empty for an empty text.
 PixelRect MessageBox(std::string_view text, int out_w, int out_h);
+// The lines the message is drawn as in that box.
+std::vector<std::string> MessageLines(std::string_view text, int out_w, int out_h);
 
 // Draws the message into that box of 32-bit pixels: the box in `back`, the text in `ink`.
 void DrawMessage(std::string_view text, int out_w, int out_h, std::uint32_t ink, std::uint32_t back,
