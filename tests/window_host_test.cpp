@@ -427,6 +427,40 @@ TEST_F(WindowHostTest, CtrlF6AndF7CycleThePaletteAndTheScaling) {
     EXPECT_EQ(top(seen[0]), top(seen.back()));
 }
 
+// Integer scaling says when it gives way: at a window with no whole multiples near 4:3 the
+// message and the title say the picture is sharp, and at one with them the title says integer.
+TEST_F(WindowHostTest, IntegerSaysWhenItIsSharpInstead) {
+    WindowSettings settings;
+    settings.scaling = platform::Scaling::kNearest;
+    WindowHost host{settings};
+    ASSERT_EQ(host.OpenScreen(640, 200), "");
+    const auto screen = Picture();
+    ASSERT_NE(HostWindow(), nullptr);
+    const auto title = [] { return std::string(SDL_GetWindowTitle(HostWindow())); };
+    const auto resize = [&](int w, int h) {
+        SDL_SetWindowSize(HostWindow(), w, h);
+        EXPECT_EQ(host.KeyReady(), std::optional<bool>(false));
+        int got_w = 0, got_h = 0;
+        SDL_GetWindowSize(HostWindow(), &got_w, &got_h);
+        ASSERT_EQ(got_w, w);
+        ASSERT_EQ(got_h, h);
+    };
+    resize(1066, 800);  // 640 x 200 has whole multiples near 4:3 from 1280 x 1000 on
+    host.Show(screen, platform::ShowReason::kWaiting);
+    EXPECT_EQ(title(), "hypercube - nearest");
+    testing::internal::CaptureStderr();
+    PushKey(SDLK_F7, SDL_SCANCODE_F7, KMOD_LCTRL);
+    EXPECT_EQ(host.KeyReady(), std::optional<bool>(false));
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("scaling: integer (not possible at this size: sharp)"), std::string::npos)
+        << told;
+    EXPECT_EQ(title(), "hypercube - sharp (integer not possible at this size)");
+    resize(1280, 1000);
+    EXPECT_EQ(title(), "hypercube - integer");
+    resize(1066, 800);
+    EXPECT_EQ(title(), "hypercube - sharp (integer not possible at this size)");
+}
+
 // A drag on the window types the drag table's rotation keys, one per 1/24 of the picture's
 // width; a tap types none; Shift turns against the fourth axis.
 TEST_F(WindowHostTest, ADragTurnsTheFigureByTheDragTable) {

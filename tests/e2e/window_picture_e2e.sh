@@ -28,7 +28,7 @@ own_settings
 start_window() {  # start_window ARGS...: the window's id in $window
     (cd "$work" && exec "$bin" "$@" 2>>"$work/app.log") &
     app_pid=$!
-    window=$(window_named '^hypercube$') || fail "no window appeared"
+    window=$(window_named '^hypercube( - |$)') || fail "no window appeared"
 }
 
 sized_and_shows() {  # sized_and_shows WIDTH HEIGHT PNG SCALING: at that size, the picture

@@ -63,27 +63,37 @@ void FillFour(std::uint32_t* out, std::uint32_t colour, std::uint32_t& differ) {
     std::memcpy(out, &v, 16);
 }
 
+// For each whole row height, the widest whole column width whose shape is near 4:3; the
+// largest such picture wins. Empty when none fits.
+PixelRect WholeMultiples(int out_w, int out_h, int screen_w, int screen_h) {
+    PixelRect best;
+    if (screen_w <= 0 || screen_h <= 0) return best;
+    long long best_area = 0;
+    for (int b = out_h / screen_h; b >= 1; --b) {
+        const double h = static_cast<double>(b) * screen_h;
+        const double most = h * 4.0 / 3.0 * (1.0 + kIntegerShapeTolerance) / screen_w;
+        const double least = h * 4.0 / 3.0 * (1.0 - kIntegerShapeTolerance) / screen_w;
+        const int a = std::min(out_w / screen_w, static_cast<int>(std::floor(most + 1e-9)));
+        if (a < 1 || a < least - 1e-9) continue;
+        const long long area = static_cast<long long>(a) * screen_w * b * screen_h;
+        if (area > best_area) {
+            best_area = area;
+            best = Centred(out_w, out_h, a * screen_w, b * screen_h);
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
+bool WholeMultiplesFit(int out_w, int out_h, int screen_w, int screen_h) {
+    return !WholeMultiples(out_w, out_h, screen_w, screen_h).empty();
+}
+
 PixelRect PlacePicture(int out_w, int out_h, int screen_w, int screen_h, Scaling scaling) {
-    if (scaling == Scaling::kInteger && screen_w > 0 && screen_h > 0) {
-        // For each whole row height, the widest whole column width whose shape is near 4:3;
-        // the largest such picture wins.
-        PixelRect best;
-        long long best_area = 0;
-        for (int b = out_h / screen_h; b >= 1; --b) {
-            const double h = static_cast<double>(b) * screen_h;
-            const double most = h * 4.0 / 3.0 * (1.0 + kIntegerShapeTolerance) / screen_w;
-            const double least = h * 4.0 / 3.0 * (1.0 - kIntegerShapeTolerance) / screen_w;
-            const int a = std::min(out_w / screen_w, static_cast<int>(std::floor(most + 1e-9)));
-            if (a < 1 || a < least - 1e-9) continue;
-            const long long area = static_cast<long long>(a) * screen_w * b * screen_h;
-            if (area > best_area) {
-                best_area = area;
-                best = Centred(out_w, out_h, a * screen_w, b * screen_h);
-            }
-        }
-        if (best_area > 0) return best;
+    if (scaling == Scaling::kInteger) {
+        const PixelRect whole = WholeMultiples(out_w, out_h, screen_w, screen_h);
+        if (!whole.empty()) return whole;
         // No whole multiples fit near 4:3: the picture is scaled as sharp does instead.
     }
     return FourByThree(out_w, out_h);

@@ -49,6 +49,8 @@ inline constexpr double kIntegerShapeTolerance = 0.10;
 // 4:3 rectangle; for kInteger the largest whole multiples (one per axis) whose shape is within
 // kIntegerShapeTolerance of 4:3, or the 4:3 rectangle when no such multiples fit.
 PixelRect PlacePicture(int out_w, int out_h, int screen_w, int screen_h, Scaling scaling);
+// Whether kInteger has whole multiples to show in such an output (else it shows sharp).
+bool WholeMultiplesFit(int out_w, int out_h, int screen_w, int screen_h);
 
 // What a 32-bit pixel holds: XRGB as one word (0xFFRRGGBB, SDL's XRGB8888 and ARGB8888), or
 // the bytes R, G, B, A in memory (a canvas's ImageData).

@@ -118,6 +118,7 @@ std::string WindowHost::OpenScreen(int width, int height) {
         DestroyWindow();
         return "Cannot open a window (" + error + "); --headless runs without one";
     }
+    title_ = kTitle;
     SDL_SetWindowMinimumSize(window_, 160, 120);
     place_.Attach(window_, width, height, usable);
     SetFullscreen(fullscreen_);
@@ -205,6 +206,7 @@ void WindowHost::Present() {
         presenter_.SetScaling(scaling_);
         presenter_.SetPalette(foreground_, {0, 0, 0}, layout);
         presenter_.Invalidate();  // a new surface holds none of the last picture
+        ShowTitle();              // integer may have become possible, or not
     }
     const Screen& shown = screen_w == 0 ? blank_ : *screen_;
     SDL_Surface* target = shadow_ != nullptr ? shadow_ : surface;
@@ -594,11 +596,30 @@ void WindowHost::Tell(const std::string& text) {
     Present();
 }
 
+// The title names a scaling other than the default, as it is in force at this size, and a
+// capture while it runs; it is set again only when it changes.
 void WindowHost::ShowTitle() {
     if (window_ == nullptr) return;
     std::string title = kTitle;
+    if (scaling_ != Scaling::kSharp)
+        title += IntegerGivesWay() ? " - sharp (integer not possible at this size)"
+                                   : " - " + ScalingWord();
     if (capture_) title += " - capturing GIF";
+    if (title == title_) return;
+    title_ = title;
     SDL_SetWindowTitle(window_, title.c_str());
+}
+
+// Integer scaling with no whole multiples that fit the window near 4:3: the picture is sharp.
+bool WindowHost::IntegerGivesWay() const {
+    return scaling_ == Scaling::kInteger && screen_w_ > 0 && surface_w_ > 0 &&
+           !WholeMultiplesFit(surface_w_, surface_h_, screen_w_, screen_h_);
+}
+
+std::string WindowHost::ScalingWord() const {
+    for (const auto& s : kScalings)
+        if (s.scaling == scaling_) return std::string(s.name);
+    return {};
 }
 
 // What the window does later by itself: take a message down, hide a resting pointer, close
@@ -674,7 +695,8 @@ void WindowHost::NextScaling() {
         if (kScalings[i].scaling == scaling_) next = (i + 1) % kScalings.size();
     scaling_ = kScalings[next].scaling;
     reconfigure_ = true;
-    Tell("scaling: " + std::string(kScalings[next].name));
+    Tell("scaling: " + std::string(kScalings[next].name) +
+         (IntegerGivesWay() ? " (not possible at this size: sharp)" : ""));
 }
 
 void WindowHost::ToggleFullscreen() {

@@ -69,6 +69,8 @@ class WindowHost : public Host {
     void ShowPointer(bool moving);
     void Tell(const std::string& text);
     void ShowTitle();
+    bool IntegerGivesWay() const;
+    std::string ScalingWord() const;
     void RunTimers();
     static constexpr int kNoTimer = -1;
     int TimerWaitMs() const;  // until the next timer, or kNoTimer
@@ -110,7 +112,8 @@ class WindowHost : public Host {
     SDL_Surface* shadow_ = nullptr;  // 32-bit pixels for a window surface of another depth
     int surface_w_ = 0, surface_h_ = 0, screen_w_ = 0, screen_h_ = 0;
     bool reconfigure_ = true;
-    bool present_pending_ = false;  // a picture held back while typed-ahead keys wait
+    bool present_pending_ = false;
+    std::string title_;  // as last set  // a picture held back while typed-ahead keys wait
 
     std::deque<KeyPress> keys_;  // typed ahead, in order, until the program reads them
     int keys_since_look_ = 0;
