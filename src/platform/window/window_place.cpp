@@ -6,19 +6,15 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <vector>
 
 #include "platform/files/output_file.hpp"
+#include "platform/window/window_common.hpp"
 #include "platform/window/window_picture.hpp"
 #include "platform/window/x11_errors.hpp"
 
 namespace platform {
-namespace {
-
-void Report(const std::string& text) { std::cerr << "hypercube: " << text << '\n'; }
-
-}  // namespace
+using window::Report;
 
 bool WindowPlace::LoadRemembered() {
     remembered_ = LoadState();

@@ -21,6 +21,7 @@
 #include "platform/keys/drag_keys.hpp"
 #include "platform/pc/program_end.hpp"
 #include "platform/window/sdl_keys.hpp"
+#include "platform/window/window_common.hpp"
 #include "platform/window/window_overlay.hpp"
 #include "platform/window/window_picture.hpp"
 #include "platform/window/x11_errors.hpp"
@@ -28,19 +29,12 @@
 namespace platform {
 namespace {
 
-constexpr char kTitle[] = "hypercube";
+using window::kTitle;
+using window::NowUs;
+using window::Report;
 
 #include "platform/window/window_icon.inc"
 
-std::int64_t NowUs() {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-void Report(const std::string& text) { Notice(text); }
-
-// How long a pointer rests before it hides.
-constexpr std::int64_t kPointerRestUs = 2000000;
 // How long the sound device stays open after a tone.
 constexpr std::int64_t kAudioKeepUs = 3000000;
 
@@ -132,6 +126,15 @@ std::string WindowHost::OpenScreen(int width, int height) {
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         OnLostConnection(&WindowHost::LostConnection, this);
     }
+    Furnish();
+    shown_any_ = false;
+    reconfigure_ = true;
+    Present();
+    return {};
+}
+
+// What a new window gets besides its place: its icon, text input, and a converter for SDL.
+void WindowHost::Furnish() {
     // The installed icon, built in: the desktop shows it for the window too, not only the menu.
     if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
             const_cast<unsigned char*>(kIconRgba), kIconSize, kIconSize, 32, kIconSize * 4,
@@ -148,10 +151,6 @@ std::string WindowHost::OpenScreen(int width, int height) {
         // A failed open answers (iconv_t)-1.
         if (reinterpret_cast<std::intptr_t>(converter) != -1) keep_converter_ = converter;
     }
-    shown_any_ = false;
-    reconfigure_ = true;
-    Present();
-    return {};
 }
 
 void WindowHost::DestroyWindow() {
@@ -173,98 +172,6 @@ void WindowHost::DestroyWindow() {
 }
 
 void WindowHost::CloseScreen() { DestroyWindow(); }
-
-void WindowHost::Present() {
-    present_pending_ = false;
-    wait_.Spoke();
-    if (window_ == nullptr) return;
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (surface == nullptr) return;
-    const int screen_w = shown_any_ && screen_ != nullptr ? screen_->width : 0;
-    const int screen_h = shown_any_ && screen_ != nullptr ? screen_->height : 0;
-    if (reconfigure_ || surface != surface_ || surface->w != surface_w_ ||
-        surface->h != surface_h_ || screen_w != screen_w_ || screen_h != screen_h_) {
-        surface_ = surface;
-        surface_w_ = surface->w;
-        surface_h_ = surface->h;
-        screen_w_ = screen_w;
-        screen_h_ = screen_h;
-        reconfigure_ = false;
-        if (shadow_ != nullptr) SDL_FreeSurface(shadow_);
-        shadow_ = nullptr;
-        // The presenter writes 32-bit XRGB words or RGBA bytes; a window of another layout
-        // gets its pixels by a blit.
-        const Uint32 format = surface->format->format;
-        PixelFormat layout = PixelFormat::kXrgb32;
-        if (format == SDL_PIXELFORMAT_RGBA32) {
-            layout = PixelFormat::kRgba32;
-        } else if (format != SDL_PIXELFORMAT_XRGB8888 && format != SDL_PIXELFORMAT_ARGB8888) {
-            shadow_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
-                                                     SDL_PIXELFORMAT_XRGB8888);
-        }
-        presenter_.SetSize(surface->w, surface->h);
-        presenter_.SetScaling(scaling_);
-        presenter_.SetPalette(foreground_, {0, 0, 0}, layout);
-        presenter_.Invalidate();  // a new surface holds none of the last picture
-        ShowTitle();              // integer may have become possible, or not
-    }
-    const Screen& shown = screen_w == 0 ? blank_ : *screen_;
-    SDL_Surface* target = shadow_ != nullptr ? shadow_ : surface;
-    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
-    // The message is drawn on the presenter's output, after it: the picture under the last
-    // one is painted again first, and it reaches no capture, which is made from the screen.
-    if (!message_.drawn().empty()) presenter_.Repaint(message_.drawn());
-    auto* pixels = static_cast<std::uint32_t*>(target->pixels);
-    const Presenter::Changes& picture = presenter_.Present(shown, pixels, target->pitch);
-    message_.Draw(target->w, target->h,
-                  SDL_MapRGB(target->format, foreground_.r, foreground_.g, foreground_.b),
-                  SDL_MapRGB(target->format, 24, 24, 24), pixels, target->pitch);
-    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-    if (!picture.empty() || !message_.drawn().empty()) HandOver(picture.spans, surface);
-    // The answer X gave the picture brought every event before it into Xlib's queue: when
-    // none is there that SDL must read, the wait needs no look of its own.
-    wait_.Presented();
-}
-
-// The changed spans go to X gathered into a few bands of rows, one rectangle around the spans
-// in each: every rectangle is a request of its own, while the shared memory they are copied
-// from costs nothing more for a larger one.
-void WindowHost::HandOver(const std::vector<PixelRect>& spans, SDL_Surface* surface) {
-    constexpr int kBands = 16;
-    const int band_h = std::max(1, (surface->h + kBands - 1) / kBands);
-    // Each band's extent, empty while its left edge lies right of its right edge.
-    std::array<int, kBands> left, right, top, bottom;
-    left.fill(std::numeric_limits<int>::max());
-    right.fill(std::numeric_limits<int>::min());
-    top.fill(std::numeric_limits<int>::max());
-    bottom.fill(std::numeric_limits<int>::min());
-    const auto add = [&](const PixelRect& r) {
-        if (r.w <= 0 || r.h <= 0 || r.y < 0) return;
-        const int first = r.y / band_h;
-        const int last = std::min(kBands - 1, (r.y + r.h - 1) / band_h);
-        for (int b = first; b <= last; ++b) {
-            const auto i = static_cast<std::size_t>(b);
-            left[i] = std::min(left[i], r.x);
-            right[i] = std::max(right[i], r.x + r.w);
-            top[i] = std::min(top[i], std::max(r.y, b * band_h));
-            bottom[i] = std::max(bottom[i], std::min(r.y + r.h, (b + 1) * band_h));
-        }
-    };
-    for (const PixelRect& r : spans) add(r);
-    if (!message_.drawn().empty()) add(message_.drawn());
-    rects_.clear();
-    for (std::size_t i = 0; i < kBands; ++i) {
-        if (left[i] >= right[i]) continue;
-        SDL_Rect rect{left[i], top[i], right[i] - left[i], bottom[i] - top[i]};
-        if (shadow_ != nullptr) SDL_BlitSurface(shadow_, &rect, surface, &rect);
-        rects_.push_back(rect);
-    }
-    SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
-}
-
-void WindowHost::PresentPending() {
-    if (present_pending_) Present();
-}
 
 void WindowHost::Show(const Screen& screen, ShowReason reason) {
     screen_ = &screen;
@@ -587,41 +494,6 @@ void WindowHost::ReadConsole() {
     std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
 }
 
-// A host key's result: on stderr, and for a moment on the picture, where a user who started
-// the program from a menu or in full screen sees it. The title only names the state.
-void WindowHost::Tell(const std::string& text) {
-    Report(text);
-    message_.Say(text, NowUs());
-    ShowTitle();
-    Present();
-}
-
-// The title names a scaling other than the default, as it is in force at this size, and a
-// capture while it runs; it is set again only when it changes.
-void WindowHost::ShowTitle() {
-    if (window_ == nullptr) return;
-    std::string title = kTitle;
-    if (scaling_ != Scaling::kSharp)
-        title += IntegerGivesWay() ? " - sharp (integer not possible at this size)"
-                                   : " - " + ScalingWord();
-    if (capture_) title += " - capturing GIF";
-    if (title == title_) return;
-    title_ = title;
-    SDL_SetWindowTitle(window_, title.c_str());
-}
-
-// Integer scaling with no whole multiples that fit the window near 4:3: the picture is sharp.
-bool WindowHost::IntegerGivesWay() const {
-    return scaling_ == Scaling::kInteger && screen_w_ > 0 && surface_w_ > 0 &&
-           !WholeMultiplesFit(surface_w_, surface_h_, screen_w_, screen_h_);
-}
-
-std::string WindowHost::ScalingWord() const {
-    for (const auto& s : kScalings)
-        if (s.scaling == scaling_) return std::string(s.name);
-    return {};
-}
-
 // What the window does later by itself: take a message down, hide a resting pointer, close
 // the sound device after the last tone. Each is a deadline; 0 when none is set.
 void WindowHost::RunTimers() {
@@ -645,76 +517,6 @@ int WindowHost::TimerWaitMs() const {
         if (t != 0 && (next == 0 || t < next)) next = t;
     if (next == 0) return kNoTimer;
     return static_cast<int>(std::clamp<std::int64_t>((next - NowUs() + 999) / 1000, 1, 1 << 30));
-}
-
-void WindowHost::Screenshot() {
-    if (screen_ == nullptr || screen_->width == 0) return;
-    std::string error;
-    const std::string name = FreeCaptureFile(capture_dir_, "png", error);
-    if (name.empty()) return Tell("no screenshot: " + error);
-    FileSink file(name, true);
-    error = SaveScreenshot(*screen_, look_, file);
-    Tell(error.empty() ? "saved " + name : error);
-}
-
-void WindowHost::ToggleCapture() {
-    if (capture_) {
-        const std::string name = capture_->sink().name();
-        const std::string error = capture_->Finish(NowUs() / 1000);
-        capture_.reset();
-        Tell(error.empty() ? "GIF saved " + name : error);
-        return;
-    }
-    if (screen_ == nullptr || screen_->width == 0) return;
-    std::string error;
-    const std::string name = FreeCaptureFile(capture_dir_, "gif", error);
-    if (name.empty()) return Tell("no GIF capture: " + error);
-    capture_ = std::make_unique<GifCapture>(std::make_unique<FileSink>(name, true), look_);
-    capture_->AddFrame(*screen_, NowUs() / 1000);
-    Tell("capturing GIF to " + name + " (Ctrl+Shift+F5 stops)");
-}
-
-// The phosphor and the scaling change while the program runs: the next picture is painted
-// whole in the new look, and a capture started after records the new colour.
-void WindowHost::NextPalette() {
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < kPalettes.size(); ++i)
-        if (const Rgb c = kPalettes[i].colour;
-            c.r == foreground_.r && c.g == foreground_.g && c.b == foreground_.b)
-            next = (i + 1) % kPalettes.size();
-    foreground_ = kPalettes[next].colour;
-    look_.phosphor = foreground_;
-    outputs_.SetLook(look_);
-    reconfigure_ = true;
-    Tell("palette: " + std::string(kPalettes[next].name));
-}
-
-void WindowHost::NextScaling() {
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < kScalings.size(); ++i)
-        if (kScalings[i].scaling == scaling_) next = (i + 1) % kScalings.size();
-    scaling_ = kScalings[next].scaling;
-    reconfigure_ = true;
-    Tell("scaling: " + std::string(kScalings[next].name) +
-         (IntegerGivesWay() ? " (not possible at this size: sharp)" : ""));
-}
-
-void WindowHost::ToggleFullscreen() {
-    if (window_ == nullptr) return;
-    SetFullscreen(!place_.IsFullscreen());
-}
-
-void WindowHost::SetFullscreen(bool on) {
-    place_.SetFullscreen(on);
-    ShowPointer(!on);
-    reconfigure_ = true;
-}
-
-// The pointer shows while it moves in a window, and hides in full screen and after a rest.
-void WindowHost::ShowPointer(bool moving) {
-    const bool show = moving && !place_.IsFullscreen();
-    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
-    pointer_hide_us_ = show ? NowUs() + kPointerRestUs : 0;
 }
 
 std::string WindowHost::Finish(int, const Screen& screen) {

@@ -76,6 +76,7 @@ class WindowHost : public Host {
     int TimerWaitMs() const;  // until the next timer, or kNoTimer
     void OpenAudio();
     void CloseAudio();
+    void Furnish();
     void DestroyWindow();
     // Another client destroyed the window: the run ends as for a close.
     // Also a SIGHUP: the run ends with code 129.
