@@ -66,13 +66,6 @@ std::string Folder(const std::string& path) {
     return path.substr(0, slash);
 }
 
-std::string Base(const std::string& path) {
-    const auto slash = path.rfind('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty()) name.assign(1, '.');  // "dir/" names the folder itself
-    return name;
-}
-
 std::string CannotWrite(const std::string& path, int error_number) {
     return "cannot write " + path + ": " + std::strerror(error_number);
 }
@@ -86,24 +79,11 @@ std::string UserName(uid_t uid) {
     return "user " + std::to_string(uid);
 }
 
-// Why a path cannot be looked at, in the user's terms: which part of it is no folder.
-std::string Explain(const std::string& path, int error_number) {
-    if (error_number == ENOTDIR) {
-        for (std::string part = Folder(path); part != "." && part != "/"; part = Folder(part)) {
-            struct stat st {};
-            if (stat(part.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-                return part + " is a file, not a folder";
-        }
-    }
-    if (error_number == ENOENT) return "folder " + Folder(path) + " does not exist";
-    return CannotWrite(path, error_number);
-}
-
 // A folder held open: for reading where we may (so it can be synced), else as a path only.
 int OpenFolder(int at, const std::string& folder) {
-    const int fd = openat(at, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = openat(at, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0 || errno != EACCES) return fd;
-    return openat(at, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return openat(at, folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 bool OnProc(int folder) {
@@ -138,10 +118,13 @@ class Fd {
     int fd_;
 };
 
-// Where a path leads: its last folder, held open, and the name in it. Every link on the way is
+// Where a path leads: its last folder, held open, and the name in it. The path is walked one
+// name at a time from a folder held open, every link on the way (folders too) read and
 // followed from the folder it stands in, so nothing can be swapped in between our look and
-// our write; the folders above are the kernel's to follow.
-struct Place {
+// our write, and no folder of the path is the kernel's to follow.
+}  // namespace
+
+struct OutputPlace {
     Fd folder;
     std::string name;
     std::string shown;    // the last path looked at, for messages
@@ -151,24 +134,69 @@ struct Place {
     std::string problem;
 };
 
-void Resolve(const std::string& path, Place& p) {
+namespace {
+
+// The names of a path in order; "dir/" ends in ".", the folder itself.
+void PushNames(std::string_view path, std::vector<std::string>& names, std::size_t at) {
+    std::vector<std::string> parts;
+    for (std::size_t i = 0; i <= path.size();) {
+        const std::size_t slash = std::min(path.find('/', i), path.size());
+        if (slash > i) parts.emplace_back(path.substr(i, slash - i));
+        i = slash + 1;
+    }
+    if (!path.empty() && path.back() == '/') parts.emplace_back(".");
+    names.insert(names.begin() + static_cast<std::ptrdiff_t>(at), parts.begin(), parts.end());
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder == "/") return "/" + name;
+    return folder + "/" + name;
+}
+
+// The kernel's rule for links in a shared sticky folder (/tmp): one is followed only when it
+// is the user's own or the folder owner's, so no one else can point our output at a file of
+// ours. Empty when the link may be followed.
+std::string LinkRefused(int in_folder, const std::string& link, const std::string& folder,
+                        const struct stat& st) {
+    struct stat in {};
+    if (fstat(in_folder, &in) != 0 || !SharedSticky(in) || st.st_uid == geteuid() ||
+        st.st_uid == in.st_uid)
+        return {};
+    return link + " is a link of " + UserName(st.st_uid) + " in " +
+           (folder.empty() ? std::string(".") : folder) + ", a shared folder of " +
+           UserName(in.st_uid) + "; such a link is not followed";
+}
+
+void Resolve(int at, const std::string& path, OutputPlace& p) {
     p.shown = path;
     if (path.empty()) {
         p.problem = "an empty file name";
         return;
     }
-    std::string folder = Folder(path);
-    p.name = Base(path);
-    p.folder.reset(OpenFolder(AT_FDCWD, folder));
-    if (p.folder.get() < 0) {
-        p.problem = Explain(path, errno);
+    const bool absolute = path.front() == '/';
+    Fd here(
+        openat(absolute ? AT_FDCWD : at, absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (here.get() < 0) {
+        p.problem = CannotWrite(path, errno);
         return;
     }
-    for (int hops = 0;; ++hops) {
-        if (OnProc(p.folder.get())) {
+    std::string where = absolute ? "/" : "";  // the folder held, as the messages show it
+    std::vector<std::string> names;
+    PushNames(path, names, 0);
+    if (names.empty()) names.emplace_back(".");
+    int links = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        const std::string shown = Joined(where, name);
+        const bool last = i + 1 == names.size();
+        if (last && OnProc(here.get())) {
             // The process's own descriptors are links into /proc that name pipes, terminals
             // or files already open; only the kernel can follow them.
-            if (fstatat(p.folder.get(), p.name.c_str(), &p.st, 0) != 0) {
+            p.shown = shown;
+            p.name = name;
+            p.folder.reset(here.release());
+            if (fstatat(p.folder.get(), name.c_str(), &p.st, 0) != 0) {
                 p.problem = CannotWrite(p.shown, errno);
                 return;
             }
@@ -176,60 +204,90 @@ void Resolve(const std::string& path, Place& p) {
             p.stream = !S_ISDIR(p.st.st_mode);
             return;
         }
-        Fd link(openat(p.folder.get(), p.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        if (link.get() < 0) {
-            if (errno != ENOENT) p.problem = Explain(p.shown, errno);
+        Fd next(openat(here.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        if (next.get() < 0 || fstat(next.get(), &st) != 0) {
+            const int error = errno;
+            if (last && error == ENOENT) {
+                p.shown = shown;
+                p.name = name;
+                break;  // a new file
+            }
+            if (error == ENOENT)
+                p.problem = "folder " + shown + " does not exist";
+            else
+                p.problem = CannotWrite(shown, error);
             return;
         }
-        if (fstat(link.get(), &p.st) != 0) {
-            p.problem = CannotWrite(p.shown, errno);
-            return;
+        if (S_ISLNK(st.st_mode)) {
+            if (links == kMaxLinks) {
+                p.problem = CannotWrite(path, ELOOP);
+                return;
+            }
+            ++links;
+            if (std::string refused = LinkRefused(here.get(), shown, where, st); !refused.empty()) {
+                p.problem = std::move(refused);
+                return;
+            }
+            std::array<char, PATH_MAX + 1> text{};
+            const ssize_t n = readlinkat(next.get(), "", text.data(), PATH_MAX);
+            if (n <= 0) {
+                p.problem = CannotWrite(shown, n < 0 ? errno : ENOENT);
+                return;
+            }
+            const std::string to(text.data(), static_cast<std::size_t>(n));
+            if (to.front() == '/') {
+                here.reset(openat(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                where.assign(1, '/');
+            }
+            // The link's own text takes its place; the walk goes on from its folder.
+            const std::size_t before = names.size();
+            PushNames(to, names, i + 1);
+            if (names.size() == before)
+                names.insert(names.begin() + static_cast<std::ptrdiff_t>(i) + 1, ".");
+            p.shown = to;
+            continue;
         }
-        if (!S_ISLNK(p.st.st_mode)) {
+        if (last) {
+            p.shown = shown;
+            p.name = name;
+            p.st = st;
             p.exists = true;
+            break;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            p.problem = shown + " is a file, not a folder";
             return;
         }
-        if (hops == kMaxLinks) {
-            p.problem = CannotWrite(path, ELOOP);
-            return;
-        }
-        // The kernel's rule for links in a shared sticky folder (/tmp): one is followed only
-        // when it is the user's own or the folder owner's, so no one else can point our output
-        // at a file of ours.
-        struct stat in {};
-        if (fstat(p.folder.get(), &in) == 0 && SharedSticky(in) && p.st.st_uid != geteuid() &&
-            p.st.st_uid != in.st_uid) {
-            p.problem = p.shown + " is a link of " + UserName(p.st.st_uid) + " in " +
-                        Folder(p.shown) + ", a shared folder of " + UserName(in.st_uid) +
-                        "; such a link is not followed";
-            return;
-        }
-        std::array<char, PATH_MAX + 1> text{};
-        const ssize_t n = readlinkat(link.get(), "", text.data(), PATH_MAX);
-        if (n < 0) {
-            p.problem = CannotWrite(p.shown, errno);
-            return;
-        }
-        const std::string to(text.data(), static_cast<std::size_t>(n));
-        const bool absolute = !to.empty() && to.front() == '/';
-        const int next = OpenFolder(absolute ? AT_FDCWD : p.folder.get(), Folder(to));
-        p.shown = to;
-        if (next < 0) {
-            p.problem = Explain(to, errno);
-            return;
-        }
-        p.folder.reset(next);
-        p.name = Base(to);
+        here.reset(next.release());
+        where = shown;
     }
+    // The last folder held for reading where we may, so it can be synced.
+    const int folder = OpenFolder(here.get(), ".");
+    if (folder < 0) {
+        p.problem = CannotWrite(path, errno);
+        return;
+    }
+    p.folder.reset(folder);
 }
 
-bool Direct(const Place& p) { return p.exists && (p.stream || !S_ISREG(p.st.st_mode)); }
+bool Direct(const OutputPlace& p) { return p.exists && (p.stream || !S_ISREG(p.st.st_mode)); }
 
 // What the target's kind forbids, if anything.
-std::string Refused(const std::string& path, const Place& p) {
+std::string Refused(const std::string& path, const OutputPlace& p) {
     if (!p.exists) return {};
     if (S_ISDIR(p.st.st_mode)) return path + " is a directory";
     if (S_ISBLK(p.st.st_mode)) return path + " is a block device; outputs are never written to one";
+    if (p.stream) return {};
+    if (S_ISSOCK(p.st.st_mode)) return path + " is a socket; outputs are never written to one";
+    // As the kernel's rule for FIFOs in a shared sticky folder: another user's could block
+    // the run or hand its pictures to whoever reads it.
+    struct stat in {};
+    if (S_ISFIFO(p.st.st_mode) && fstat(p.folder.get(), &in) == 0 && (in.st_mode & S_ISVTX) != 0 &&
+        (in.st_mode & (S_IWOTH | S_IWGRP)) != 0 && p.st.st_uid != geteuid() &&
+        p.st.st_uid != in.st_uid)
+        return path + " is a FIFO of " + UserName(p.st.st_uid) +
+               " in a shared folder; outputs are never written to another user's FIFO there";
     return {};
 }
 
@@ -322,7 +380,7 @@ bool Name(int fd, int folder, std::string& name, int& slot) {
 // group bits, which then hold the ACL's mask, are not taken for the group's rights), else
 // its mode, which also clears any ACL the folder's default gave the new file. Set-user-ID
 // and set-group-ID are dropped, as the kernel drops them on a write.
-int KeepPermissions(int fd, int folder, const Place& p, bool group_kept) {
+int KeepPermissions(int fd, int folder, const OutputPlace& p, bool group_kept) {
     mode_t mode = p.st.st_mode & 0777;
     if (!group_kept) mode &= ~static_cast<mode_t>(0070);  // another group gains nothing
     acl_t acl = nullptr;
@@ -383,17 +441,28 @@ std::string Attributes(const std::string& path, int folder, const std::string& n
 
 }  // namespace
 
-OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
-    Place p;
-    Resolve(path_, p);
+OutputFile::OutputFile(std::string path) : OutputFile(AT_FDCWD, path, path) {}
+
+OutputFile::OutputFile(int at, const std::string& name, std::string shown)
+    : path_(std::move(shown)), place_(std::make_unique<OutputPlace>()) {
+    OutputPlace& p = *place_;
+    Resolve(at, name, p);
     if (p.problem.empty()) p.problem = Refused(path_, p);
     if (!p.problem.empty()) {
         // Every error names the file it is about.
         error_ = p.problem.find(path_) == std::string::npos
                      ? "cannot write " + path_ + ": " + p.problem
                      : p.problem;
-        return;
+        place_.reset();
     }
+}
+
+// The file is made (or the device opened) when the first byte comes, in the folder found at
+// the start, wherever it has gone since.
+void OutputFile::Open() {
+    if (!place_) return;
+    const std::unique_ptr<OutputPlace> held = std::move(place_);
+    OutputPlace& p = *held;
     if (Direct(p)) {
         direct_ = true;
         // A stream the program was given is written at its own place, not reopened from
@@ -405,22 +474,34 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
                 break;
             }
         }
+        if (fd_ >= 0) return;
+        // Never waits: a FIFO no one reads is refused, not waited on; and what is opened must
+        // be what was looked at.
+        const int follow = p.stream ? 0 : O_NOFOLLOW;
+        fd_ = openat(p.folder.get(), p.name.c_str(),
+                     O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | follow |
+                         (S_ISREG(p.st.st_mode) ? O_TRUNC : 0));
         if (fd_ < 0) {
-            const int follow = p.stream ? 0 : O_NOFOLLOW;
-            fd_ = openat(
-                p.folder.get(), p.name.c_str(),
-                O_WRONLY | O_NOCTTY | O_CLOEXEC | follow | (S_ISREG(p.st.st_mode) ? O_TRUNC : 0));
+            if (errno == ENXIO && S_ISFIFO(p.st.st_mode)) {
+                error_ = path_ + " is a FIFO that no one reads; nothing was written to it";
+                return;
+            }
+            return Fail(errno);
         }
-        if (fd_ < 0) Fail(errno);
+        struct stat st {};
+        if (fstat(fd_, &st) != 0) return Fail(errno);
+        if (!SameFile(st, p.st) || (st.st_mode & S_IFMT) != (p.st.st_mode & S_IFMT)) {
+            error_ = path_ + " was replaced by another file during the run; nothing was written";
+            return;
+        }
+        const int flags = fcntl(fd_, F_GETFL);
+        if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) Fail(errno);
         return;
     }
     name_ = p.name;
     const mode_t mode = p.exists ? 0600 : 0666;
     fd_ = MakeTemporary(p.folder.get(), mode, temporary_, slot_, unnamed_);
-    if (fd_ < 0) {
-        Fail(errno);
-        return;
-    }
+    if (fd_ < 0) return Fail(errno);
     folder_ = p.folder.release();
     if (!p.exists) return;
     // The file keeps its owner (where we may give it) and its permissions.
@@ -439,6 +520,7 @@ void OutputFile::Fail(int error_number) {
 }
 
 bool OutputFile::Write(const void* data, std::size_t size) {
+    if (error_.empty()) Open();
     if (!error_.empty() || fd_ < 0) return false;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     if (buffer_.size() + size > kBufferBytes) {
@@ -464,6 +546,7 @@ bool OutputFile::Flush() {
 }
 
 std::string OutputFile::Commit() {
+    if (error_.empty()) Open();
     if (fd_ >= 0 && ok()) Flush();
     if (fd_ >= 0 && ok() && !direct_ && fsync(fd_) != 0) Fail(errno);
     if (fd_ >= 0 && ok() && unnamed_ && !Name(fd_, folder_, temporary_, slot_)) Fail(errno);
@@ -493,6 +576,7 @@ std::string OutputFile::Commit() {
 void OutputFile::Abandon() { Release(); }
 
 void OutputFile::Release() {
+    place_.reset();
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
     if (!temporary_.empty()) unlinkat(folder_, temporary_.c_str(), 0);
@@ -510,8 +594,8 @@ std::string WriteWholeFile(const std::string& path, const std::vector<std::uint8
 }
 
 std::string CheckOutputPath(const std::string& path) {
-    Place p;
-    Resolve(path, p);
+    OutputPlace p;
+    Resolve(AT_FDCWD, path, p);
     if (!p.problem.empty()) return p.problem;
     if (std::string refused = Refused(path, p); !refused.empty()) return refused;
     if (p.exists && !Direct(p)) {
@@ -562,8 +646,8 @@ std::string FileIdentity(int fd) {
 }
 
 std::string OutputIdentity(const std::string& path) {
-    Place p;
-    Resolve(path, p);
+    OutputPlace p;
+    Resolve(AT_FDCWD, path, p);
     if (!p.problem.empty()) return "?" + path;
     // Each write to a terminal or /dev/null stands alone: two outputs may share one.
     if (p.exists && S_ISCHR(p.st.st_mode)) return {};
@@ -573,9 +657,27 @@ std::string OutputIdentity(const std::string& path) {
     return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "/" + p.name;
 }
 
-RemovedOnSignal::RemovedOnSignal(const std::string& path) {
-    folder_ = openat(AT_FDCWD, Folder(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder_ >= 0) slot_ = Register(folder_, Base(path));
+int HoldOutputFolder(const std::string& path, std::string& problem) {
+    OutputPlace p;
+    Resolve(AT_FDCWD, path, p);
+    problem = p.problem;
+    if (!problem.empty()) return -1;
+    if (!p.exists) {
+        problem = "folder " + path + " does not exist";
+        return -1;
+    }
+    if (!S_ISDIR(p.st.st_mode)) {
+        problem = path + " is not a folder";
+        return -1;
+    }
+    const int fd = OpenFolder(p.folder.get(), p.name);
+    if (fd < 0) problem = CannotWrite(path, errno);
+    return fd;
+}
+
+RemovedOnSignal::RemovedOnSignal(int folder, const std::string& name) {
+    folder_ = fcntl(folder, F_DUPFD_CLOEXEC, 3);
+    if (folder_ >= 0) slot_ = Register(folder_, name);
 }
 
 void RemovedOnSignal::Forget() {

@@ -10,16 +10,21 @@
 // other names keep the earlier contents.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+struct OutputPlace;
 
 class OutputFile {
   public:
     // Opens the temporary file (or the device itself); a failure is kept and reported by
     // Commit, and every write after it is dropped.
     explicit OutputFile(std::string path);
+    // `name` looked up from the folder `at` holds, `shown` in messages.
+    OutputFile(int at, const std::string& name, std::string shown);
     ~OutputFile();  // an output never committed leaves nothing behind
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -36,11 +41,13 @@ class OutputFile {
     const std::string& path() const { return path_; }
 
   private:
+    void Open();
     bool Flush();
     void Fail(int error_number);
     void Release();
 
-    std::string path_;       // as the user named it, for messages
+    std::string path_;                    // as the user named it, for messages
+    std::unique_ptr<OutputPlace> place_;  // where it goes, found at the start, until opened
     int folder_ = -1;        // the target's folder, held open so a renamed folder is cleaned too
     std::string name_;       // the target's name in it
     std::string temporary_;  // the temporary file's name in the folder, while it has one
@@ -60,6 +67,11 @@ std::string WriteWholeFile(const std::string& path, const std::vector<std::uint8
 // wasted on an output that cannot be had (links, sticky folders, attributes, permissions).
 std::string CheckOutputPath(const std::string& path);
 
+// The folder a path names, walked as an output's path is (every link by the rule above) and
+// held open, for the captures made in it during the run; -1 with `problem` set when it
+// cannot be had.
+int HoldOutputFolder(const std::string& path, std::string& problem);
+
 // What the path finally names (device and inode, or folder and name for a new file), so two
 // outputs naming one file are told apart from two that do not. Empty for a character device,
 // which two outputs may share.
@@ -72,7 +84,7 @@ std::string FileIdentity(int fd);
 // this lives: a capture's reserved name, empty until the capture is saved over it.
 class RemovedOnSignal {
   public:
-    explicit RemovedOnSignal(const std::string& path);
+    RemovedOnSignal(int folder, const std::string& name);
     ~RemovedOnSignal() { Forget(); }
     RemovedOnSignal(const RemovedOnSignal&) = delete;
     RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;

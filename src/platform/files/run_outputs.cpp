@@ -6,8 +6,12 @@ namespace platform {
 
 RunOutputs::RunOutputs(RunOutputNames names, CaptureLook look)
     : names_(std::move(names)), look_(look) {
-    // The trace is made as the run goes, so it is open from the start.
+    // The trace is made as the run goes, so it is open from the start; the GIF's and the
+    // screenshot's folders are found now too, so a folder moved during the run moves neither.
     if (!names_.trace.empty()) trace_ = std::make_unique<OutputFile>(names_.trace);
+    if (!names_.gif.empty()) gif_file_ = std::make_unique<FileSink>(names_.gif);
+    if (!names_.screenshot.empty())
+        screenshot_file_ = std::make_unique<FileSink>(names_.screenshot);
 }
 
 RunOutputs::~RunOutputs() = default;
@@ -21,7 +25,7 @@ void RunOutputs::Trace(const std::string& line) {
 void RunOutputs::AddGifFrame(const Screen& screen, std::int64_t ms) {
     if (names_.gif.empty()) return;
     // Written as it is made, not held.
-    if (!gif_) gif_ = std::make_unique<GifCapture>(std::make_unique<FileSink>(names_.gif), look_);
+    if (!gif_) gif_ = std::make_unique<GifCapture>(std::move(gif_file_), look_);
     gif_->AddFrame(screen, ms);
 }
 
@@ -40,9 +44,10 @@ std::string RunOutputs::Finish(const Screen& screen, std::int64_t gif_end_ms,
         errors.Add("graphics never started, so there is no picture for " + names_.gif);
     }
     gif_.reset();
-    if (!names_.screenshot.empty()) {
-        FileSink png(names_.screenshot);
-        errors.Add(SaveScreenshot(screen, look_, png));
+    gif_file_.reset();
+    if (screenshot_file_) {
+        errors.Add(SaveScreenshot(screen, look_, *screenshot_file_));
+        screenshot_file_.reset();
     }
     names_ = {};
     return errors.text();

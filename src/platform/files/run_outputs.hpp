@@ -43,6 +43,7 @@ class RunOutputs {
     RunOutputNames names_;
     CaptureLook look_;
     std::unique_ptr<OutputFile> trace_;
+    std::unique_ptr<ByteSink> gif_file_, screenshot_file_;  // their folders held from the start
     std::unique_ptr<GifCapture> gif_;
 };
 

@@ -55,12 +55,14 @@ std::string WindowHost::ScalingWord() const {
 
 void WindowHost::Screenshot() {
     if (screen_ == nullptr || screen_->width == 0) return;
-    std::string error;
-    const std::string name = FreeCaptureFile(capture_dir_, "png", error);
-    if (name.empty()) return Tell("no screenshot: " + error);
-    FileSink file(name, true);
+    std::string error = capture_folder_error_;
+    const CaptureFile name = capture_folder_ < 0
+                                 ? CaptureFile{}
+                                 : FreeCaptureFile(capture_folder_, capture_dir_, "png", error);
+    if (name.name.empty()) return Tell("no screenshot: " + error);
+    FileSink file(capture_folder_, name.name, name.shown, true);
     error = SaveScreenshot(*screen_, look_, file);
-    Tell(error.empty() ? "saved " + name : error);
+    Tell(error.empty() ? "saved " + name.shown : error);
 }
 
 void WindowHost::ToggleCapture() {
@@ -72,12 +74,15 @@ void WindowHost::ToggleCapture() {
         return;
     }
     if (screen_ == nullptr || screen_->width == 0) return;
-    std::string error;
-    const std::string name = FreeCaptureFile(capture_dir_, "gif", error);
-    if (name.empty()) return Tell("no GIF capture: " + error);
-    capture_ = std::make_unique<GifCapture>(std::make_unique<FileSink>(name, true), look_);
+    std::string error = capture_folder_error_;
+    const CaptureFile name = capture_folder_ < 0
+                                 ? CaptureFile{}
+                                 : FreeCaptureFile(capture_folder_, capture_dir_, "gif", error);
+    if (name.name.empty()) return Tell("no GIF capture: " + error);
+    capture_ = std::make_unique<GifCapture>(
+        std::make_unique<FileSink>(capture_folder_, name.name, name.shown, true), look_);
     capture_->AddFrame(*screen_, NowUs() / 1000);
-    Tell("capturing GIF to " + name + " (Ctrl+Shift+F5 stops)");
+    Tell("capturing GIF to " + name.shown + " (Ctrl+Shift+F5 stops)");
 }
 
 // The phosphor and the scaling change while the program runs: the next picture is painted

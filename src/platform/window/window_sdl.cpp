@@ -65,10 +65,14 @@ WindowHost::WindowHost(const WindowSettings& settings)
       outputs_({settings.screenshot, settings.gif, {}}, look_),
       log_latency_(std::getenv("HYPERCUBE_LATENCY_LOG") != nullptr) {
     keys_.assign(settings.keys.begin(), settings.keys.end());
+    // Held from the start: a folder renamed or swapped for a link later moves no capture.
+    capture_folder_ =
+        HoldOutputFolder(capture_dir_.empty() ? "." : capture_dir_, capture_folder_error_);
 }
 
 WindowHost::~WindowHost() {
     wait_.Close();
+    if (capture_folder_ >= 0) ::close(capture_folder_);
     if (audio_ != 0) SDL_CloseAudioDevice(audio_);
     if (keep_converter_ != nullptr) iconv_close(static_cast<iconv_t>(keep_converter_));
     DestroyWindow();

@@ -99,6 +99,8 @@ class WindowHost : public Host {
     RunOutputs outputs_;  // --screenshot and --gif
     WindowMessage message_;
     WindowWait wait_;
+    int capture_folder_ = -1;           // the capture folder, held from the start
+    std::string capture_folder_error_;  // why there is none
     bool log_latency_;
 
     SDL_Window* window_ = nullptr;
