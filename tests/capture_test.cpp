@@ -95,36 +95,52 @@ TEST(CaptureNames, FilesInAFolderAreReservedAndNothingIsWrittenThrough) {
     std::ofstream(dir / "hypercube-0001.png") << "mine";
     fs::create_symlink(dir / "elsewhere.png", dir / "hypercube-0002.png");
     std::string error;
-    const std::string third = platform::FreeCaptureFile(dir.string(), "png", error);
-    EXPECT_EQ(third, (dir / "hypercube-0003.png").string()) << error;
-    EXPECT_TRUE(fs::is_regular_file(third));
-    EXPECT_EQ(platform::FreeCaptureFile(dir.string() + "/", "png", error),
-              (dir / "hypercube-0004.png").string());
+    const int held = platform::HoldOutputFolder(dir.string(), error);
+    ASSERT_GE(held, 0) << error;
+    platform::CaptureFile third = platform::FreeCaptureFile(held, dir.string(), "png", error);
+    EXPECT_EQ(third.shown, (dir / "hypercube-0003.png").string()) << error;
+    EXPECT_EQ(third.name, "hypercube-0003.png");
+    EXPECT_TRUE(fs::is_regular_file(third.shown));
+    platform::CaptureFile fourth =
+        platform::FreeCaptureFile(held, dir.string() + "/", "png", error);
+    EXPECT_EQ(fourth.shown, (dir / "hypercube-0004.png").string());
     EXPECT_FALSE(fs::exists(dir / "elsewhere.png"));
     EXPECT_EQ(ReadFile(dir / "hypercube-0001.png").size(), 4u);
+    close(fourth.lock);
 
     {
-        platform::FileSink given_up(third, true);
+        platform::FileSink given_up(held, third);
         given_up.Abandon();
     }
-    EXPECT_FALSE(fs::exists(third)) << "an abandoned capture leaves its reservation";
+    EXPECT_FALSE(fs::exists(third.shown)) << "an abandoned capture leaves its reservation";
+    third = platform::FreeCaptureFile(held, dir.string(), "png", error);
+    EXPECT_EQ(third.name, "hypercube-0003.png") << error;
     {
-        platform::FileSink kept(third, true);
+        platform::FileSink kept(held, third);
         Screen s;
         s.Reset(16, 2);
         s.Put(3, 1, 1);
         EXPECT_EQ(platform::SaveScreenshot(s, {}, kept), "");
     }
-    EXPECT_TRUE(fs::exists(third)) << "a saved capture stays";
-    EXPECT_EQ(ReadFile(third), platform::EncodePng([] {
+    EXPECT_TRUE(fs::exists(third.shown)) << "a saved capture stays";
+    EXPECT_EQ(ReadFile(third.shown), platform::EncodePng([] {
                   Screen s;
                   s.Reset(16, 2);
                   s.Put(3, 1, 1);
                   return s;
               }()));
+    // An empty reservation no one holds any more (its run was killed) is taken again.
+    const platform::CaptureFile again = platform::FreeCaptureFile(held, dir.string(), "png", error);
+    EXPECT_EQ(again.name, "hypercube-0004.png") << error;
+    // ... but not while its run still holds it.
+    const platform::CaptureFile next = platform::FreeCaptureFile(held, dir.string(), "png", error);
+    EXPECT_EQ(next.name, "hypercube-0005.png") << error;
+    close(again.lock);
+    close(next.lock);
+    close(held);
 
-    EXPECT_EQ(platform::FreeCaptureFile((dir / "missing").string(), "gif", error), "");
-    EXPECT_NE(error.find("missing/hypercube-0001.gif"), std::string::npos) << error;
+    EXPECT_LT(platform::HoldOutputFolder((dir / "missing").string(), error), 0);
+    EXPECT_NE(error.find("missing does not exist"), std::string::npos) << error;
 }
 
 // The page's GIF is the native --gif file byte for byte, for the same pictures and times;

@@ -9,14 +9,19 @@
 
 namespace platform {
 
+// A capture's file: its name in the folder, and the path messages show.
+struct CaptureFile {
+    std::string name;
+    std::string shown;
+    int lock = -1;  // the reservation, open and locked while the capture runs
+};
+
 class FileSink final : public ByteSink {
   public:
     explicit FileSink(const std::string& path) : file_(path) {}
-    // For a name FreeCaptureFile reserved: given up, the empty file it made goes too.
-    FileSink(const std::string& path, bool reserved);
-    // `name` in the folder `folder` holds (a capture folder held for the run), `shown` in
-    // messages.
-    FileSink(int folder, const std::string& name, const std::string& shown, bool reserved);
+    // A capture's file FreeCaptureFile reserved in the folder `folder` holds (held for the
+    // run); the sink takes its lock, and given up, the empty file goes too.
+    FileSink(int folder, const CaptureFile& reserved);
     ~FileSink() override;
     bool Write(const void* data, std::size_t size) override { return file_.Write(data, size); }
     bool ok() const override { return file_.ok(); }
@@ -31,25 +36,17 @@ class FileSink final : public ByteSink {
     bool reserved_ = false;
     int folder_ = -1;                             // where the reservation is, while there is one
     std::string name_;                            // its name there
+    int lock_ = -1;                               // held while the reservation is ours
     std::unique_ptr<RemovedOnSignal> on_signal_;  // the reservation, while it is one
-};
-
-// A capture's file: its name in the folder, and the path messages show.
-struct CaptureFile {
-    std::string name;
-    std::string shown;
 };
 
 // The first free capture name (hypercube-NNNN.<extension>) in the folder held by `folder`
 // (`shown` in messages; empty: the current one), reserved by creating it empty and
 // exclusively, so two captures, or two programs, never take one name and no file or link that
-// appears there meanwhile is written through. An empty name with `error` set when there is
-// none.
+// appears there meanwhile is written through. The reservation stays locked while it is one;
+// an empty one of the user's that no one holds was left by a killed run and is taken again.
+// An empty name with `error` set when there is none.
 CaptureFile FreeCaptureFile(int folder, const std::string& shown, std::string_view extension,
-                            std::string& error);
-// The same in a folder named by its path, walked as an output's path is; the path of the
-// file reserved.
-std::string FreeCaptureFile(const std::string& folder, std::string_view extension,
                             std::string& error);
 
 }  // namespace platform

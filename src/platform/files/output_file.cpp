@@ -1,11 +1,13 @@
 #include "platform/files/output_file.hpp"
 
 #include <acl/libacl.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
 #include <pwd.h>
 #include <sys/acl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -168,7 +171,9 @@ std::string LinkRefused(int in_folder, const std::string& link, const std::strin
            UserName(in.st_uid) + "; such a link is not followed";
 }
 
-void Resolve(int at, const std::string& path, OutputPlace& p) {
+// `own_links_only`: for a file of the user's own keeping, a link is followed only when it is
+// the user's or root's, wherever it stands.
+void Resolve(int at, const std::string& path, OutputPlace& p, bool own_links_only = false) {
     p.shown = path;
     if (path.empty()) {
         p.problem = "an empty file name";
@@ -227,6 +232,11 @@ void Resolve(int at, const std::string& path, OutputPlace& p) {
             ++links;
             if (std::string refused = LinkRefused(here.get(), shown, where, st); !refused.empty()) {
                 p.problem = std::move(refused);
+                return;
+            }
+            if (own_links_only && st.st_uid != geteuid() && st.st_uid != 0) {
+                p.problem = shown + " is a link of " + UserName(st.st_uid) +
+                            ", which a file of this user's own is never reached through";
                 return;
             }
             std::array<char, PATH_MAX + 1> text{};
@@ -295,10 +305,12 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+constexpr std::size_t kRandomLetters = 12;
+
 std::string RandomName() {
     static constexpr char kLetters[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::array<unsigned char, 12> bytes{};
+    std::array<unsigned char, kRandomLetters> bytes{};
     if (getrandom(bytes.data(), bytes.size(), GRND_NONBLOCK) !=
         static_cast<ssize_t>(bytes.size())) {
         static std::atomic<unsigned> counter{0};
@@ -312,6 +324,54 @@ std::string RandomName() {
     return name;
 }
 
+// True when `fd` is locked by us and still the file `name` in the folder. A temporary file is
+// held locked for as long as it is named, so one found unlocked was left by a run that was
+// killed (SIGKILL leaves no handler to remove it).
+bool Held(int fd, int folder, const std::string& name) {
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EOPNOTSUPP &&
+        errno != EINVAL)
+        return false;
+    struct stat mine {};
+    struct stat there {};
+    return fstat(fd, &mine) == 0 &&
+           fstatat(folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(mine, there);
+}
+
+bool LeftoverName(std::string_view name) {
+    constexpr std::size_t prefix = sizeof kTemporaryPrefix - 1;
+    if (name.size() != prefix + kRandomLetters || name.substr(0, prefix) != kTemporaryPrefix)
+        return false;
+    return std::all_of(name.begin() + prefix, name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// The temporary files a killed run of this user's left in the folder: only ours by name and
+// owner, and only those no running program holds.
+void RemoveLeftovers(int folder) {
+    const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return;
+    DIR* dir = fdopendir(listing);
+    if (dir == nullptr) {
+        close(listing);
+        return;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        if (!LeftoverName(entry->d_name)) continue;
+        struct stat st {};
+        if (fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != geteuid())
+            continue;
+        Fd file(openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat locked {};
+        if (file.get() < 0 || flock(file.get(), LOCK_EX | LOCK_NB) != 0 ||
+            fstat(file.get(), &locked) != 0 || !SameFile(locked, st) ||
+            fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(locked, st))
+            continue;
+        unlinkat(folder, entry->d_name, 0);
+    }
+    closedir(dir);
+}
+
 // A new file in the folder that no one else can reach: unnamed where the file system allows,
 // else under a fresh name made with exclusive creation (nothing there is followed or reused),
 // which a signal handler removes. `mode` goes through the umask and the folder's default ACL.
@@ -319,6 +379,8 @@ int MakeTemporary(int folder, mode_t mode, std::string& name, int& slot, bool& u
     const int fd = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd >= 0) {
         unnamed = true;
+        // Locked from the start: once named it is no killed run's leftover.
+        flock(fd, LOCK_EX | LOCK_NB);
         return fd;
     }
     // A folder removed while we hold it says EPERM here; the truth is that it is gone.
@@ -329,6 +391,7 @@ int MakeTemporary(int folder, mode_t mode, std::string& name, int& slot, bool& u
     }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
     unnamed = false;
+    RemoveLeftovers(folder);
     for (int tries = 0; tries < 100; ++tries) {
         std::string candidate = RandomName();
         // Registered first: a signal between the open and the registration leaves nothing.
@@ -336,8 +399,15 @@ int MakeTemporary(int folder, mode_t mode, std::string& name, int& slot, bool& u
         const int named = openat(folder, candidate.c_str(),
                                  O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, mode);
         if (named >= 0) {
-            name = std::move(candidate);
-            return named;
+            // Ours only once locked and still there: another run may have taken it, unlocked,
+            // for a killed run's leftover in between.
+            if (Held(named, folder, candidate)) {
+                name = std::move(candidate);
+                return named;
+            }
+            close(named);
+            Unregister(slot);
+            continue;
         }
         const int error = errno;
         Unregister(slot);
@@ -435,7 +505,7 @@ std::string Attributes(const std::string& path, int folder, const std::string& n
     if ((theirs & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0)
         return "the folder of " + path + " is " +
                ((theirs & FS_IMMUTABLE_FL) != 0 ? "immutable" : "append-only") +
-               "; a file in it cannot be replaced";
+               "; no output can be put in place there";
     return {};
 }
 
@@ -550,10 +620,12 @@ std::string OutputFile::Commit() {
     if (fd_ >= 0 && ok()) Flush();
     if (fd_ >= 0 && ok() && !direct_ && fsync(fd_) != 0) Fail(errno);
     if (fd_ >= 0 && ok() && unnamed_ && !Name(fd_, folder_, temporary_, slot_)) Fail(errno);
-    if (fd_ >= 0) {
+    if (fd_ >= 0 && direct_) {
         if (close(fd_) != 0) Fail(errno);
         fd_ = -1;
     }
+    // A temporary file stays open, and so locked, until it is in place: no other run takes it
+    // for a killed run's leftover.
     if (ok() && !direct_) {
         if (renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
             Fail(errno);
@@ -568,6 +640,10 @@ std::string OutputFile::Commit() {
                                           : " other names (hard links) keep") +
                        " the earlier contents");
         }
+    }
+    if (fd_ >= 0) {
+        if (close(fd_) != 0) Fail(errno);
+        fd_ = -1;
     }
     Release();
     return error_;
@@ -598,7 +674,9 @@ std::string CheckOutputPath(const std::string& path) {
     Resolve(AT_FDCWD, path, p);
     if (!p.problem.empty()) return p.problem;
     if (std::string refused = Refused(path, p); !refused.empty()) return refused;
-    if (p.exists && !Direct(p)) {
+    // A new file too: it is made under another name and renamed into place, which an
+    // append-only or immutable folder forbids.
+    if (!Direct(p)) {
         if (std::string attributes = Attributes(path, p.folder.get(), p.name); !attributes.empty())
             return attributes;
     }
@@ -655,6 +733,38 @@ std::string OutputIdentity(const std::string& path) {
     struct stat st {};
     if (fstat(p.folder.get(), &st) != 0) return "?" + path;
     return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "/" + p.name;
+}
+
+std::string PrivateFileProblem(const std::string& path, int levels, bool& exists) {
+    exists = false;
+    OutputPlace p;
+    Resolve(AT_FDCWD, path, p, true);
+    if (!p.problem.empty()) {
+        // A folder not made yet holds no file, and is made the user's own when it is.
+        if (p.problem.rfind("folder ", 0) == 0 &&
+            p.problem.find(" does not exist") != std::string::npos)
+            return {};
+        return p.problem;
+    }
+    Fd folder(fcntl(p.folder.get(), F_DUPFD_CLOEXEC, 3));
+    std::string shown = Folder(p.shown);
+    for (int level = 0; level < levels && folder.get() >= 0; ++level) {
+        struct stat st {};
+        if (fstat(folder.get(), &st) != 0) return CannotWrite(shown, errno);
+        if (st.st_uid != geteuid() && st.st_uid != 0)
+            return "its folder " + shown + " is " + UserName(st.st_uid) +
+                   "'s; only a folder of this user's own or root's is used";
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            return "its folder " + shown +
+                   " may be written by other users; only a folder no one else may write is used";
+        folder.reset(openat(folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        shown = shown.find('/') != std::string::npos ? Folder(shown) : Joined(shown, "..");
+    }
+    if (!p.exists) return {};
+    if (p.st.st_uid != geteuid() && p.st.st_uid != 0)
+        return "it is " + UserName(p.st.st_uid) + "'s, not this user's own";
+    exists = true;
+    return {};
 }
 
 int HoldOutputFolder(const std::string& path, std::string& problem) {

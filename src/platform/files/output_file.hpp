@@ -1,13 +1,15 @@
 #pragma once
 // Output files that replace what stood there whole or leave it alone. A regular file is
 // written into an unnamed file in its folder (O_TMPFILE; where the file system has none, a
-// fresh name made with exclusive creation), synced, named and renamed over the target, and
-// the folder synced. Links are followed as the kernel follows them: in a shared sticky folder
-// only a link of the user's own or of the folder's owner. A device (never a block device), a
-// pipe or a stream the program was given (/dev/stdout) is written straight into. An existing
-// file keeps its owner where we may give it, its permission bits and its ACL; set-user-ID and
-// set-group-ID bits are dropped. A file with other hard links is replaced like any other: the
-// other names keep the earlier contents.
+// fresh name made with exclusive creation, locked while it lives), synced, named and renamed
+// over the target, and the folder synced. The path is walked one name at a time from a folder
+// held open, and every link on the way is followed as the kernel's protected-links rule would:
+// in a shared sticky folder only a link of the user's own or of the folder's owner. A device
+// (never a block device or a socket), a pipe or a stream the program was given (/dev/stdout)
+// is written straight into, opened without waiting. An existing file keeps its owner where we
+// may give it, its permission bits and its ACL; set-user-ID and set-group-ID bits are dropped.
+// A file with other hard links is replaced like any other: the other names keep the earlier
+// contents.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,8 +22,9 @@ struct OutputPlace;
 
 class OutputFile {
   public:
-    // Opens the temporary file (or the device itself); a failure is kept and reported by
-    // Commit, and every write after it is dropped.
+    // Finds where the file goes and holds that folder; the file itself (or the device) is
+    // opened with the first write, there, wherever the folder has gone. A failure is kept and
+    // reported by Commit, and every write after it is dropped.
     explicit OutputFile(std::string path);
     // `name` looked up from the folder `at` holds, `shown` in messages.
     OutputFile(int at, const std::string& name, std::string shown);
@@ -66,6 +69,13 @@ std::string WriteWholeFile(const std::string& path, const std::vector<std::uint8
 // Empty when the path can be written, else why not; checked before the run so a run is not
 // wasted on an output that cannot be had (links, sticky folders, attributes, permissions).
 std::string CheckOutputPath(const std::string& path);
+
+// For a file of the user's own keeping (the window's state, the default settings), as the
+// base directory rules ask: empty when its folder and the `levels - 1` above it are the user's
+// or root's and writable by no one else, no link on the way is another user's, and the file,
+// if there (`exists`), is the user's or root's; else why not. What kind of file it is, is the
+// reader's to check (without waiting on it).
+std::string PrivateFileProblem(const std::string& path, int levels, bool& exists);
 
 // The folder a path names, walked as an output's path is (every link by the rule above) and
 // held open, for the captures made in it during the run; -1 with `problem` set when it

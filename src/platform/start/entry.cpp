@@ -1,8 +1,10 @@
 #include "platform/start/entry.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <exception>
@@ -62,6 +64,9 @@ extern "C" void OnSignal(int signal_number) {
 }
 
 extern "C" void OnFault(int signal_number) {
+    // Every signal is held off while this runs (a second one in a row, as `timeout` sends,
+    // would end the clean-up half done); the fault raised again takes its default course as
+    // the handler returns.
     RemoveTemporaryFiles();
     signal(signal_number, SIG_DFL);
     raise(signal_number);
@@ -81,8 +86,8 @@ void CatchSignals() {
     }
     struct sigaction fault {};
     fault.sa_handler = OnFault;
-    fault.sa_flags = SA_NODEFER | SA_RESETHAND;
-    sigemptyset(&fault.sa_mask);
+    fault.sa_flags = SA_RESETHAND;
+    sigfillset(&fault.sa_mask);
     for (int s : kFaultSignals) {
         // One a sanitizer or debugger already handles keeps its handler.
         struct sigaction before {};
@@ -114,9 +119,23 @@ int RunMain(int argc, const char* const* argv, void (*program)()) {
     return code;
 }
 
+// Standard input, output and error closed by whoever started us are opened on /dev/null, so
+// no pipe or output of ours takes their numbers and a message never lands in one.
+void FillStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
 }  // namespace
 
 int Main(int argc, const char* const* argv, void (*program)()) {
+    FillStandardDescriptors();
     CatchSignals();
     try {
         return RunMain(argc, argv, program);

@@ -31,7 +31,7 @@ std::unique_ptr<HeadlessHost> Headless(const Options& options) {
 using MakeWindowHost = Host* (*)(const WindowSettings&);
 
 // The module stands beside the program in a build, and in the library folder once installed.
-MakeWindowHost LoadWindowModule(std::string& error) {
+std::vector<std::filesystem::path> ModulePlaces() {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path program = fs::read_symlink("/proc/self/exe", ec);
@@ -40,6 +40,14 @@ MakeWindowHost LoadWindowModule(std::string& error) {
 #ifdef HYPERCUBE_WINDOW_MODULE_DIR
     places.push_back(folder / HYPERCUBE_WINDOW_MODULE_DIR / HYPERCUBE_WINDOW_MODULE);
 #endif
+    return places;
+}
+
+MakeWindowHost LoadWindowModule(std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::vector<fs::path> places = ModulePlaces();
+    const fs::path folder = places.front().parent_path();
     for (const fs::path& place : places) {
         if (!fs::exists(place, ec)) continue;
         void* module = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -67,6 +75,15 @@ std::string WindowStatePath() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/')
         return std::string(home) + "/.local/state/hypercube/window.state";
     return {};
+}
+
+std::vector<std::string> WindowInputs() {
+    std::vector<std::string> inputs;
+#ifdef HYPERCUBE_WINDOW_MODULE
+    for (const std::filesystem::path& place : ModulePlaces()) inputs.push_back(place.string());
+#endif
+    if (std::string state = WindowStatePath(); !state.empty()) inputs.push_back(std::move(state));
+    return inputs;
 }
 
 WindowSettings WindowSettingsOf(const Options& options) {

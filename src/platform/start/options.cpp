@@ -23,6 +23,7 @@
 #include "platform/pc/palette.hpp"
 #include "platform/pc/program_end.hpp"
 #include "platform/picture/presenter.hpp"
+#include "platform/start/make_host.hpp"
 #include "platform/start/shown.hpp"
 
 namespace platform {
@@ -78,7 +79,8 @@ KeyFile ReadKeyFile(const std::string& path) {
     const auto why = [&path](int error) {
         return KeyFile{{}, "--keys-file: cannot read " + path + ": " + std::strerror(error), {}};
     };
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Opened without waiting, so that a FIFO no one writes to yet is seen as one.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return why(errno);
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -86,6 +88,25 @@ KeyFile ReadKeyFile(const std::string& path) {
         return KeyFile{{}, "--keys-file: " + path + " is a folder, not a key script", {}};
     }
     KeyFile file;
+    if (S_ISFIFO(st.st_mode)) {
+        // With no writer a read says the end at once; then the keys are waited for, as cat
+        // waits, and the user is told.
+        char byte = 0;
+        const ssize_t n = ::read(fd, &byte, 1);
+        if (n == 1) file.text.push_back(byte);
+        if (n == 0) {
+            Say("--keys-file: " + path +
+                " is a FIFO that no one writes to yet; waiting for the keys (Ctrl+C ends)");
+            const std::string self = "/proc/self/fd/" + std::to_string(fd);
+            const int waited = open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+            const int error = errno;
+            close(fd);
+            if (waited < 0) return why(error);
+            fd = waited;
+        }
+    }
+    // The rest is read as it comes.
+    if (const int flags = fcntl(fd, F_GETFL); flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     file.identity = FileIdentity(fd);
     if (S_ISREG(st.st_mode) && st.st_size > 0)
         file.text.reserve(
@@ -289,6 +310,7 @@ std::string TakeSetting(const std::string& at, const std::string& line, int numb
     if (name.empty()) return at + "no setting name before \"=\"";
     const std::vector<std::string> names = WindowOptionNames();
     if (std::find(names.begin(), names.end(), name) == names.end()) {
+        AddGiven(name);
         std::string list;
         for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
         return Joined({at, "no window option is called \"", name,
@@ -537,13 +559,17 @@ std::optional<OptionsExit> CheckOutputs(const CLI::App& app, Options& o,
             o.capture_dir.empty() ? "an empty folder name" : CaptureFolderProblem(o.capture_dir);
         if (!problem.empty()) return OptionsExit{Fail("--capture-dir: " + problem)};
     }
-    // The program itself is an input too.
+    // The program itself is an input too, and the window's module and its state file (which
+    // need not exist yet).
     for (const std::string& input : {std::string("/proc/self/exe")}) {
         const int fd = input.empty() ? -1 : open(input.c_str(), O_PATH | O_CLOEXEC);
         if (fd < 0) continue;
         inputs.push_back(FileIdentity(fd));
         close(fd);
     }
+    for (const std::string& input : WindowInputs())
+        if (std::string identity = OutputIdentity(input); !identity.empty() && identity[0] != '?')
+            inputs.push_back(std::move(identity));
     std::vector<std::string> problems;
     std::vector<std::pair<std::string, std::string>> outputs;  // option, what it names
     for (const auto& [name, path] : {std::pair{"--screenshot", &o.screenshot},
@@ -553,8 +579,9 @@ std::optional<OptionsExit> CheckOutputs(const CLI::App& app, Options& o,
         if (!identity.empty() &&
             std::find(inputs.begin(), inputs.end(), identity) != inputs.end()) {
             problems.push_back(std::string(name) + ": " + *path +
-                               " is an input of this run (the key file, the settings file or "
-                               "the program); an output never replaces one");
+                               " is an input of this run (the key file, the settings file, the "
+                               "program, the window's module or its state file); an output "
+                               "never replaces one");
             continue;
         }
         const std::string problem = CheckOutputPath(*path);
@@ -595,8 +622,17 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
     AddConfigOption(app, settings_given);
     // Read before the command line, which then overrides what it names; a broken file is
     // reported only once --help and --version have had their say.
+    AddGiven(settings);  // from the environment, quoted like the rest
     SettingsFile settings_file;
-    if (!settings.empty()) settings_file = ReadSettings(settings, named.has_value(), o);
+    std::string settings_note;
+    bool settings_there = named.has_value();
+    // The user's own file is read only from folders of the user's own (XDG's rule): settings
+    // another user could write would choose where our captures go.
+    if (!settings.empty() && !named) {
+        const std::string problem = PrivateFileProblem(settings, 2, settings_there);
+        if (!problem.empty()) settings_note = "settings file " + settings + " not read: " + problem;
+    }
+    if (settings_there) settings_file = ReadSettings(settings, named.has_value(), o);
     if (auto refused = RefuseUnknownOptions(app, argc, argv)) return *refused;
 
     try {
@@ -613,6 +649,7 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
     if (text.version)
         return OptionsExit{Print("hypercube " HYPERCUBE_VERSION "\nLicence: MIT\n", "version")};
     if (!settings_file.problem.empty()) return OptionsExit{Fail(settings_file.problem)};
+    if (!settings_note.empty()) Say(settings_note);
 
     if (auto refused = ReadMachine(app, text, o)) return *refused;
     std::string key_file_identity;

@@ -60,7 +60,7 @@ void WindowHost::Screenshot() {
                                  ? CaptureFile{}
                                  : FreeCaptureFile(capture_folder_, capture_dir_, "png", error);
     if (name.name.empty()) return Tell("no screenshot: " + error);
-    FileSink file(capture_folder_, name.name, name.shown, true);
+    FileSink file(capture_folder_, name);
     error = SaveScreenshot(*screen_, look_, file);
     Tell(error.empty() ? "saved " + name.shown : error);
 }
@@ -79,8 +79,8 @@ void WindowHost::ToggleCapture() {
                                  ? CaptureFile{}
                                  : FreeCaptureFile(capture_folder_, capture_dir_, "gif", error);
     if (name.name.empty()) return Tell("no GIF capture: " + error);
-    capture_ = std::make_unique<GifCapture>(
-        std::make_unique<FileSink>(capture_folder_, name.name, name.shown, true), look_);
+    capture_ =
+        std::make_unique<GifCapture>(std::make_unique<FileSink>(capture_folder_, name), look_);
     capture_->AddFrame(*screen_, NowUs() / 1000);
     Tell("capturing GIF to " + name.shown + " (Ctrl+Shift+F5 stops)");
 }

@@ -1,11 +1,12 @@
 #include "platform/window/window_place.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "platform/files/output_file.hpp"
@@ -110,12 +111,27 @@ void WindowPlace::NoteWindowed() {
     SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
 }
 
+namespace {
+
+// The state file's folder (hypercube/) and the base folder it stands in.
+constexpr int kStateFolderLevels = 2;
+
+}  // namespace
+
 std::optional<WindowState> WindowPlace::LoadState() const {
     if (state_file_.empty()) return std::nullopt;
-    std::ifstream in(state_file_, std::ios::binary);
+    // Only from folders of the user's own, and never a FIFO or device: nothing to wait on.
+    bool exists = false;
+    if (!PrivateFileProblem(state_file_, kStateFolderLevels, exists).empty() || !exists)
+        return std::nullopt;
+    const int fd = ::open(state_file_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
     std::string text(4096, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    ssize_t n =
+        fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::read(fd, text.data(), text.size()) : -1;
+    ::close(fd);
+    text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     return ParseWindowState(text);
 }
 
@@ -132,6 +148,12 @@ void WindowPlace::SaveState() {
         p /= part;
         if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) break;
     }
+    // Never into a folder another user could have led us to.
+    bool exists = false;
+    if (const std::string problem = PrivateFileProblem(state_file_, kStateFolderLevels, exists);
+        !problem.empty())
+        return Report("the window's size and place are not kept in " + state_file_ + ": " +
+                      problem);
     const std::string text = FormatWindowState(state);
     const std::string error =
         WriteWholeFile(state_file_, std::vector<std::uint8_t>(text.begin(), text.end()));
