@@ -1,5 +1,6 @@
 #include "platform/start/shown.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -66,6 +67,20 @@ std::string Cleaned(std::string_view text, std::size_t most) {
     return out;
 }
 
+// Text of the message's own, cleaned; a run without a space longer than a value may be shown
+// (a path made of what the disk gave: a link's text, a name read) is cut as a value is.
+std::string CleanWords(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t space = std::min(text.find(' ', i), text.size());
+        const std::string_view word = text.substr(i, space - i);
+        out += Cleaned(word, word.size() > kShownCharacters ? kShownCharacters : word.size());
+        if (space < text.size()) out += ' ';
+        i = space + 1;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string Shown(std::string_view value) { return Cleaned(value, kShownCharacters); }
@@ -88,12 +103,12 @@ std::string ForMessage(std::string_view message, const std::vector<std::string>&
             ++i;
             continue;
         }
-        out += CleanText(message.substr(plain, i - plain));
+        out += CleanWords(message.substr(plain, i - plain));
         out += Shown(message.substr(i, matched));
         i += matched;
         plain = i;
     }
-    out += CleanText(message.substr(plain));
+    out += CleanWords(message.substr(plain));
     return out;
 }
 

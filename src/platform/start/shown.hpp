@@ -2,7 +2,7 @@
 // What a message shows of what the user gave, one rule for the command line, the settings
 // file, key scripts, the page's query and the outputs' failures: every byte that is not
 // printable text (a control byte, ESC, a broken UTF-8 sequence) as %XX, and any value the
-// user gave cut to 80 characters.
+// user gave, or a long run without a space, cut to 80 characters.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -18,7 +18,8 @@ std::string Shown(std::string_view value);
 // A message's own text, cleaned, its length kept.
 std::string CleanText(std::string_view text);
 
-// A whole message: cleaned, and every value of `given` that it quotes cut as Shown cuts it.
+// A whole message: cleaned, every value of `given` that it quotes cut as Shown cuts it, and
+// any other run of text without a space (a path the disk gave) cut the same.
 std::string ForMessage(std::string_view message, const std::vector<std::string>& given);
 
 // What the user gave this run: the command line's words, then the settings file's values. The
