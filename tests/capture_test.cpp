@@ -2,8 +2,11 @@
 // the native files, the page's PNG against libpng's reading, and the end of a run's files.
 #include "platform/files/capture.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include <set>
 
 #include "platform/files/file_sink.hpp"
+#include "platform/files/output_file.hpp"
 #include "platform/files/page_capture.hpp"
 #include "platform/files/png.hpp"
 #include "platform/files/run_outputs.hpp"
@@ -269,3 +273,80 @@ TEST(RunOutputs, EachAttemptedAndEveryFailureSaid) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes of address space the process holds now.
+std::size_t AddressSpaceInUse() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
+
+// A frame whose pixels cannot be had gives the GIF up: it is never saved without that frame.
+// The capture runs in a child whose address space is then capped, so only that buffer fails.
+TEST(GifCaptureFile, AFrameWithoutMemoryAbandonsTheGif) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the cap leaves";
+#else
+    TempFolder folder;
+    const fs::path gif = folder.path() / "anim.gif";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // 8192 x 8192: 8 MiB as the screen holds it, 64 MiB as a frame's pixels.
+        Screen first;
+        first.Reset(8192, 8192);
+        Screen second = first;
+        second.Put(5, 5, 1);
+        std::string error;
+        {
+            platform::GifCapture capture(std::make_unique<platform::FileSink>(gif.string()));
+            capture.AddFrame(first, 0);
+            capture.AddFrame(second, 500);
+            const rlimit cap{AddressSpaceInUse() + (std::size_t{32} << 20),
+                             AddressSpaceInUse() + (std::size_t{32} << 20)};
+            setrlimit(RLIMIT_AS, &cap);
+            error = capture.Finish(1000);
+        }
+        _exit(error.empty() ? 1 : fs::exists(gif) ? 2 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the capture did not end by itself";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << (WEXITSTATUS(status) == 1 ? "the GIF was saved, a frame short"
+                                     : "the GIF was left on disk");
+    EXPECT_FALSE(fs::exists(gif));
+#endif
+}
+
+// Only an output that took a slot in the list the signal handler cleans gives one back: a
+// device, an unnamed file or a failed output releases nothing of another's.
+TEST(CleanUpSlots, AnOutputThatTookNoSlotReleasesNoOther) {
+    TempFolder folder;
+    const fs::path reserved = folder.path() / "hypercube-0001.png";
+    std::ofstream(reserved).flush();
+    const int held = open(folder.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    {
+        platform::RemovedOnSignal on_signal(held, reserved.filename().string());
+        for (const fs::path& path : {fs::path("/dev/null"), folder.path() / "a.txt",
+                                     folder.path() / "missing" / "b.txt"}) {
+            platform::OutputFile file(path.string());
+            file.Write("x", 1);
+            file.Commit();
+        }
+        {
+            platform::OutputFile given_up((folder.path() / "c.txt").string());
+            given_up.Write("x", 1);
+            given_up.Abandon();
+        }
+        platform::RemoveTemporaryFiles();
+        EXPECT_FALSE(fs::exists(reserved)) << "the reservation lost its slot to another output";
+    }
+    close(held);
+}

@@ -6,19 +6,28 @@
 #include <gif_lib.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <png.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifdef HYPERCUBE_BINARY
@@ -66,14 +75,42 @@ struct Launch {
     rlim_t max_file_bytes = RLIM_INFINITY;
     bool file_limit_signals = false;  // leave SIGXFSZ as the shell does: the program must cope
     rlim_t max_address_space = RLIM_INFINITY;
-    bool unprivileged = false;  // as nobody (from root only), through a copy of the binary
-    bool copy = false;          // run the copy of the binary (Copy) rather than the build's
-    std::string binary{};       // when set, the program run instead of the build's
-    bool closed_pipe = false;   // standard output a pipe whose reader has gone
-    std::string config_home{};  // $XDG_CONFIG_HOME, relative to the test's folder
+    bool unprivileged = false;       // as nobody (from root only), through a copy of the binary
+    bool copy = false;               // run the copy of the binary (Copy) rather than the build's
+    std::string binary{};            // when set, the program run instead of the build's
+    bool closed_pipe = false;        // standard output a pipe whose reader has gone
+    std::string config_home{};       // $XDG_CONFIG_HOME, relative to the test's folder
+    bool closed_outputs = false;     // standard output and error closed, as a careless caller may
+    bool no_tmpfile = false;         // the kernel refuses O_TMPFILE, as a file system without it
+    std::vector<std::string> env{};  // NAME=VALUE set for the run; "@root" in it: the test's folder
 };
 
 constexpr uid_t kNobody = 65534;
+
+// From here on openat with O_TMPFILE fails as on a file system that has none (EOPNOTSUPP), for
+// this process and what it runs. Safe between fork and exec.
+inline bool RefuseTmpfile() {
+#if defined(__x86_64__)
+    constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
+#endif
+    constexpr std::uint32_t kTmpfileBit = 020000000;  // O_TMPFILE without O_DIRECTORY
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kTmpfileBit, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
 
 // Each test gets a folder of its own: `work` is the program's current folder and holds only
 // what it writes; standard output and error and any input files live beside it.
@@ -120,10 +157,19 @@ class CommandLine : public ::testing::Test {
         // The child's environment is made here: setenv may allocate, which is not safe
         // between fork and exec.
         std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e)
-            if (config_home.empty() || std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0)
-                env.emplace_back(*e);
-        if (!config_home.empty()) env.push_back("XDG_CONFIG_HOME=" + config_home);
+        std::vector<std::string> set = launch.env;
+        if (!config_home.empty()) set.push_back("XDG_CONFIG_HOME=" + config_home);
+        for (std::string& e : set)
+            for (std::size_t at; (at = e.find("@root")) != std::string::npos;)
+                e.replace(at, 5, root_.string());
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string_view entry(*e);
+            const bool replaced = std::any_of(set.begin(), set.end(), [&](const std::string& n) {
+                return entry.substr(0, entry.find('=') + 1) == n.substr(0, n.find('=') + 1);
+            });
+            if (!replaced) env.emplace_back(*e);
+        }
+        env.insert(env.end(), set.begin(), set.end());
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
@@ -150,6 +196,10 @@ class CommandLine : public ::testing::Test {
             }
             dup2(out, 1);
             dup2(err, 2);
+            if (launch.closed_outputs) {
+                close(1);
+                close(2);
+            }
             if (launch.max_file_bytes != RLIM_INFINITY) {
                 // A disk that fills up: writes past the limit fail instead of killing.
                 if (!launch.file_limit_signals) signal(SIGXFSZ, SIG_IGN);
@@ -163,6 +213,7 @@ class CommandLine : public ::testing::Test {
             if (launch.unprivileged &&
                 (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
                 _exit(125);
+            if (launch.no_tmpfile && !RefuseTmpfile()) _exit(124);
             execve(argv[0], argv.data(), envp.data());
             constexpr char kCannotRun[] = "the test could not start the program: ";
             (void)!write(2, kCannotRun, sizeof kCannotRun - 1);
@@ -205,6 +256,10 @@ class CommandLine : public ::testing::Test {
         if (!fs::exists(copy)) {
             fs::create_directory(root_ / "bin");
             fs::copy_file(HYPERCUBE_BINARY, copy);
+            // The window's module beside it, as in the build.
+            const fs::path module =
+                fs::path(HYPERCUBE_BINARY).parent_path() / "hypercube-window.so";
+            if (fs::exists(module)) fs::copy_file(module, root_ / "bin" / module.filename());
             fs::permissions(root_,
                             fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
             fs::permissions(root_ / "bin", fs::perms::owner_all | fs::perms::group_read |

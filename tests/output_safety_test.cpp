@@ -7,10 +7,13 @@
 #include <pwd.h>
 #include <sys/acl.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 
 #include "command_line.hpp"
 #include "platform/start/options.hpp"
@@ -86,6 +89,9 @@ TEST_P(Attack, LeavesTheUserUnharmed) {
         if (a == "@self") {
             launch.copy = true;
             args.push_back(Copy().string());
+        } else if (a == "@module") {
+            launch.copy = true;
+            args.push_back((Copy().parent_path() / "hypercube-window.so").string());
         } else {
             args.push_back(a);
         }
@@ -172,6 +178,20 @@ fs::path BlockDevice(const Scene& s) {
         if (e.is_block_file()) return e.path();
     return "/dev/no-block-device";
 }
+
+// l1 -> l2 -> ... -> l<count> -> out.png, every link the runner's.
+void LinkChain(const Scene& s, int count) {
+    for (int i = 1; i <= count; ++i) {
+        const fs::path link = s.work / ("l" + std::to_string(i));
+        fs::create_symlink(i == count ? "out.png" : "l" + std::to_string(i + 1), link);
+        s.Own(link);
+    }
+}
+
+// The window on SDL's drivers that need no display or sound card, its state kept in the test's
+// folder.
+const Launch kWindow{
+    .env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_STATE_HOME=@root/state"}};
 
 const std::string kLongKeys = std::string(1, 'X') + std::string(100, '1') + "XCCCCCCCC";
 
@@ -562,6 +582,287 @@ const Row kRows[] = {
         2,
         {"--screenshot: folder missing does not exist", "--gif: afile is a file"},
         [](const Scene& s, const Outcome&) { EXPECT_FALSE(fs::exists(s.work / "trace.txt")); }},
+    // 10. A link in a folder part of the path is checked as one in the last part: another
+    // user's in a shared folder is refused wherever it stands, for every output.
+    Row{"ALinkToAFolderInASharedFolder",
+        kBoth,
+        true,
+        [](const Scene& s) {
+            PlantSecret(s);
+            const fs::path shared = SharedFolder(s);
+            fs::create_symlink(s.work / "victim", shared / "d");
+            EXPECT_EQ(lchown((shared / "d").c_str(), s.stranger, s.stranger), 0);
+            fs::create_directory(s.work / "sub");
+            s.Own(s.work / "sub");
+        },
+        {"--headless", "--keys", "1", "--trace", "shared/d/notes.txt", "--screenshot",
+         "sub/../shared/d/secret.conf", "--gif", "./shared/d/anim.gif"},
+        2,
+        {"--trace: shared/d is a link of", "--screenshot: sub/../shared/d is a link of",
+         "--gif: ./shared/d is a link of", "not followed"},
+        [](const Scene& s, const Outcome&) {
+            ExpectSecretIntact(s);
+            EXPECT_EQ(std::distance(fs::directory_iterator(s.work / "victim"),
+                                    fs::directory_iterator()),
+                      1);
+            EXPECT_TRUE(fs::is_symlink(s.work / "shared" / "d"));
+        }},
+    Row{"ALinkToAFolderAsTheCaptureFolder",
+        kBoth,
+        true,
+        [](const Scene& s) {
+            PlantSecret(s);
+            const fs::path shared = SharedFolder(s);
+            fs::create_symlink("../victim", shared / "d");
+            EXPECT_EQ(lchown((shared / "d").c_str(), s.stranger, s.stranger), 0);
+        },
+        {"--headless", "--keys", "1", "--capture-dir", "shared/d"},
+        2,
+        {"--capture-dir", "shared/d is a link of", "not followed"},
+        [](const Scene& s, const Outcome&) { ExpectSecretIntact(s); }},
+    // A link into a folder that is not there is refused, and stays a link.
+    Row{"ALinkIntoAMissingFolder",
+        kBoth,
+        false,
+        [](const Scene& s) {
+            fs::create_symlink("nowhere/shot.png", s.work / "shot.png");
+            s.Own(s.work / "shot.png");
+        },
+        {"--headless", "--keys", "1", "--screenshot", "shot.png"},
+        2,
+        {"--screenshot", "folder nowhere does not exist"},
+        [](const Scene& s, const Outcome&) {
+            EXPECT_TRUE(fs::is_symlink(s.work / "shot.png"));
+            EXPECT_FALSE(fs::exists(s.work / "nowhere"));
+        }},
+    // As many links as the kernel follows are followed, and one more is not.
+    Row{"FortyLinksAreFollowed",
+        kBoth,
+        false,
+        [](const Scene& s) { LinkChain(s, 40); },
+        {"--headless", "--keys", "1", "--screenshot", "l1"},
+        0,
+        {},
+        [](const Scene& s, const Outcome& o) {
+            EXPECT_EQ(o.err, "");
+            EXPECT_TRUE(IsWholePng(s.work / "out.png"));
+            EXPECT_TRUE(fs::is_symlink(s.work / "l1"));
+        }},
+    Row{"FortyOneLinksAreNot",
+        kBoth,
+        false,
+        [](const Scene& s) { LinkChain(s, 41); },
+        {"--headless", "--keys", "1", "--screenshot", "l1"},
+        2,
+        {"--screenshot", "Too many levels of symbolic links"},
+        [](const Scene& s, const Outcome&) { EXPECT_FALSE(fs::exists(s.work / "out.png")); }},
+    // 11. Another user's FIFO in a shared folder is refused before the run; a FIFO no one
+    // reads, and a socket, never hold the run up.
+    Row{"AnotherUsersFifoInASharedFolder",
+        kBoth,
+        true,
+        [](const Scene& s) {
+            const fs::path shared = SharedFolder(s);
+            for (const char* name : {"a.gif", "b.png"}) {
+                ASSERT_EQ(mkfifo((shared / name).c_str(), 0666), 0);
+                fs::permissions(shared / name, fs::perms::all);
+                EXPECT_EQ(lchown((shared / name).c_str(), s.stranger, s.stranger), 0);
+            }
+        },
+        {"--headless", "--keys", "1", "--gif", "shared/a.gif", "--screenshot", "shared/b.png"},
+        2,
+        {"--gif: shared/a.gif is a FIFO of", "--screenshot: shared/b.png is a FIFO of"},
+        nullptr},
+    Row{"AFifoNoOneReads",
+        kBoth,
+        false,
+        [](const Scene& s) {
+            ASSERT_EQ(mkfifo((s.work / "out.png").c_str(), 0600), 0);
+            s.Own(s.work / "out.png");
+        },
+        {"--headless", "--keys", "1", "--screenshot", "out.png", "--trace", "trace.txt"},
+        3,
+        {"out.png is a FIFO that no one reads"},
+        [](const Scene& s, const Outcome&) {
+            EXPECT_TRUE(IsTrace(ReadFile(s.work / "trace.txt")));
+        }},
+    Row{"ASocketAtTheOutputName",
+        kBoth,
+        false,
+        [](const Scene& s) {
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::string path = (s.work / "out.gif").string();
+            ASSERT_LT(path.size(), sizeof address.sun_path);
+            std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+            ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+            close(fd);
+            s.Own(s.work / "out.gif");
+        },
+        {"--headless", "--keys", "1", "--gif", "out.gif"},
+        2,
+        {"--gif: out.gif is a socket"},
+        nullptr},
+    // 12. With standard output and error closed, no output of the run takes their numbers:
+    // the line about the hard link goes nowhere, not into the GIF still being written.
+    Row{"ClosedStandardOutputAndError",
+        kBoth,
+        false,
+        [](const Scene& s) {
+            s.Write(s.work / "shot.png", "earlier");
+            fs::create_hard_link(s.work / "shot.png", s.work / "other.png");
+        },
+        {"--headless", "--keys", "X11XC", "--gif", "anim.gif", "--screenshot", "shot.png"},
+        0,
+        {},
+        [](const Scene& s, const Outcome&) {
+            EXPECT_TRUE(IsWholeGif(s.work / "anim.gif"));
+            EXPECT_FALSE(Contains(ReadFile(s.work / "anim.gif"), "hypercube:"));
+            EXPECT_TRUE(IsWholePng(s.work / "shot.png"));
+            EXPECT_EQ(ReadFile(s.work / "other.png"), "earlier");
+        },
+        Launch{.closed_outputs = true}},
+    // 13. A new output in an append-only folder is refused before the run, as a capture
+    // folder of that kind is: nothing hidden or reserved is left there.
+    Row{"ANewOutputInAnAppendOnlyFolder",
+        kBoth,
+        true,
+        [](const Scene& s) {
+            fs::create_directory(s.work / "logs");
+            s.Own(s.work / "logs");
+            SetAttribute(s.work / "logs", FS_APPEND_FL, true);
+        },
+        {"--headless", "--keys", "1", "--trace", "logs/trace.txt"},
+        2,
+        {"--trace", "append-only"},
+        [](const Scene& s, const Outcome&) {
+            SetAttribute(s.work / "logs", FS_APPEND_FL, false);
+            EXPECT_TRUE(fs::is_empty(s.work / "logs"));
+        },
+        Launch{.no_tmpfile = true}},
+    Row{"AnAppendOnlyCaptureFolder",
+        kBoth,
+        true,
+        [](const Scene& s) {
+            fs::create_directory(s.work / "shots");
+            s.Own(s.work / "shots");
+            SetAttribute(s.work / "shots", FS_APPEND_FL, true);
+        },
+        {"--headless", "--keys", "1", "--capture-dir", "shots"},
+        2,
+        {"--capture-dir", "append-only"},
+        [](const Scene& s, const Outcome&) {
+            SetAttribute(s.work / "shots", FS_APPEND_FL, false);
+            EXPECT_TRUE(fs::is_empty(s.work / "shots"));
+        }},
+    // 14. The window's module and its state file are inputs too.
+    Row{"TheWindowModuleIsNoOutput",
+        kBoth,
+        false,
+        [](const Scene& s) { s.Own(s.root / "bin" / "hypercube-window.so"); },
+        {"--headless", "--keys", "1", "--screenshot", "@module"},
+        2,
+        {"--screenshot", "is an input"},
+        [](const Scene& s, const Outcome&) {
+            EXPECT_EQ(ReadFile(s.root / "bin" / "hypercube-window.so"),
+                      ReadFile(fs::path(HYPERCUBE_BINARY).parent_path() / "hypercube-window.so"));
+        },
+        Launch{.copy = true}},
+    Row{"TheStateFileIsNoOutput",
+        kBoth,
+        false,
+        [](const Scene& s) {
+            fs::create_directories(s.root / "state" / "hypercube");
+            s.Own(s.root / "state");
+            s.Own(s.root / "state" / "hypercube");
+            s.Write(s.root / "state" / "hypercube" / "window.state", "kept");
+        },
+        {"--headless", "--keys", "1", "--gif", "../state/hypercube/window.state"},
+        2,
+        {"--gif", "is an input"},
+        [](const Scene& s, const Outcome&) {
+            EXPECT_EQ(ReadFile(s.root / "state" / "hypercube" / "window.state"), "kept");
+        },
+        Launch{.env = {"XDG_STATE_HOME=@root/state"}}},
+    // 15. Messages cut what the disk gave as they cut what the user typed: a name in the
+    // settings file, a link's text.
+    Row{"AHugeBareNameInTheSettingsFile",
+        kBoth,
+        false,
+        [](const Scene& s) { s.Write(s.work / "long.ini", std::string(4000, 'n') + "\n"); },
+        {"--headless", "--config", "long.ini", "--keys", "1"},
+        2,
+        {"long.ini:1: ", "nnn..."},
+        [](const Scene&, const Outcome& o) { EXPECT_LT(o.err.size(), 400u) << o.err.size(); }},
+    Row{"AHugeLinkText",
+        kBoth,
+        false,
+        [](const Scene& s) {
+            fs::create_symlink(std::string(4000, 'x') + "/shot.png", s.work / "shot.png");
+            s.Own(s.work / "shot.png");
+        },
+        {"--headless", "--keys", "1", "--screenshot", "shot.png"},
+        2,
+        {"--screenshot", "xxx...", "too long"},
+        [](const Scene&, const Outcome& o) { EXPECT_LT(o.err.size(), 400u) << o.err.size(); }},
+#ifdef HYPERCUBE_WINDOW_HOST
+    // 16. The window's state and the user's settings come only from folders of the user's
+    // own: not through a folder another user owns, and never a FIFO waited on.
+    Row{"TheStateFolderOfAnotherUser",
+        kBoth,
+        true,
+        [](const Scene& s) {
+            PlantSecret(s);
+            const fs::path folder = s.root / "state" / "hypercube";
+            fs::create_directories(folder);
+            fs::create_symlink(s.work / "victim" / "secret.conf", folder / "window.state");
+            for (const fs::path& p : {s.root / "state", folder, folder / "window.state"})
+                EXPECT_EQ(lchown(p.c_str(), kDaemon, kDaemon), 0);
+        },
+        {"--keys", "1<Esc>"},
+        0,
+        {"the window's size and place are not kept", "daemon"},
+        [](const Scene& s, const Outcome&) { ExpectSecretIntact(s); },
+        kWindow},
+    Row{"TheSettingsFolderOfAnotherUser",
+        kBoth,
+        true,
+        [](const Scene& s) {
+            const fs::path folder = s.root / "config" / "hypercube";
+            fs::create_directories(folder);
+            WriteFile(folder / "hypercube.ini", "scale = 99\n");
+            for (const fs::path& p : {s.root / "config", folder, folder / "hypercube.ini"})
+                EXPECT_EQ(lchown(p.c_str(), kDaemon, kDaemon), 0);
+        },
+        {"--keys", "1<Esc>"},
+        0,
+        {"hypercube.ini not read", "daemon"},
+        nullptr,
+        [] {
+            Launch launch = kWindow;
+            launch.config_home = "config";
+            return launch;
+        }()},
+    Row{"AFifoAsTheStateFile",
+        kBoth,
+        false,
+        [](const Scene& s) {
+            const fs::path folder = s.root / "state" / "hypercube";
+            fs::create_directories(folder);
+            s.Own(s.root / "state");
+            s.Own(folder);
+            fs::permissions(s.root / "state", fs::perms::owner_all);
+            fs::permissions(folder, fs::perms::owner_all);
+            ASSERT_EQ(mkfifo((folder / "window.state").c_str(), 0600), 0);
+            s.Own(folder / "window.state");
+        },
+        {"--keys", "1<Esc>", "--screenshot", "shot.png"},
+        0,
+        {},
+        [](const Scene& s, const Outcome&) { EXPECT_TRUE(IsWholePng(s.work / "shot.png")); },
+        kWindow},
+#endif
 };
 
 // Each row once for every user it is a case for.
@@ -601,6 +902,158 @@ TEST_F(Renamed, AFolderRenamedDuringTheRunKeepsNothingUnfinished) {
     EXPECT_TRUE(fs::is_empty(work_ / "moved"));
     EXPECT_EQ(Written(), std::vector<std::string>{"moved"});
 }
+
+// Runs stopped or changed under them, as the test's own user and, from root, as nobody.
+class Midrun : public CommandLine, public ::testing::WithParamInterface<As> {
+  protected:
+    void SetUp() override {
+        CommandLine::SetUp();
+        if (GetParam() == As::kAsNobody && geteuid() != 0)
+            GTEST_SKIP() << "only root can run as nobody";
+        launch_.unprivileged = GetParam() == As::kAsNobody;
+        runner_ = launch_.unprivileged ? kNobody : geteuid();
+        if (launch_.unprivileged) {
+            Copy();
+            ASSERT_EQ(chown(work_.c_str(), kNobody, kNobody), 0);
+        }
+    }
+    // A folder of the runner's in the run's folder.
+    fs::path Folder(const std::string& name) const {
+        const fs::path folder = work_ / name;
+        fs::create_directory(folder);
+        EXPECT_EQ(chown(folder.c_str(), runner_, runner_), 0);
+        return folder;
+    }
+    // Starts a long run with the GIF and the trace in `folder`, and waits until both are being
+    // written.
+    pid_t StartLong(const std::string& folder, int playbacks, std::vector<std::string> more = {}) {
+        const std::string keys = std::string(1, 'X') + std::string(150, '1') + "X" +
+                                 std::string(static_cast<std::size_t>(playbacks), 'C');
+        WriteFile(root_ / "long.keys", keys);
+        chmod((root_ / "long.keys").c_str(), 0644);
+        std::vector<std::string> args{"--headless", "--keys-file", (root_ / "long.keys").string(),
+                                      "--trace", folder + "/trace.txt"};
+        args.insert(args.end(), more.begin(), more.end());
+        const pid_t pid = Start(args, launch_);
+        const int expected = 1 + static_cast<int>(std::count(more.begin(), more.end(), "--gif"));
+        bool streaming = false;
+        for (int polls = 0; polls < 20000 && !streaming; ++polls) {
+            streaming = BeingWritten(pid, work_ / folder) == expected;
+            if (!streaming) usleep(1000);
+        }
+        EXPECT_TRUE(streaming) << "the outputs were not written as they were made";
+        return pid;
+    }
+    static std::vector<std::string> Unfinished(const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string().rfind(".hypercube-", 0) == 0)
+                names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    Launch launch_{};
+    uid_t runner_ = 0;
+};
+
+// 17. Without O_TMPFILE, a second fault signal right after the first (as `timeout` sends one
+// to the program and one to its group) cannot cut the clean-up short.
+TEST_P(Midrun, ASecondFaultSignalInARowLeavesNothingUnfinished) {
+    launch_.no_tmpfile = true;
+    for (int run = 0; run < 5; ++run) {
+        const fs::path out = Folder("out" + std::to_string(run));
+        const pid_t pid = StartLong(out.filename().string(), 300,
+                                    {"--gif", out.filename().string() + "/anim.gif"});
+        // A burst, so that some arrive while the first one's clean-up runs.
+        for (int k = 0; k < 2000 && kill(pid, SIGSEGV) == 0; ++k) {
+        }
+        const Outcome o = Wait(pid);
+        EXPECT_EQ(o.exit_code, -1) << o.err;
+        EXPECT_EQ(Unfinished(out), std::vector<std::string>{}) << "run " << run;
+    }
+}
+
+// 18. What a kill leaves (no handler runs) goes at the next start in that folder: only the
+// program's own temporary files, by name and owner, and only those no run holds.
+TEST_P(Midrun, AKilledRunsLeftoversGoAtTheNextStartInTheirFolder) {
+    launch_.no_tmpfile = true;
+    const fs::path out = Folder("out");
+    const pid_t pid = StartLong("out", 300, {"--gif", "out/anim.gif"});
+    kill(pid, SIGKILL);
+    Wait(pid);
+    EXPECT_EQ(Unfinished(out).size(), 2u) << "a kill leaves the two outputs' temporary files";
+    // Not the program's: a name of another shape, and (from root) another user's file.
+    WriteFile(out / ".hypercube-mine.txt", "kept");
+    EXPECT_EQ(chown((out / ".hypercube-mine.txt").c_str(), runner_, runner_), 0);
+    const std::string theirs = ".hypercube-AAAAAAAAAAAA";
+    if (geteuid() == 0) {
+        WriteFile(out / theirs, "theirs");
+        EXPECT_EQ(chown((out / theirs).c_str(), runner_ == 0 ? kNobody : 0, 0), 0);
+    }
+    // A run that holds its own temporary file there all the while.
+    const fs::path busy = Folder("busy");
+    const pid_t holder = StartLong("busy", 3000, {"--gif", "busy/anim.gif"});
+    const Outcome o =
+        Run({"--headless", "--keys", "1", "--trace", "out/t.txt", "--screenshot", "busy/shot.png"},
+            launch_);
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_TRUE(IsTrace(ReadFile(out / "t.txt")));
+    std::vector<std::string> left = Unfinished(out);
+    std::vector<std::string> expected{".hypercube-mine.txt"};
+    if (geteuid() == 0) expected.push_back(theirs);
+    std::sort(left.begin(), left.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(BeingWritten(holder, busy), 2) << "a running program's temporary file was taken";
+    kill(holder, SIGTERM);
+    EXPECT_EQ(Wait(holder).exit_code, 128 + SIGTERM);
+}
+
+// 19. The screenshot's folder is found at the start, as the GIF's is: a folder renamed during
+// the run and replaced by a link gets the screenshot where it went, not through the link.
+TEST_P(Midrun, TheScreenshotFollowsItsFolderAndNotALinkPutInItsPlace) {
+    Folder("out");
+    const fs::path victim = Folder("victim");
+    const pid_t pid =
+        StartLong("out", 300, {"--gif", "out/anim.gif", "--screenshot", "out/shot.png"});
+    fs::rename(work_ / "out", work_ / "moved");
+    fs::create_symlink("victim", work_ / "out");
+    EXPECT_EQ(lchown((work_ / "out").c_str(), runner_, runner_), 0);
+    const Outcome o = Wait(pid);
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_TRUE(IsWholePng(work_ / "moved" / "shot.png"));
+    EXPECT_TRUE(IsTrace(ReadFile(work_ / "moved" / "trace.txt")));
+    EXPECT_TRUE(IsWholeGif(work_ / "moved" / "anim.gif"));
+    EXPECT_TRUE(fs::is_empty(victim));
+}
+
+// A key file that is a FIFO no one writes to yet: the run says it waits, and takes the keys
+// when they come.
+TEST_P(Midrun, AKeyFileFifoWithNoWriterSaysItWaits) {
+    const fs::path fifo = root_ / "keys.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    chmod(fifo.c_str(), 0666);
+    const pid_t pid =
+        Start({"--headless", "--keys-file", fifo.string(), "--trace", "trace.txt"}, launch_);
+    bool told = false;
+    for (int polls = 0; polls < 10000 && !told; ++polls) {
+        told = Contains(ReadFile(root_ / "stderr"), "is a FIFO that no one writes to yet; waiting");
+        if (!told) usleep(1000);
+    }
+    EXPECT_TRUE(told) << ReadFile(root_ / "stderr");
+    const int writer = open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    EXPECT_EQ(write(writer, "X11XC", 5), 5);
+    close(writer);
+    const Outcome o = Wait(pid);
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_TRUE(IsTrace(ReadFile(work_ / "trace.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runners, Midrun, ::testing::Values(As::kSelf, As::kAsNobody),
+                         [](const auto& tc) {
+                             return std::string(tc.param == As::kSelf ? "AsSelf" : "AsNobody");
+                         });
 
 }  // namespace
 
