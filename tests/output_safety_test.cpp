@@ -909,7 +909,7 @@ class Midrun : public CommandLine, public ::testing::WithParamInterface<As> {
     void SetUp() override {
         CommandLine::SetUp();
         if (GetParam() == As::kAsNobody && geteuid() != 0)
-            GTEST_SKIP() << "only root can run as nobody";
+            GTEST_SKIP() << "root only: running as nobody";
         launch_.unprivileged = GetParam() == As::kAsNobody;
         runner_ = launch_.unprivileged ? kNobody : geteuid();
         if (launch_.unprivileged) {
