@@ -825,6 +825,23 @@ const Row kRows[] = {
         {"the window's size and place are not kept", "daemon"},
         [](const Scene& s, const Outcome&) { ExpectSecretIntact(s); },
         kWindow},
+    Row{"AStateFolderOthersMayWrite",
+        kBoth,
+        false,
+        [](const Scene& s) {
+            const fs::path folder = s.root / "state" / "hypercube";
+            fs::create_directories(folder);
+            s.Own(s.root / "state");
+            s.Own(folder);
+            fs::permissions(folder, fs::perms::all);
+        },
+        {"--keys", "1<Esc>"},
+        0,
+        {"the window's size and place are not kept", "may be written by other users"},
+        [](const Scene& s, const Outcome&) {
+            EXPECT_TRUE(fs::is_empty(s.root / "state" / "hypercube"));
+        },
+        kWindow},
     Row{"TheSettingsFolderOfAnotherUser",
         kBoth,
         true,

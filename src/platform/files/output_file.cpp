@@ -754,7 +754,9 @@ std::string PrivateFileProblem(const std::string& path, int levels, bool& exists
         if (st.st_uid != geteuid() && st.st_uid != 0)
             return "its folder " + shown + " is " + UserName(st.st_uid) +
                    "'s; only a folder of this user's own or root's is used";
-        if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        // A group's write is another user's, unless the group is the user's own (as a umask
+        // of 002 leaves a user's private group).
+        if ((st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && st.st_gid != getegid()))
             return "its folder " + shown +
                    " may be written by other users; only a folder no one else may write is used";
         folder.reset(openat(folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
