@@ -274,6 +274,7 @@ TEST(RunOutputs, EachAttemptedAndEveryFailureSaid) {
 
 }  // namespace
 
+#if !defined(__SANITIZE_ADDRESS__)
 namespace {
 
 // Bytes of address space the process holds now.
@@ -285,6 +286,7 @@ std::size_t AddressSpaceInUse() {
 }
 
 }  // namespace
+#endif
 
 // A frame whose pixels cannot be had gives the GIF up: it is never saved without that frame.
 // The capture runs in a child whose address space is then capped, so only that buffer fails.
