@@ -977,16 +977,23 @@ class Midrun : public CommandLine, public ::testing::WithParamInterface<As> {
 // to the program and one to its group) cannot cut the clean-up short.
 TEST_P(Midrun, ASecondFaultSignalInARowLeavesNothingUnfinished) {
     launch_.no_tmpfile = true;
-    for (int run = 0; run < 5; ++run) {
+    // Under the address sanitizer SIGSEGV is the sanitizer's, which the program leaves it.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kFaults[] = {SIGABRT};
+#else
+    constexpr int kFaults[] = {SIGSEGV, SIGABRT};
+#endif
+    for (int run = 0; run < 6; ++run) {
+        const int fault = kFaults[static_cast<std::size_t>(run) % std::size(kFaults)];
         const fs::path out = Folder("out" + std::to_string(run));
         const pid_t pid = StartLong(out.filename().string(), 300,
                                     {"--gif", out.filename().string() + "/anim.gif"});
         // A burst, so that some arrive while the first one's clean-up runs.
-        for (int k = 0; k < 2000 && kill(pid, SIGSEGV) == 0; ++k) {
+        for (int k = 0; k < 2000 && kill(pid, fault) == 0; ++k) {
         }
         const Outcome o = Wait(pid);
         EXPECT_EQ(o.exit_code, -1) << o.err;
-        EXPECT_EQ(Unfinished(out), std::vector<std::string>{}) << "run " << run;
+        EXPECT_EQ(Unfinished(out), std::vector<std::string>{}) << sigabbrev_np(fault);
     }
 }
 
