@@ -511,7 +511,7 @@ std::string Attributes(const std::string& path, int folder, const std::string& n
 
 }  // namespace
 
-OutputFile::OutputFile(std::string path) : OutputFile(AT_FDCWD, path, path) {}
+OutputFile::OutputFile(const std::string& path) : OutputFile(AT_FDCWD, path, path) {}
 
 OutputFile::OutputFile(int at, const std::string& name, std::string shown)
     : path_(std::move(shown)), place_(std::make_unique<OutputPlace>()) {

@@ -25,7 +25,7 @@ class OutputFile {
     // Finds where the file goes and holds that folder; the file itself (or the device) is
     // opened with the first write, there, wherever the folder has gone. A failure is kept and
     // reported by Commit, and every write after it is dropped.
-    explicit OutputFile(std::string path);
+    explicit OutputFile(const std::string& path);
     // `name` looked up from the folder `at` holds, `shown` in messages.
     OutputFile(int at, const std::string& name, std::string shown);
     ~OutputFile();  // an output never committed leaves nothing behind
