@@ -299,9 +299,10 @@ TEST(GifCaptureFile, AFrameWithoutMemoryAbandonsTheGif) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        // 8192 x 8192: 8 MiB as the screen holds it, 64 MiB as a frame's pixels.
+        // 16384 x 8192: 16 MiB as the screen holds it, and as a frame's packed pixels, which
+        // the cap below leaves no room for.
         Screen first;
-        first.Reset(8192, 8192);
+        first.Reset(16384, 8192);
         Screen second = first;
         second.Put(5, 5, 1);
         std::string error;
@@ -309,8 +310,8 @@ TEST(GifCaptureFile, AFrameWithoutMemoryAbandonsTheGif) {
             platform::GifCapture capture(std::make_unique<platform::FileSink>(gif.string()));
             capture.AddFrame(first, 0);
             capture.AddFrame(second, 500);
-            const rlimit cap{AddressSpaceInUse() + (std::size_t{32} << 20),
-                             AddressSpaceInUse() + (std::size_t{32} << 20)};
+            const rlimit cap{AddressSpaceInUse() + (std::size_t{8} << 20),
+                             AddressSpaceInUse() + (std::size_t{8} << 20)};
             setrlimit(RLIMIT_AS, &cap);
             error = capture.Finish(1000);
         }
