@@ -1,6 +1,5 @@
 #include "platform/window/window_sdl.hpp"
 
-#include <dlfcn.h>
 #include <iconv.h>
 #include <unistd.h>
 
@@ -35,22 +34,6 @@ using window::Report;
 
 #include "platform/window/window_icon.inc"
 
-// How long the sound device stays open after a tone.
-constexpr std::int64_t kAudioKeepUs = 3000000;
-
-// alsa-lib prints every card it fails to find on stderr, once for each attempt. SDL loads the
-// library by its name at run time, so a quiet handler set on the same library here holds there.
-void Silent(const char*, int, const char*, int, const char*, ...) {}
-
-void QuietAlsa() {
-    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
-    if (alsa == nullptr) return;
-    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-    using SetHandler = int (*)(Handler);
-    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
-        set(Silent);
-}
-
 }  // namespace
 
 WindowHost::WindowHost(const WindowSettings& settings)
@@ -73,7 +56,7 @@ WindowHost::WindowHost(const WindowSettings& settings)
 WindowHost::~WindowHost() {
     wait_.Close();
     if (capture_folder_ >= 0) ::close(capture_folder_);
-    if (audio_ != 0) SDL_CloseAudioDevice(audio_);
+    sound_.Close();
     if (keep_converter_ != nullptr) iconv_close(static_cast<iconv_t>(keep_converter_));
     DestroyWindow();
     OnLostConnection(nullptr, nullptr);
@@ -421,66 +404,9 @@ std::optional<bool> WindowHost::KeyReady() {
 
 void WindowHost::Wait(int ms) { WaitUntil(NowUs() + std::int64_t{ms} * 1000); }
 
-void WindowHost::FillAudio(void* self, Uint8* stream, int length) {
-    auto& host = *static_cast<WindowHost*>(self);
-    auto* samples = reinterpret_cast<Sint16*>(stream);
-    const int count = length / static_cast<int>(sizeof(Sint16));
-    const double step = host.hertz_.load() / static_cast<double>(host.sample_rate_);
-    for (int i = 0; i < count; ++i) {
-        samples[i] = host.phase_ < 0.5 ? 6000 : -6000;
-        host.phase_ += step;
-        if (host.phase_ >= 1) host.phase_ -= 1;
-    }
-}
+void WindowHost::ToneOn(int hertz) { sound_.ToneOn(hertz); }
 
-void WindowHost::ToneOn(int hertz) {
-    hertz_ = std::clamp(hertz, 1, 20000);
-    audio_close_us_ = 0;
-    if (audio_ == 0 && !audio_failed_) OpenAudio();
-    if (audio_ != 0) {
-        phase_ = 0;
-        SDL_PauseAudioDevice(audio_, 0);
-    }
-}
-
-// The sound device is opened at a tone and kept, paused, until a few seconds after the last
-// (its thread and a sound server's stream go with it). Without one
-// the tone is silent, said once on stderr, and never looked for again.
-void WindowHost::OpenAudio() {
-    QuietAlsa();
-    if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        audio_failed_ = true;
-        Report(std::string("no sound (") + SDL_GetError() + "); beeps are silent");
-        return;
-    }
-    SDL_AudioSpec want{};
-    want.freq = 48000;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = 512;
-    want.callback = FillAudio;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (audio_ == 0) {
-        audio_failed_ = true;
-        Report(std::string("no sound device (") + SDL_GetError() + "); beeps are silent");
-        return;
-    }
-    sample_rate_ = have.freq;
-}
-
-void WindowHost::ToneOff() {
-    if (audio_ == 0) return;
-    SDL_PauseAudioDevice(audio_, 1);
-    audio_close_us_ = NowUs() + kAudioKeepUs;
-}
-
-void WindowHost::CloseAudio() {
-    if (audio_ == 0) return;
-    SDL_CloseAudioDevice(audio_);
-    audio_ = 0;
-}
+void WindowHost::ToneOff() { sound_.ToneOff(NowUs()); }
 
 void WindowHost::WriteConsole(std::string_view line) { std::cout << line << '\n' << std::flush; }
 
@@ -508,16 +434,16 @@ void WindowHost::RunTimers() {
         wait_.Spoke();
         SDL_ShowCursor(SDL_DISABLE);
     }
-    if (audio_close_us_ != 0 && now >= audio_close_us_) {
-        audio_close_us_ = 0;
+    if (sound_.CloseDeadlineUs() != 0 && now >= sound_.CloseDeadlineUs()) {
         wait_.Spoke();
-        CloseAudio();
+        sound_.Close();
     }
 }
 
 int WindowHost::TimerWaitMs() const {
     std::int64_t next = 0;
-    for (const std::int64_t t : {message_.deadline_us(), pointer_hide_us_, audio_close_us_})
+    for (const std::int64_t t :
+         {message_.deadline_us(), pointer_hide_us_, sound_.CloseDeadlineUs()})
         if (t != 0 && (next == 0 || t < next)) next = t;
     if (next == 0) return kNoTimer;
     return static_cast<int>(std::clamp<std::int64_t>((next - NowUs() + 999) / 1000, 1, 1 << 30));

@@ -16,6 +16,7 @@
 #include "platform/keys/drag_keys.hpp"
 #include "platform/pc/host.hpp"
 #include "platform/picture/presenter.hpp"
+#include "platform/window/sound.hpp"
 #include "platform/window/window_overlay.hpp"
 #include "platform/window/window_place.hpp"
 #include "platform/window/window_settings.hpp"
@@ -74,8 +75,6 @@ class WindowHost : public Host {
     void RunTimers();
     static constexpr int kNoTimer = -1;
     int TimerWaitMs() const;  // until the next timer, or kNoTimer
-    void OpenAudio();
-    void CloseAudio();
     void Furnish();
     void DestroyWindow();
     // Another client destroyed the window: the run ends as for a close.
@@ -85,7 +84,6 @@ class WindowHost : public Host {
     // The X connection is lost: the outputs are saved without it and the program exits.
     [[noreturn]] void EndLost();
     static void LostConnection(void* self);
-    static void FillAudio(void* self, Uint8* stream, int length);
 
     // From the settings.
     int scale_;
@@ -134,12 +132,7 @@ class WindowHost : public Host {
     // An iconv_t held open for SDL's conversion of each key's release (see OpenScreen).
     void* keep_converter_ = nullptr;
 
-    SDL_AudioDeviceID audio_ = 0;
-    std::int64_t audio_close_us_ = 0;
-    bool audio_failed_ = false;
-    std::atomic<int> hertz_{0};
-    int sample_rate_ = 48000;
-    double phase_ = 0;  // touched by the audio thread only while the device runs
+    Sound sound_;
 };
 
 }  // namespace platform
