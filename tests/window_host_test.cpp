@@ -523,7 +523,7 @@ TEST_F(WindowHostTest, ADragTurnsTheFigureByTheDragTable) {
     EXPECT_EQ(fourth, std::string(1, DragKey(DragMode::kFourth, DragWay::kDown)));
 }
 
-// The sound device is kept, paused, between tones and closed a few seconds after the last
+// The sound device is kept open between tones and closed a few seconds after the last
 // (with it SDL's audio thread); the next tone opens it again. SDL numbers the first device
 // opened this way 2.
 TEST_F(WindowHostTest, TheSoundDeviceClosesAfterTheLastTone) {
@@ -535,7 +535,8 @@ TEST_F(WindowHostTest, TheSoundDeviceClosesAfterTheLastTone) {
     EXPECT_EQ(SDL_GetAudioDeviceStatus(kFirst), SDL_AUDIO_PLAYING);
     host.ToneOff();
     host.Wait(1000);
-    EXPECT_EQ(SDL_GetAudioDeviceStatus(kFirst), SDL_AUDIO_PAUSED);  // kept for the next tone
+    // Kept open for the next tone, playing silence (what SDL's paused device plays too).
+    EXPECT_EQ(SDL_GetAudioDeviceStatus(kFirst), SDL_AUDIO_PLAYING);
     host.Wait(2500);
     EXPECT_EQ(SDL_GetAudioDeviceStatus(kFirst), SDL_AUDIO_STOPPED);  // closed
     host.ToneOn(880);

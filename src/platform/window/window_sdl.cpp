@@ -56,7 +56,7 @@ WindowHost::WindowHost(const WindowSettings& settings)
 WindowHost::~WindowHost() {
     wait_.Close();
     if (capture_folder_ >= 0) ::close(capture_folder_);
-    sound_.Close();
+    sound_.End();
     if (keep_converter_ != nullptr) iconv_close(static_cast<iconv_t>(keep_converter_));
     DestroyWindow();
     OnLostConnection(nullptr, nullptr);
@@ -404,7 +404,7 @@ std::optional<bool> WindowHost::KeyReady() {
 
 void WindowHost::Wait(int ms) { WaitUntil(NowUs() + std::int64_t{ms} * 1000); }
 
-void WindowHost::ToneOn(int hertz) { sound_.ToneOn(hertz); }
+void WindowHost::ToneOn(int hertz) { sound_.ToneOn(hertz, NowUs()); }
 
 void WindowHost::ToneOff() { sound_.ToneOff(NowUs()); }
 
