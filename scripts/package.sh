@@ -35,15 +35,18 @@ cmake --build build/package -j"$jobs"
 rm -f build/package/hypercube_*.deb
 (cd build/package && cpack -G DEB >/dev/null)
 deb=$(ls build/package/hypercube_*.deb)
-# Every lintian warning fails but the first upload's, which closes no bug report; and, for a
-# build that names its builder, that the address is a local one (perhaps root's).
+# Every lintian warning and pedantic note fails but the first upload's, which closes no bug
+# report (there is none to close); and, for a build that names its builder, that the address
+# is a local one (perhaps root's). Its notes of information are not checked: the compiler's
+# .comment section left in, and "misspellings" that are chance byte runs in the machine code.
 suppress=initial-upload-closes-no-bugs
 if [ -z "${DEBFULLNAME:-}" ] || [ -z "${DEBEMAIL:-}" ]; then
   suppress+=,root-in-contact,bogus-mail-host,bogus-mail-host-in-debian-changelog
   echo "package: maintainer \"$(dpkg-deb -f "$deb" Maintainer)\" (the builder's; set" \
     "DEBFULLNAME and DEBEMAIL to name one)"
 fi
-lintian --fail-on error,warning --suppress-tags "$suppress" --tag-display-limit 0 "$deb"
+lintian --pedantic --fail-on error,warning,pedantic --suppress-tags "$suppress" \
+  --tag-display-limit 0 "$deb"
 # The menu entry without errors, warnings or hints.
 said=$(desktop-file-validate data/hypercube.desktop 2>&1) || true
 [ -z "$said" ] || { echo "package: desktop-file-validate: $said" >&2; exit 1; }

@@ -15,7 +15,7 @@ typed=(1 2 3 4 q w e r 5 6 t y x 3 3 5 x c v Next shift+w)
 
 # shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
-need_tools Xvfb xdotool import compare || exit 1
+need_tools Xvfb xdotool import compare xprop || exit 1
 make_work
 
 start_xvfb 1280x1024 "$work" || fail "Xvfb did not start"
@@ -42,6 +42,11 @@ if [ $((width * 3 - height * 4)) -lt -4 ] || [ $((width * 3 - height * 4)) -gt 4
     echo "window_e2e: window is ${width}x${height}, not 4:3" >&2
     exit 1
 fi
+
+# The icon at every size a desktop draws it: a taskbar's 16 to a switcher's 128.
+icons=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ' || true)
+want_icons='Icon (16 x 16) Icon (24 x 24) Icon (32 x 32) Icon (48 x 48) Icon (64 x 64) Icon (128 x 128) '
+[ "$icons" = "$want_icons" ] || fail "the window's icons are '$icons', not '$want_icons'"
 
 for key in "${typed[@]}"; do
     xdotool key --clearmodifiers "$key"

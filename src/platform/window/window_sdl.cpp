@@ -123,12 +123,16 @@ std::string WindowHost::OpenScreen(int width, int height) {
 // What a new window gets besides its place: its icon, text input, and a converter for SDL.
 void WindowHost::Furnish() {
     // The installed icon, built in: the desktop shows it for the window too, not only the menu.
+    // SDL takes one size; X gets them all.
+    const RgbaIcon& icon48 = *std::find_if(std::begin(kIcons), std::end(kIcons),
+                                           [](const RgbaIcon& icon) { return icon.size == 48; });
     if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-            const_cast<unsigned char*>(kIconRgba), kIconSize, kIconSize, 32, kIconSize * 4,
+            const_cast<unsigned char*>(icon48.rgba), icon48.size, icon48.size, 32, icon48.size * 4,
             SDL_PIXELFORMAT_RGBA32)) {
         SDL_SetWindowIcon(window_, icon);
         SDL_FreeSurface(icon);
     }
+    X11SetIcons(window_, kIcons, static_cast<int>(std::size(kIcons)));
     SDL_StartTextInput();
     // SDL turns the text of every key's release into UTF-8 through a converter it opens and
     // closes there; one held open here keeps the C library from loading the conversion's

@@ -7,6 +7,8 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cstddef>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -155,6 +157,41 @@ bool X11Queue::HoldsNews() const {
     peek_(display_, &event);
     return event.type != PropertyNotify || event.xproperty.window != window_ ||
            event.xproperty.atom != user_time_;
+}
+
+void X11SetIcons(SDL_Window* window, const RgbaIcon* icons, int count) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+        info.subsystem != SDL_SYSWM_X11 || info.info.x11.display == nullptr)
+        return;
+    void* x11 = X11();
+    if (x11 == nullptr) return;
+    using InternAtom = Atom (*)(Display*, const char*, Bool);
+    using ChangeProperty =
+        int (*)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int);
+    auto intern = reinterpret_cast<InternAtom>(dlsym(x11, "XInternAtom"));
+    auto change = reinterpret_cast<ChangeProperty>(dlsym(x11, "XChangeProperty"));
+    if (intern == nullptr || change == nullptr) return;
+    // _NET_WM_ICON: for each size its width, its height, then its pixels as ARGB; format 32
+    // is a long each to Xlib, whatever a long's width.
+    std::vector<long> data;
+    for (int i = 0; i < count; ++i) {
+        const int size = icons[i].size;
+        data.push_back(size);
+        data.push_back(size);
+        const unsigned char* rgba = icons[i].rgba;
+        for (std::ptrdiff_t p = 0; p < std::ptrdiff_t{size} * size; ++p) {
+            const unsigned char* pixel = rgba + 4 * p;
+            data.push_back(static_cast<long>(static_cast<unsigned long>(pixel[3]) << 24 |
+                                             static_cast<unsigned long>(pixel[0]) << 16 |
+                                             static_cast<unsigned long>(pixel[1]) << 8 | pixel[2]));
+        }
+    }
+    Display* display = info.info.x11.display;
+    change(display, info.info.x11.window, intern(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+           PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()),
+           static_cast<int>(data.size()));
 }
 
 void OnLostConnection(void (*handler)(void*), void* context) {

@@ -47,6 +47,15 @@ class X11Queue {
     int (*peek_)(void*, void*) = nullptr;
 };
 
+// A square icon, RGBA, rows top down.
+struct RgbaIcon {
+    int size;
+    const unsigned char* rgba;
+};
+// Hands X every size of the window's icon at once (SDL gives it one): the desktop takes the
+// one it draws, rather than scaling a single size. Does nothing off X.
+void X11SetIcons(SDL_Window* window, const RgbaIcon* icons, int count);
+
 // Called, once, when the connection to the X server is lost (the server ended, or another
 // client killed ours). It must not return: Xlib ends the program when it does.
 void OnLostConnection(void (*handler)(void* context), void* context);
