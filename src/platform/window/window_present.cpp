@@ -13,7 +13,7 @@ void WindowHost::Present() {
     present_pending_ = false;
     wait_.Spoke();
     if (window_ == nullptr) return;
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    SDL_Surface* surface = wayland_ ? wayland_->Surface() : SDL_GetWindowSurface(window_);
     if (surface == nullptr) return;
     const int screen_w = shown_any_ && screen_ != nullptr ? screen_->width : 0;
     const int screen_h = shown_any_ && screen_ != nullptr ? screen_->height : 0;
@@ -94,7 +94,10 @@ void WindowHost::HandOver(const std::vector<PixelRect>& spans, SDL_Surface* surf
         if (shadow_ != nullptr) SDL_BlitSurface(shadow_, &rect, surface, &rect);
         rects_.push_back(rect);
     }
-    SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+    if (wayland_)
+        wayland_->Update(rects_.data(), static_cast<int>(rects_.size()));
+    else
+        SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
 }
 
 void WindowHost::PresentPending() {

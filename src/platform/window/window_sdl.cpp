@@ -87,14 +87,20 @@ std::string WindowHost::OpenScreen(int width, int height) {
     SDL_Rect usable{0, 0, 1024, 768};
     SDL_GetDisplayUsableBounds(0, &usable);
     const PixelRect size = DefaultWindow(width, height, usable.w, usable.h, scale_);
-    const Uint32 flags = SDL_WINDOW_RESIZABLE;
-    // The picture is drawn here and handed to X as it is: no GPU texture between (which
-    // without a GPU would be drawn again in software for every picture).
-    if (const char* video = SDL_GetCurrentVideoDriver(); video && std::string(video) == "x11")
+    // The picture is drawn here and handed to the display as it is: no GPU texture between
+    // (which without a GPU would be drawn again in software for every picture). On X that is
+    // SDL's window surface; on Wayland, where SDL would make that surface a GL texture, our
+    // own shared memory, at the output's pixels (at a desktop scale of 2 the window draws
+    // 2 x 2 pixels for each of the desktop's units, instead of being enlarged).
+    const char* video = SDL_GetCurrentVideoDriver();
+    const bool wayland = video != nullptr && std::string(video) == "wayland";
+    if (video != nullptr && std::string(video) == "x11")
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | (wayland ? SDL_WINDOW_ALLOW_HIGHDPI : 0);
     window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
                                size.h, flags);
-    if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
+    if (wayland && window_ != nullptr) wayland_ = WaylandBuffers::For(window_);
+    if (window_ == nullptr || (wayland_ == nullptr && SDL_GetWindowSurface(window_) == nullptr)) {
         const std::string error = SDL_GetError();
         DestroyWindow();
         return "Cannot open a window (" + error + "); --headless runs without one";
@@ -152,6 +158,7 @@ void WindowHost::DestroyWindow() {
         // Once ours is destroyed, an error naming it is a fault again; a window another
         // client destroyed stays forgiven while SDL lets go of it.
         if (!window_gone_) WatchWindow(0);
+        wayland_.reset();
         SDL_DestroyWindow(window_);
     }
     x_window_ = 0;
@@ -273,7 +280,10 @@ void WindowHost::HandleWindowEvent(const SDL_WindowEvent& event) {
         reconfigure_ = true;
         Present();
     } else if (event.event == SDL_WINDOWEVENT_EXPOSED && surface_ != nullptr) {
-        SDL_UpdateWindowSurface(window_);
+        if (wayland_)
+            wayland_->UpdateAll();
+        else
+            SDL_UpdateWindowSurface(window_);
     }
 }
 

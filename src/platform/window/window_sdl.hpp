@@ -17,6 +17,7 @@
 #include "platform/pc/host.hpp"
 #include "platform/picture/presenter.hpp"
 #include "platform/window/sound.hpp"
+#include "platform/window/wayland_buffers.hpp"
 #include "platform/window/window_overlay.hpp"
 #include "platform/window/window_place.hpp"
 #include "platform/window/window_settings.hpp"
@@ -110,6 +111,7 @@ class WindowHost : public Host {
     bool window_gone_ = false;     // destroyed by another client
     std::int64_t pointer_hide_us_ = 0;
     SDL_Surface* surface_ = nullptr;
+    std::unique_ptr<WaylandBuffers> wayland_;  // the window's pixels on Wayland; none on X
     SDL_Surface* shadow_ = nullptr;  // 32-bit pixels for a window surface of another depth
     int surface_w_ = 0, surface_h_ = 0, screen_w_ = 0, screen_h_ = 0;
     bool reconfigure_ = true;
