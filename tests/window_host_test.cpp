@@ -575,5 +575,24 @@ TEST(WindowHostNoDisplay, GraphicsErrorWithTheHintAndExitCodeOne) {
     EXPECT_EQ(out, "Graphics error: No display found; --headless runs without one\n");
 }
 
+// A Wayland display that is not there: one line, which names both ways out.
+TEST(WindowHostNoDisplay, WaylandThatFailsNamesHeadlessAndX11) {
+    ScopedEnv display{"DISPLAY", nullptr};
+    ScopedEnv wayland{"WAYLAND_DISPLAY", "hypercube-test-no-such-display"};
+    ScopedEnv video{"SDL_VIDEODRIVER", nullptr};
+    WindowHost host{WindowSettings{}};
+    platform::Boot(platform::MachineConfig{}, host);
+    testing::internal::CaptureStdout();
+    const int code = platform::Run(RunHypercube);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_EQ(out.rfind("Graphics error: No display found (", 0), 0u) << out;
+    EXPECT_NE(out.find("; --headless runs without one, and an X server (XWayland) named in "
+                       "DISPLAY opens it on X11\n"),
+              std::string::npos)
+        << out;
+}
+
 }  // namespace
 #endif

@@ -34,6 +34,15 @@ using window::Report;
 
 #include "platform/window/window_icon.inc"
 
+// X11 is tried first whenever it is there (16 MB and half the processor a picture of Wayland's
+// path, which SDL gives GL it never draws with): a start that failed with Wayland alone may
+// still have X11 through XWayland.
+std::string OrOnX11() {
+    return std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") != nullptr
+               ? ", and an X server (XWayland) named in DISPLAY opens it on X11"
+               : "";
+}
+
 }  // namespace
 
 WindowHost::WindowHost(const WindowSettings& settings)
@@ -80,7 +89,7 @@ std::string WindowHost::OpenScreen(int width, int height) {
         if (std::getenv("DISPLAY") != nullptr) ForgiveSendsToGoneWindows();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return std::string("No display found (") + SDL_GetError() +
-                   "); --headless runs without one";
+                   "); --headless runs without one" + OrOnX11();
     }
 
     if (place_.LoadRemembered()) fullscreen_ = true;
@@ -103,7 +112,7 @@ std::string WindowHost::OpenScreen(int width, int height) {
     if (window_ == nullptr || (wayland_ == nullptr && SDL_GetWindowSurface(window_) == nullptr)) {
         const std::string error = SDL_GetError();
         DestroyWindow();
-        return "Cannot open a window (" + error + "); --headless runs without one";
+        return "Cannot open a window (" + error + "); --headless runs without one" + OrOnX11();
     }
     title_ = kTitle;
     SDL_SetWindowMinimumSize(window_, 160, 120);
