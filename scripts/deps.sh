@@ -10,10 +10,10 @@ build=(cmake g++ make libpng-dev libcli11-dev libsdl2-dev libx11-dev libacl1-dev
 # capture and comparison (ImageMagick), the window's properties (xprop, in x11-utils) and a
 # window manager for the cases that need one (openbox), a sound server whose output the beep's
 # test records (pulseaudio, with pactl and parec in pulseaudio-utils), a Wayland desktop with
-# a headless output (sway) and its screen capture (grim); python3 runs the page's server in
-# its test and reads sway's window tree.
+# a headless output (sway) and its screen capture (grim), and one with no seat (weston);
+# python3 runs the page's server in its test and reads sway's window tree.
 test=("${build[@]}" googletest libgtest-dev libbenchmark-dev libgif-dev nlohmann-json3-dev xvfb xauth xdotool
-      imagemagick x11-utils openbox pulseaudio pulseaudio-utils sway grim python3)
+      imagemagick x11-utils openbox pulseaudio pulseaudio-utils sway grim weston python3)
 # The same tests built with clang 16 (against the same libstdc++, GoogleTest and Benchmark).
 clang=("${test[@]}" clang-16)
 # The web page: Emscripten (its tools run on Node.js; no CLI11, the page has no command

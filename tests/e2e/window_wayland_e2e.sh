@@ -4,7 +4,8 @@
 # and held against the headless screenshot at the window's size in pixels, so at scale 2 it is
 # drawn at the output's pixels, not enlarged), with no software GL renderer running; full
 # screen by the desktop; closed by the desktop, its --screenshot the headless one and its full
-# screen remembered at the next start.
+# screen remembered at the next start. On weston's headless output, which offers no seat (and
+# on which SDL's video start crashes), one line that names the ways out.
 # Sway refuses root: as root the test runs itself as nobody, from a copy that user can read.
 # Usage: window_wayland_e2e.sh path/to/hypercube path/to/window_picture_check
 set -euo pipefail
@@ -20,14 +21,14 @@ if [ "$(id -u)" -eq 0 ]; then
     chmod -R a+rX "$copy"
     chmod 755 "$copy"
     code=0
-    runuser -u nobody -- env HOME=/tmp bash "$copy/$(basename "$0")" "$copy/$(basename "$bin")" \
+    runuser -u nobody -- env HOME=/tmp TMPDIR=/tmp bash "$copy/$(basename "$0")" "$copy/$(basename "$bin")" \
         "$copy/$(basename "$check")" || code=$?
     exit "$code"
 fi
 
 # shellcheck source=common.sh
 . "$here/common.sh"
-need_tools sway swaymsg grim compare || exit 1
+need_tools sway swaymsg grim compare weston || exit 1
 make_work
 own_settings
 export HOME="$work"
@@ -126,4 +127,18 @@ for scale in 1 2; do
     rm -rf "$XDG_STATE_HOME"
     stop_sway
 done
-echo "$me: the window on Wayland at scales 1 and 2, windowed and full screen"
+export XDG_RUNTIME_DIR="$work/run.weston"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY SWAYSOCK
+weston --backend=headless-backend.so --socket=hypercube-test --width=640 --height=480 \
+    >"$work/weston.log" 2>&1 &
+more_pids+=($!)
+wait_for "$patience" test -S "$XDG_RUNTIME_DIR/hypercube-test" ||
+    { cat "$work/weston.log" >&2; fail "weston did not start"; }
+code=0
+said=$(WAYLAND_DISPLAY=hypercube-test "$bin" 2>&1) || code=$?
+want="Graphics error: The Wayland desktop has no seat (no keyboard) to start on; --headless runs"
+want+=" without one, and an X server (XWayland) named in DISPLAY opens it on X11"
+[ "$code" -eq 1 ] && [ "$said" = "$want" ] ||
+    fail "on weston's headless output: exit $code, '$said'"
+echo "$me: the window on Wayland at scales 1 and 2, windowed and full screen; weston said"

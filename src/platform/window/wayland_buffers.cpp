@@ -19,6 +19,24 @@ constexpr std::size_t kMostStale = 64;
 
 }  // namespace
 
+bool WaylandHasSeat() {
+    wl_display* display = wl_display_connect(nullptr);
+    if (display == nullptr) return true;
+    bool seat = false;
+    wl_registry* registry = wl_display_get_registry(display);
+    static const wl_registry_listener listener = {
+        [](void* data, wl_registry*, unsigned, const char* interface, unsigned) {
+            if (std::strcmp(interface, wl_seat_interface.name) == 0)
+                *static_cast<bool*>(data) = true;
+        },
+        [](void*, wl_registry*, unsigned) {}};
+    wl_registry_add_listener(registry, &listener, &seat);
+    const bool answered = wl_display_roundtrip(display) >= 0;
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return seat || !answered;
+}
+
 std::unique_ptr<WaylandBuffers> WaylandBuffers::For(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

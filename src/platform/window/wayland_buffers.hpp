@@ -16,6 +16,11 @@ struct wl_surface;
 
 namespace platform {
 
+// Whether the Wayland display SDL would open offers a seat (keyboard and pointer). SDL 2.26
+// dereferences the seat it did not find and crashes in its video start on a desktop with none
+// (weston's headless output); true when the display cannot be reached, for SDL to say so.
+bool WaylandHasSeat();
+
 class WaylandBuffers {
   public:
     // None off Wayland, or when the compositor offers no shared memory.

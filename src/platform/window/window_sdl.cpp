@@ -87,6 +87,11 @@ std::string WindowHost::OpenScreen(int width, int height) {
             SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
         }
         if (std::getenv("DISPLAY") != nullptr) ForgiveSendsToGoneWindows();
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if ((asked != nullptr ? std::string(asked) : drivers) == "wayland" && !WaylandHasSeat())
+            return "The Wayland desktop has no seat (no keyboard) to start on; --headless runs "
+                   "without one" +
+                   OrOnX11();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return std::string("No display found (") + SDL_GetError() +
                    "); --headless runs without one" + OrOnX11();
