@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -197,6 +198,41 @@ TEST(PlainPng, ReadsAsTheScreenInBothColours) {
         ASSERT_TRUE(platform::WritePlainPng(s, {0xFF, 0xB0, 0x00}, {0, 0, 0}, sink));
         ExpectPngShows(sink.bytes(), s, {0xFF, 0xB0, 0x00});
     }
+}
+
+// The page's PNG in two steps: the picture data the browser deflates, then the PNG around the
+// deflated data (zlib's compress2 stands in for the browser), or around the data stored when
+// there is no deflate. Both read as the screen; the deflated one is a fraction of the size.
+TEST(PageCaptures, AScreenshotAroundTheBrowsersDeflate) {
+    std::mt19937 random(5);
+    Screen s;
+    s.Reset(640, 480);
+    for (int i = 0; i < 300; ++i)
+        s.Put(static_cast<int>(random() % 640), static_cast<int>(random() % 480), 1);
+    const CaptureLook look{true, {0x33, 0xFF, 0x33}};
+    platform::PageCaptures page;
+    EXPECT_FALSE(page.BeginScreenshot(Screen{}, look)) << "no graphics, no picture";
+    EXPECT_NE(page.error(), "");
+
+    ASSERT_TRUE(page.BeginScreenshot(s, look));
+    const std::vector<std::uint8_t> rows = page.output();
+    const Screen picture = platform::CapturedPicture(s, look);
+    EXPECT_EQ(rows, platform::PngRows(picture));
+    uLongf size = compressBound(rows.size());
+    std::vector<std::uint8_t> zlib(size);
+    ASSERT_EQ(compress2(zlib.data(), &size, rows.data(), rows.size(), 9), Z_OK);
+    zlib.resize(size);
+    ASSERT_TRUE(page.FinishScreenshot(zlib)) << page.error();
+    EXPECT_EQ(page.name(), "hypercube-0001.png");
+    ExpectPngShows(page.output(), picture, look.phosphor);
+    EXPECT_LT(page.output().size() * 4, rows.size()) << "the deflated data is in the file";
+
+    ASSERT_TRUE(page.BeginScreenshot(s, {}));
+    ASSERT_TRUE(page.FinishScreenshot({}));
+    EXPECT_EQ(page.name(), "hypercube-0002.png");
+    ExpectPngShows(page.output(), s, {255, 255, 255});
+    EXPECT_GT(page.output().size(), platform::PngRows(s).size()) << "stored as it is";
+    EXPECT_FALSE(page.FinishScreenshot({})) << "each screenshot finishes once";
 }
 
 // A screenshot that cannot be written says so, and leaves no file.

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "harness.hpp"
-#include "platform/picture/presenter_c.hpp"
 #include "window_picture_checks.hpp"
 
 namespace {
@@ -553,39 +552,6 @@ TEST(Presenter, NewSettingsPaintTheWholeOutput) {
     p.SetPalette({0x33, 0xFF, 0x33});
     EXPECT_TRUE(whole());
     EXPECT_EQ(p.pixels()[0], 0xFF000000u);  // the letterbox, black
-}
-
-// The page's C calls: the presenter's picture as RGBA bytes, with the rows it changed.
-TEST(PresenterCalls, GiveThePagesPictureAndItsChangedRows) {
-    const platform::Screen first = ProgramScreen("cga", "");
-    const platform::Screen second = ProgramScreen("cga", "1");
-    EXPECT_EQ(hc_presenter_scaling("blurry"), -1);
-    ASSERT_EQ(hc_presenter_scaling("integer"), 0);
-    hc_presenter_palette(kAmber.r, kAmber.g, kAmber.b);
-    hc_presenter_size(1366, 768);
-    hc_presenter_present(first.bits.data(), first.width, first.height, first.stride);
-    EXPECT_EQ(hc_presenter_row_lo(), 0);
-    EXPECT_EQ(hc_presenter_row_hi(), 768);
-    const std::uint8_t* got =
-        hc_presenter_present(second.bits.data(), second.width, second.height, second.stride);
-    ASSERT_EQ(hc_presenter_width(), 1366);
-    ASSERT_EQ(hc_presenter_height(), 768);
-
-    Presenter direct = Made(1366, 768, Scaling::kInteger, PixelFormat::kRgba32);
-    direct.Present(first);
-    const Presenter::Changes want = direct.Present(second);
-    EXPECT_EQ(0, std::memcmp(got, direct.pixels(), std::size_t(1366) * 768 * 4));
-    EXPECT_EQ(hc_presenter_row_lo(), want.row_lo);
-    EXPECT_EQ(hc_presenter_row_hi(), want.row_hi);
-    ASSERT_EQ(hc_presenter_span_count(), static_cast<int>(want.spans.size()));
-    ASSERT_GT(want.spans.size(), 0u);
-    for (std::size_t i = 0; i < want.spans.size(); ++i) {
-        const int* s = hc_presenter_spans() + i * 4;
-        EXPECT_EQ((PixelRect{s[0], s[1], s[2], s[3]}), want.spans[i]) << "span " << i;
-    }
-    hc_presenter_present(second.bits.data(), second.width, second.height, second.stride);
-    EXPECT_EQ(hc_presenter_span_count(), 0);
-    EXPECT_EQ(hc_presenter_row_lo(), hc_presenter_row_hi());
 }
 
 }  // namespace

@@ -1,53 +1,68 @@
 // The page's screenshots and GIFs, made by the program's own capture (the same files as the
-// native --screenshot and --gif, named as the window names them); the page only hands the
-// finished bytes to a download. Both are raw: the emulated screen, white on black.
+// native --screenshot and --gif, named as the window names them), which the C++ half feeds with
+// every shown picture (hc_capture, page_picture.cpp); the page only deflates a PNG's picture
+// data with the browser's own deflate and hands the finished bytes to a download.
 
 mergeInto(LibraryManager.library, {
-  $PageCapture__deps: ['$HC', '$Page'],
+  $PageCapture__deps: ['$HC', '$Page', 'malloc', 'free'],
   $PageCapture: {
-    white: 0xffffff,
+    // hc_capture's asks (page_picture.cpp).
+    release: 0,
+    screenshotData: 1,
+    screenshotDone: 2,
+    gif: 3,
 
-    toggle: function() {
-      if (_hc_capture_running()) {
-        PageCapture.deliver(_hc_capture_stop(performance.now()), 'image/gif');
-      } else if (HC.width) {
-        _hc_capture_start(0, PageCapture.white);
-        // The picture on show is the first frame.
-        _hc_capture_picture(HC.picture, HC.width, HC.height, HC.stride, performance.now());
+    // hc_capture's answer: the file (bytes, a copy), its name, the reason there is none, and
+    // whether a GIF is being recorded.
+    ask: function(what, data) {
+      var address = 0, size = data ? data.length : 0;
+      if (data) {
+        address = _malloc(size);
+        HEAPU8.set(data, address);
       }
-      PageCapture.showState();
+      var out = _hc_capture(what, performance.now(), address, size) >> 2;
+      if (address) _free(address);
+      var bytes = HEAPU32[out];
+      return { bytes: HEAPU8.slice(bytes, bytes + HEAP32[out + 1]), name: UTF8ToString(HEAPU32[out + 2]),
+               error: UTF8ToString(HEAPU32[out + 3]), capturing: !!HEAP32[out + 4] };
     },
 
-    // A picture shown from `time` on (performance.now()), still at `address` of the module.
-    picture: function(address, width, height, stride, time) {
-      _hc_capture_picture(address, width, height, stride, time);
+    toggle: function() {
+      // Starts with the picture on show as the first frame, or ends the GIF.
+      var out = PageCapture.ask(PageCapture.gif);
+      if (!out.capturing) PageCapture.deliver(out, 'image/gif');
+      PageCapture.showState(out.capturing);
     },
 
     screenshot: function() {
-      if (!HC.width) return;
-      // The picture on show, which outlives the program's screen.
-      PageCapture.deliver(_hc_screenshot(HC.picture, HC.width, HC.height, HC.stride, 0,
-                                         PageCapture.white), 'image/png');
-    },
-
-    // The file the capture has made (`size` bytes, 0 for none) as a download; the reason in
-    // the status line when there is none.
-    deliver: function(size, type) {
-      if (!size) {
-        Page.setStatus(UTF8ToString(_hc_output_error()));
+      if (!HC.view) return;
+      var data = PageCapture.ask(PageCapture.screenshotData);
+      if (!data.bytes.length) {
+        Page.setStatus(data.error);
         return;
       }
-      var address = _hc_output_bytes();
-      var bytes = HEAPU8.slice(address, address + size);
-      var name = UTF8ToString(_hc_output_name());
-      _hc_output_release();
-      Page.download(new Blob([bytes], { type: type }), name);
+      var done = function(zlib) {
+        PageCapture.deliver(PageCapture.ask(PageCapture.screenshotDone, zlib), 'image/png');
+      };
+      // zlib's format, as PNG holds it; without the browser's deflate the data is stored.
+      if (typeof CompressionStream === 'undefined') return done(null);
+      new Response(new Blob([data.bytes]).stream().pipeThrough(new CompressionStream('deflate')))
+        .arrayBuffer().then(function(zlib) { done(new Uint8Array(zlib)); }, function() { done(null); });
     },
 
-    showState: function() {
+    // The file made as a download; the reason in the status line when there is none.
+    deliver: function(out, type) {
+      PageCapture.ask(PageCapture.release);
+      if (!out.bytes.length) {
+        if (out.error) Page.setStatus(out.error);
+        return;
+      }
+      Page.download(new Blob([out.bytes], { type: type }), out.name);
+    },
+
+    showState: function(running) {
       var button = Page.element('capture');
       if (!button) return;
-      var running = !!_hc_capture_running();
       button.setAttribute('aria-pressed', running ? 'true' : 'false');
       button.textContent = running ? 'Stop GIF' : 'Record GIF';
     }

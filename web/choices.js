@@ -136,11 +136,8 @@ mergeInto(LibraryManager.library, {
       if (machine) {
         HC.restart();
       } else {
-        var text = _malloc(16);
-        stringToUTF8(value, text, 16);
-        var rgb = _hc_palette_colour(text);
-        _free(text);
-        if (rgb >= 0) HC.setPhosphor([rgb >> 16, (rgb >> 8) & 255, rgb & 255]);
+        var palette = HC.facts().palettes.findIndex(function(p) { return p.name === value; });
+        if (palette >= 0) HC.setPhosphor(palette);
       }
     },
 

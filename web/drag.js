@@ -1,5 +1,5 @@
 // Turning the figure by dragging the picture: the program's own table and rule
-// (src/platform/keys/drag_keys.hpp, through hc_drag_*) make the pointer's path into rotation
+// (src/platform/keys/drag_keys.hpp, through hc_drag) make the pointer's path into rotation
 // keys, typed as the pad types them, and the pad lights each key it types. One finger or the
 // mouse turns against z; two fingers, or Shift with the mouse, against t. A tap turns nothing.
 
@@ -27,7 +27,7 @@ mergeInto(LibraryManager.library, {
       var fourth = shift || Drag.pointers.size > 1;
       // The picture's 4:3 part of the monitor, where the text screen lies too.
       var width = Page.element('display').getBoundingClientRect().width;
-      _hc_drag_start(fourth ? 1 : 0, width, at.x, at.y);
+      _hc_drag(fourth ? 3 : 2, width, at.x, at.y);
     },
 
     down: function(e) {
@@ -43,7 +43,7 @@ mergeInto(LibraryManager.library, {
       Drag.pointers.set(e.pointerId, { x: e.clientX, y: e.clientY });
       if (e.pointerId !== Drag.lead) return;
       e.preventDefault();
-      var keys = UTF8ToString(_hc_drag_move(e.clientX, e.clientY));
+      var keys = UTF8ToString(_hc_drag(1, 0, e.clientX, e.clientY));
       for (var i = 0; i < keys.length; ++i) {
         Page.pushScript(keys[i]);
         Drag.light(keys[i]);
@@ -53,7 +53,7 @@ mergeInto(LibraryManager.library, {
     up: function(e) {
       if (!Drag.pointers.delete(e.pointerId)) return;
       if (e.pointerId === Drag.lead) {
-        _hc_drag_end();
+        _hc_drag(0, 0, 0, 0);
         Drag.lead = Drag.pointers.size ? Drag.pointers.keys().next().value : null;
         if (Drag.lead !== null) Drag.begin(false);
       } else if (Drag.lead !== null) {

@@ -24,12 +24,7 @@ mergeInto(LibraryManager.library, {
         get firstPicture() { return HC.firstPicture; },
         get facts() { return HC.facts(); },
         get announced() { return Page.news.said.slice(); },
-        // The screen as last shown: its packed rows, leftmost pixel in bit 7.
-        screen: function() {
-          var size = HC.stride * HC.height;
-          return { width: HC.width, height: HC.height,
-                   bits: Array.from(HEAPU8.subarray(HC.picture, HC.picture + size)) };
-        },
+        screen: HC.screen,
         idle: HC.idle,
         link: Choices.link
       };
@@ -51,8 +46,10 @@ mergeInto(LibraryManager.library, {
       }, Math.max(0, news.last + interval - performance.now()));
     },
 
+    // The phosphor as the facts give it ("#rrggbb").
     showPhosphor: function(colour) {
-      document.documentElement.style.setProperty('--phosphor', 'rgb(' + colour.join(',') + ')');
+      var rgb = [1, 3, 5].map(function(at) { return parseInt(colour.substr(at, 2), 16); });
+      document.documentElement.style.setProperty('--phosphor', 'rgb(' + rgb.join(',') + ')');
     },
 
     beginRun: function() {
@@ -70,18 +67,11 @@ mergeInto(LibraryManager.library, {
       Page.element('monitor').classList.toggle('graphics', shown);
     },
 
+    // The console's text; a backspace takes back the last character.
     writeConsole: function(text) {
-      Page.consoleText += text;
-      Page.renderConsole();
-    },
-
-    echo: function(character) {
-      if (character === 13) {
-        Page.consoleText += '\n';
-      } else if (character === 8) {
-        Page.consoleText = Page.consoleText.slice(0, -1);
-      } else {
-        Page.consoleText += String.fromCharCode(character);
+      for (var i = 0; i < text.length; ++i) {
+        if (text[i] === '\b') Page.consoleText = Page.consoleText.slice(0, -1);
+        else Page.consoleText += text[i];
       }
       Page.renderConsole();
     },
@@ -163,7 +153,7 @@ mergeInto(LibraryManager.library, {
     nextScaling: function() {
       var names = HC.facts().scalings;
       Page.scaling = (Page.scaling + 1) % names.length;
-      HC.setScaling(names[Page.scaling]);
+      HC.repaint(0, 0, Page.scaling, -1);
       Page.setStatus('Scaling: ' + names[Page.scaling] + '.');
     },
 
@@ -215,19 +205,13 @@ mergeInto(LibraryManager.library, {
     },
 
     // Keys of a key script (as --keys writes them) into the queue; the error text, else ''.
-    scriptKeys: [],
-    scriptError: '',
     pushScript: function(script) {
-      Page.scriptKeys = [];
-      Page.scriptError = '';
       var size = lengthBytesUTF8(script) + 1;
       var text = _malloc(size);
       stringToUTF8(script, text, size);
-      _hc_parse_script(text, size - 1);
+      var error = UTF8ToString(_hc_type_script(text, size - 1));
       _free(text);
-      if (Page.scriptError) return Page.scriptError;
-      Page.scriptKeys.forEach(HC.push);
-      return '';
+      return error;
     },
 
     // The key pad: a press types its key at once, a held rotation key repeats as a PC's

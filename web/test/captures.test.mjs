@@ -79,7 +79,11 @@ test(`the page's GIF is the native --gif byte for byte, its PNG the native --scr
     assert.equal(await page.evaluate(() => performance.now()) - start, at(steps));
     const [shot] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Control+F5')]);
     assert.match(shot.suggestedFilename(), /^hypercube-\d{4}\.png$/);
-    assert.equal(differences(decodePng(fs.readFileSync(await shot.path())), native.screen), '');
+    const png = fs.readFileSync(await shot.path());
+    assert.equal(differences(decodePng(png), native.screen), '');
+    // Deflated by the browser, not stored: a fraction of the packed screen's bytes.
+    const packed = ((native.screen.width + 7) >> 3) * native.screen.height;
+    assert.ok(png.length * 4 < packed, `a PNG of ${png.length} bytes for ${packed} bytes of screen`);
     await runTo(at(steps) + 1000);
     const [gif] = await Promise.all([page.waitForEvent('download'),
       page.getByRole('button', { name: 'Stop GIF' }).click()]);

@@ -1,5 +1,7 @@
 #include "platform/files/page_capture.hpp"
 
+#include "platform/files/png.hpp"
+
 namespace platform {
 
 bool PageCaptures::StartGif(const CaptureLook& look) {
@@ -45,6 +47,29 @@ bool PageCaptures::StopGif(std::int64_t end_ms) {
 bool PageCaptures::Screenshot(const Screen& screen, const CaptureLook& look) {
     MemorySink sink("the screenshot");
     return Done(SaveScreenshot(screen, look, sink), &sink, "png");
+}
+
+bool PageCaptures::BeginScreenshot(const Screen& screen, const CaptureLook& look) {
+    Release();
+    pending_ = Screen{};
+    if (screen.width <= 0 || screen.height <= 0) {
+        error_ = "graphics never started, so there is no picture for the screenshot";
+        return false;
+    }
+    pending_ = look.shown ? CapturedPicture(screen, look) : screen;
+    pending_colour_ = look.foreground();
+    output_ = PngRows(pending_);
+    return true;
+}
+
+bool PageCaptures::FinishScreenshot(const std::vector<std::uint8_t>& zlib) {
+    MemorySink sink("the screenshot");
+    const bool written =
+        WritePngAround(pending_.width, pending_.height, pending_colour_, CaptureLook::background(),
+                       zlib.empty() ? StoredZlib(PngRows(pending_)) : zlib, sink);
+    pending_ = Screen{};
+    const std::string failure = written ? sink.Close() : "no screenshot was begun";
+    return Done(failure, &sink, "png");
 }
 
 void PageCaptures::Release() {

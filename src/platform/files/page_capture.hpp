@@ -24,6 +24,12 @@ class PageCaptures {
     // A PNG of the screen as output(): false with error() when there is none.
     bool Screenshot(const Screen& screen, const CaptureLook& look);
 
+    // The same PNG in two steps, for a page whose browser deflates: its picture data as
+    // output() (false with error() when there is none), then the PNG around that data once in
+    // zlib's format (`zlib` empty: stored as it is).
+    bool BeginScreenshot(const Screen& screen, const CaptureLook& look);
+    bool FinishScreenshot(const std::vector<std::uint8_t>& zlib);
+
     // The last finished file, its name and the error of the last attempt.
     const std::vector<std::uint8_t>& output() const { return output_; }
     const std::string& name() const { return name_; }
@@ -36,6 +42,8 @@ class PageCaptures {
 
     std::unique_ptr<GifCapture> gif_;
     MemorySink* gif_sink_ = nullptr;
+    Screen pending_;  // the picture of a screenshot begun
+    Rgb pending_colour_{};
     std::set<std::string> given_;  // the names handed out so far
     std::vector<std::uint8_t> output_;
     std::string name_;

@@ -20,6 +20,14 @@ bool WritePng(const Screen& screen, Rgb foreground, Rgb background, ByteSink& si
 // around the rows as they are. Any reader decodes it to the same pixels.
 bool WritePlainPng(const Screen& screen, Rgb foreground, Rgb background, ByteSink& sink);
 
+// The parts of that PNG, for a host with a deflate of its own (the page's browser): the
+// picture data (each row its filter byte, none, and the packed pixels), the same in zlib's
+// format with stored blocks, and the PNG around picture data in zlib's format.
+std::vector<std::uint8_t> PngRows(const Screen& screen);
+std::vector<std::uint8_t> StoredZlib(const std::vector<std::uint8_t>& rows);
+bool WritePngAround(int width, int height, Rgb foreground, Rgb background,
+                    const std::vector<std::uint8_t>& zlib, ByteSink& sink);
+
 // The screen as a PNG in memory; empty when it cannot be encoded.
 std::vector<std::uint8_t> EncodePng(const Screen& screen, Rgb foreground = {255, 255, 255},
                                     Rgb background = {0, 0, 0});

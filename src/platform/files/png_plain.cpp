@@ -41,21 +41,8 @@ bool Chunk(ByteSink& sink, const char* type, const std::vector<std::uint8_t>& da
 
 }  // namespace
 
-bool WritePlainPng(const Screen& screen, Rgb foreground, Rgb background, ByteSink& sink) {
-    if (screen.width <= 0 || screen.height <= 0) return false;
-    static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (!sink.Write(kSignature, sizeof kSignature)) return false;
-    std::vector<std::uint8_t> header;
-    Big32(header, static_cast<std::uint32_t>(screen.width));
-    Big32(header, static_cast<std::uint32_t>(screen.height));
-    // 1 bit a pixel, palette, deflate, adaptive filters (each row: none), not interlaced.
-    header.insert(header.end(), {1, 3, 0, 0, 0});
-    const std::vector<std::uint8_t> palette{background.r, background.g, background.b,
-                                            foreground.r, foreground.g, foreground.b};
-    if (!Chunk(sink, "IHDR", header) || !Chunk(sink, "PLTE", palette)) return false;
-
-    // zlib: a header for deflate with a 32 KiB window, stored blocks of at most 65535 bytes,
-    // the Adler-32 of the raw data. The packed screen rows are PNG's 1-bit rows already.
+std::vector<std::uint8_t> PngRows(const Screen& screen) {
+    // The packed screen rows are PNG's 1-bit rows already.
     std::vector<std::uint8_t> raw;
     const auto stride = static_cast<std::size_t>(screen.stride);
     raw.reserve((stride + 1) * static_cast<std::size_t>(screen.height));
@@ -63,6 +50,12 @@ bool WritePlainPng(const Screen& screen, Rgb foreground, Rgb background, ByteSin
         raw.push_back(0);
         raw.insert(raw.end(), screen.Row(y), screen.Row(y) + stride);
     }
+    return raw;
+}
+
+std::vector<std::uint8_t> StoredZlib(const std::vector<std::uint8_t>& raw) {
+    // A header for deflate with a 32 KiB window, stored blocks of at most 65535 bytes, the
+    // Adler-32 of the raw data.
     std::vector<std::uint8_t> z{0x78, 0x01};
     std::size_t at = 0;
     do {
@@ -83,7 +76,29 @@ bool WritePlainPng(const Screen& screen, Rgb foreground, Rgb background, ByteSin
         b = (b + a) % 65521;
     }
     Big32(z, (b << 16) | a);
-    return Chunk(sink, "IDAT", z) && Chunk(sink, "IEND", {});
+    return z;
+}
+
+bool WritePngAround(int width, int height, Rgb foreground, Rgb background,
+                    const std::vector<std::uint8_t>& zlib, ByteSink& sink) {
+    if (width <= 0 || height <= 0) return false;
+    static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!sink.Write(kSignature, sizeof kSignature)) return false;
+    std::vector<std::uint8_t> header;
+    Big32(header, static_cast<std::uint32_t>(width));
+    Big32(header, static_cast<std::uint32_t>(height));
+    // 1 bit a pixel, palette, deflate, adaptive filters (each row: none), not interlaced.
+    header.insert(header.end(), {1, 3, 0, 0, 0});
+    const std::vector<std::uint8_t> palette{background.r, background.g, background.b,
+                                            foreground.r, foreground.g, foreground.b};
+    return Chunk(sink, "IHDR", header) && Chunk(sink, "PLTE", palette) &&
+           Chunk(sink, "IDAT", zlib) && Chunk(sink, "IEND", {});
+}
+
+bool WritePlainPng(const Screen& screen, Rgb foreground, Rgb background, ByteSink& sink) {
+    if (screen.width <= 0 || screen.height <= 0) return false;
+    return WritePngAround(screen.width, screen.height, foreground, background,
+                          StoredZlib(PngRows(screen)), sink);
 }
 
 #ifdef __EMSCRIPTEN__

@@ -13,7 +13,7 @@ target_compile_options(hypercube_flags INTERFACE -fexceptions)
 target_link_options(hypercube_flags INTERFACE -fexceptions)
 
 # The page's glue (a host), and the start's entry for the page.
-add_library(hypercube_page STATIC page/web_host.cpp)
+add_library(hypercube_page STATIC page/web_host.cpp page/page_picture.cpp)
 hypercube_wall(hypercube_page FOLDERS platform/page SEES ${page_sees} LIBRARIES)
 target_link_libraries(hypercube_page PUBLIC hypercube_keys hypercube_files hypercube_picture
   PRIVATE hypercube_flags)
@@ -32,7 +32,5 @@ target_link_options(hypercube_start INTERFACE
   -sASYNCIFY_IMPORTS=hc_show,hc_wait_key,hc_key_ready,hc_wait,hc_wait_restart
   -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1
-  -sENVIRONMENT=web
-  # Nothing in C++ calls the presenter's C calls: the page's script does.
-  LINKER:--undefined=hc_presenter_present)
+  -sENVIRONMENT=web)
 set_property(TARGET hypercube_start APPEND PROPERTY INTERFACE_LINK_DEPENDS ${HYPERCUBE_WEB_JS})

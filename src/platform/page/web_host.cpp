@@ -3,7 +3,6 @@
 #include <emscripten.h>
 
 #include <bitset>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -11,21 +10,25 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/files/page_capture.hpp"
 #include "platform/keys/drag_keys.hpp"
 #include "platform/keys/keyscript.hpp"
 #include "platform/keys/pc_keys.hpp"
+#include "platform/page/page_picture.hpp"
 #include "platform/pc/palette.hpp"
 #include "platform/picture/screen_reading.hpp"
 
-// The page's side, in web_host.js. The calls that wait unwind to the browser's event loop;
-// they answer -1 when the page has asked for a fresh start.
+// The page's side, in web_host.js (its README lists the whole boundary). The calls that wait
+// unwind to the browser's event loop; they answer -1 when the page has asked for a fresh start.
 extern "C" {
-void hc_start(int red, int green, int blue);
-void hc_begin_run();
-void hc_open_screen(int width, int height);
-void hc_close_screen();
-int hc_show(const std::uint8_t* bits, int width, int height, int stride, int playback);
+// The phosphor by its place in the facts' palettes; the page is set up at the first call.
+void hc_start(int palette);
+// A run begins: the search string, UTF-8, in memory the caller frees.
+char* hc_begin_run();
+// The screen opens with this view of it, or (none) closes, its last picture kept.
+void hc_screen(const platform::page::View* view);
+// A new picture to paint: at once, or at the next animation frame while typed keys wait; a
+// play back frame (`due` >= 0) is held until `due` (performance.now()).
+int hc_show(double due);
 // The picture's accessible name, and what appeared on it (none when news_length is 0), to be
 // announced at most once each interval_ms.
 void hc_texts(const char* label, int label_length, const char* news, int news_length,
@@ -33,18 +36,13 @@ void hc_texts(const char* label, int label_length, const char* news, int news_le
 // console: the key ends or edits a console line (a key without a character does nothing there).
 int hc_wait_key(int console);
 int hc_key_ready();
-void hc_tone_on(int hertz);
-void hc_tone_off();
 int hc_wait(int ms);
-void hc_write_console(const char* text, int length);
-void hc_echo(int character);
-void hc_finish(int exit_code);
 void hc_wait_restart();
-void hc_script_key(int character, int scan);
-void hc_script_error(const char* text, int length);
+void hc_tone(int hertz);  // 0: silence
+// Text for the console lines; a backspace takes back the last character.
+void hc_console(const char* text, int length);
+void hc_finish(int exit_code);
 void hc_type(int character, int scan);
-// The search string, UTF-8, in memory the caller frees.
-char* hc_search_string();
 }
 
 // The page's keyboard, through the one key table and the page's rule: the page's script hands
@@ -84,45 +82,42 @@ extern "C" EMSCRIPTEN_KEEPALIVE int hc_translate_key(int mods) {
     return -1;
 }
 
-// A palette's colour as 0xRRGGBB, -1 when no palette has that name: the page changes its
-// phosphor in place.
 namespace {
 // The drag on the picture, from the press to the release; its keys until the next move.
 std::optional<platform::DragTurn> drag;
 std::string drag_keys;
 }  // namespace
 
-// A press on the picture at (x, y), in CSS pixels, on a picture `width` wide; `fourth`: two
-// fingers or Shift, turning against t.
-extern "C" EMSCRIPTEN_KEEPALIVE void hc_drag_start(int fourth, double width, double x, double y) {
-    drag.emplace(fourth != 0 ? platform::DragMode::kFourth : platform::DragMode::kSpace, width, x,
-                 y);
-}
-
-// The rotation keys the pointer's move to (x, y) types, as characters; "" for none or no drag.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* hc_drag_move(double x, double y) {
-    drag_keys = drag ? drag->MoveTo(x, y) : std::string();
+// The pointer on the picture, in CSS pixels: `ask` 2 presses at (x, y) on a picture `width`
+// wide, turning against z, 3 the same against t (two fingers or Shift), 1 moves to (x, y), 0
+// lets go. The answer: the rotation keys the move types, as characters ("" for none).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* hc_drag(int ask, double width, double x, double y) {
+    drag_keys.clear();
+    if (ask >= 2) {
+        drag.emplace(ask == 3 ? platform::DragMode::kFourth : platform::DragMode::kSpace, width, x,
+                     y);
+    } else if (ask == 1) {
+        if (drag) drag_keys = drag->MoveTo(x, y);
+    } else {
+        drag.reset();
+    }
     return drag_keys.c_str();
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE void hc_drag_end() { drag.reset(); }
-
-extern "C" EMSCRIPTEN_KEEPALIVE int hc_palette_colour(const char* name) {
-    const platform::Palette* palette = platform::PaletteByName(name);
-    if (palette == nullptr) return -1;
-    return (palette->colour.r << 16) | (palette->colour.g << 8) | palette->colour.b;
-}
-
-// The page types key scripts (its key pad, a link's keys) through the command line's parser.
-extern "C" EMSCRIPTEN_KEEPALIVE void hc_parse_script(const char* text, int length) {
+// The page types key scripts (its key pad, a drag's keys) through the command line's parser:
+// every key, or none and what is wrong with the script.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* hc_type_script(const char* text, int length) {
+    static std::string error;
     auto parsed =
         platform::ParseKeyScript(std::string_view(text, static_cast<std::size_t>(length)));
-    if (const auto* error = std::get_if<platform::KeyScriptError>(&parsed)) {
-        hc_script_error(error->message.data(), static_cast<int>(error->message.size()));
-        return;
+    if (const auto* refused = std::get_if<platform::KeyScriptError>(&parsed)) {
+        error = refused->message;
+        return error.c_str();
     }
     for (const auto& key : std::get<std::vector<platform::KeyPress>>(parsed))
-        hc_script_key(key.character, key.scan);
+        hc_type(key.character, key.scan);
+    error.clear();
+    return error.c_str();
 }
 
 namespace platform {
@@ -136,10 +131,13 @@ int Checked(int answer) {
 
 }  // namespace
 
-WebHost::WebHost(Rgb phosphor) { hc_start(phosphor.r, phosphor.g, phosphor.b); }
+WebHost::WebHost(std::size_t palette) {
+    page::SetPhosphor(kPalettes[palette].colour);
+    hc_start(static_cast<int>(palette));
+}
 
 std::string WebHost::OpenScreen(int width, int height) {
-    hc_open_screen(width, height);
+    hc_screen(page::OpenPicture(width, height));
     shown_any_ = false;
     // Named before its first picture; that picture's texts are no news.
     read_any_ = false;
@@ -148,7 +146,7 @@ std::string WebHost::OpenScreen(int width, int height) {
     return {};
 }
 
-void WebHost::CloseScreen() { hc_close_screen(); }
+void WebHost::CloseScreen() { hc_screen(nullptr); }
 
 void WebHost::Show(const Screen& screen, ShowReason reason) {
     if (screen.width == 0) return;
@@ -158,8 +156,17 @@ void WebHost::Show(const Screen& screen, ShowReason reason) {
     shown_version_ = screen.version;
     shown_any_ = true;
     if (!read_any_ || screen.texts.version() != read_version_) Read(screen.texts);
-    Checked(
-        hc_show(screen.bits.data(), screen.width, screen.height, screen.stride, playback ? 1 : 0));
+    // Each play back frame is held until its time, counted from the first frame of the play
+    // back so that late timers do not add up; a GIF takes it at that time, so a late timer
+    // neither drops nor shortens a frame there.
+    const double now = emscripten_get_now();
+    if (!playback)
+        playback_due_ = -1;
+    else if (playback_due_ < 0)
+        playback_due_ = now;
+    page::ShowPicture(screen, playback ? playback_due_ : now);
+    if (playback) playback_due_ += 1000.0 / kDefaultPlaybackFps;
+    Checked(hc_show(playback ? playback_due_ : -1));
 }
 
 void WebHost::Read(const ScreenTexts& texts) {
@@ -174,22 +181,35 @@ void WebHost::Read(const ScreenTexts& texts) {
 }
 
 std::optional<KeyPress> WebHost::WaitKey() {
+    playback_due_ = -1;
     // A page always has a keyboard: a key may come at any time, so the wait never gives up.
     const int key = Checked(hc_wait_key(0));
     return KeyPress{static_cast<std::uint8_t>(key & 0xff), static_cast<std::uint8_t>(key >> 8)};
 }
 
-std::optional<bool> WebHost::KeyReady() { return Checked(hc_key_ready()) != 0; }
+std::optional<bool> WebHost::KeyReady() {
+    playback_due_ = -1;
+    return Checked(hc_key_ready()) != 0;
+}
 
-void WebHost::ToneOn(int hertz) { hc_tone_on(hertz); }
+void WebHost::ToneOn(int hertz) { hc_tone(hertz); }
 
-void WebHost::ToneOff() { hc_tone_off(); }
+void WebHost::ToneOff() { hc_tone(0); }
 
-void WebHost::Wait(int ms) { Checked(hc_wait(ms)); }
+void WebHost::Wait(int ms) {
+    playback_due_ = -1;
+    Checked(hc_wait(ms));
+}
 
 void WebHost::WriteConsole(std::string_view line) {
-    hc_write_console(line.data(), static_cast<int>(line.size()));
+    std::string text(line);
+    text += '\n';
+    hc_console(text.data(), static_cast<int>(text.size()));
 }
+
+namespace {
+void Echo(char character) { hc_console(&character, 1); }
+}  // namespace
 
 void WebHost::ReadConsole() {
     // A line is typed with echo and Backspace, then dropped; keys without a character are
@@ -202,14 +222,14 @@ void WebHost::ReadConsole() {
         if (character == 8) {
             if (typed > 0) {
                 --typed;
-                hc_echo(8);
+                Echo('\b');
             }
         } else if (character >= 32 && character < 127) {
             ++typed;
-            hc_echo(character);
+            Echo(static_cast<char>(character));
         }
     }
-    hc_echo(13);
+    Echo('\n');
 }
 
 std::string WebHost::Finish(int exit_code, const Screen&) {
@@ -223,8 +243,8 @@ void WebHost::TypeFirst(const std::vector<KeyPress>& keys) {
 
 namespace page {
 
-std::string SearchString() {
-    char* text = hc_search_string();
+std::string BeginRun() {
+    char* text = hc_begin_run();
     std::string search(text);
     std::free(text);
     return search;
@@ -232,79 +252,8 @@ std::string SearchString() {
 
 void SetKeysActedOn(const std::bitset<256>& acted_on) { keys_acted_on = acted_on; }
 
-void BeginRun() { hc_begin_run(); }
-
 void WaitForRunAgain() { hc_wait_restart(); }
 
 }  // namespace page
 
 }  // namespace platform
-
-// The page's captures as C calls for its script. The script hands over the picture it was
-// given by hc_show (the packed screen, still in the module's memory) and the time it is shown
-// from; it takes a finished file as bytes and a name for the download.
-namespace {
-
-platform::PageCaptures& Captures() {
-    static platform::PageCaptures captures;
-    return captures;
-}
-
-platform::Screen ScreenOf(const std::uint8_t* bits, int width, int height, int stride) {
-    platform::Screen screen;
-    if (bits == nullptr || width <= 0 || height <= 0 || stride != (width + 7) / 8) return screen;
-    screen.Reset(width, height);
-    screen.bits.assign(bits, bits + static_cast<std::size_t>(stride) * height);
-    return screen;
-}
-
-// shown: 1 the screen at 4:3 in the phosphor colour (0xRRGGBB), 0 the raw screen.
-platform::CaptureLook LookOf(int shown, int rgb) {
-    return {shown != 0,
-            {static_cast<std::uint8_t>((rgb >> 16) & 0xFF),
-             static_cast<std::uint8_t>((rgb >> 8) & 0xFF), static_cast<std::uint8_t>(rgb & 0xFF)}};
-}
-
-std::int64_t Ms(double ms) { return static_cast<std::int64_t>(std::llround(ms)); }
-
-}  // namespace
-
-extern "C" {
-
-// Starts a GIF capture: 1, or 0 when one runs already.
-EMSCRIPTEN_KEEPALIVE int hc_capture_start(int shown, int rgb) {
-    return Captures().StartGif(LookOf(shown, rgb)) ? 1 : 0;
-}
-
-EMSCRIPTEN_KEEPALIVE int hc_capture_running() { return Captures().capturing() ? 1 : 0; }
-
-// The picture on show from `ms` on (any clock, in milliseconds, the same for the whole capture).
-EMSCRIPTEN_KEEPALIVE void hc_capture_picture(const std::uint8_t* bits, int width, int height,
-                                             int stride, double ms) {
-    if (!Captures().capturing()) return;
-    Captures().Picture(ScreenOf(bits, width, height, stride), Ms(ms));
-}
-
-// Ends the capture at `ms`: the file's size (its bytes at hc_output_bytes, its name at
-// hc_output_name), or 0 with the reason at hc_output_error.
-EMSCRIPTEN_KEEPALIVE int hc_capture_stop(double ms) {
-    return Captures().StopGif(Ms(ms)) ? static_cast<int>(Captures().output().size()) : 0;
-}
-
-// A PNG of the picture, as hc_capture_stop answers.
-EMSCRIPTEN_KEEPALIVE int hc_screenshot(const std::uint8_t* bits, int width, int height, int stride,
-                                       int shown, int rgb) {
-    const bool made =
-        Captures().Screenshot(ScreenOf(bits, width, height, stride), LookOf(shown, rgb));
-    return made ? static_cast<int>(Captures().output().size()) : 0;
-}
-
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* hc_output_bytes() { return Captures().output().data(); }
-
-EMSCRIPTEN_KEEPALIVE const char* hc_output_name() { return Captures().name().c_str(); }
-
-EMSCRIPTEN_KEEPALIVE const char* hc_output_error() { return Captures().error().c_str(); }
-
-// The script has copied the file out: its memory is given back.
-EMSCRIPTEN_KEEPALIVE void hc_output_release() { Captures().Release(); }
-}

@@ -3,11 +3,11 @@
 // through Web Audio. Every wait hands control back to the browser (the build unwinds and
 // rewinds the stack), so the program above runs unchanged.
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "platform/files/png.hpp"
 #include "platform/pc/host.hpp"
 #include "platform/pc/screen_texts.hpp"
 
@@ -15,7 +15,8 @@ namespace platform {
 
 class WebHost : public Host {
   public:
-    explicit WebHost(Rgb phosphor);
+    // The phosphor by its place in kPalettes.
+    explicit WebHost(std::size_t palette);
 
     std::string OpenScreen(int width, int height) override;
     void CloseScreen() override;
@@ -36,6 +37,7 @@ class WebHost : public Host {
     // The canvas's name and the news of what appeared, from the screen's texts.
     void Read(const ScreenTexts& texts);
 
+    double playback_due_ = -1;  // when the next play back frame is due, performance.now()
     std::uint64_t shown_version_ = 0;
     bool shown_any_ = false;
     std::uint64_t read_version_ = 0;
@@ -50,12 +52,11 @@ namespace page {
 // runs; the web entry catches it.
 struct Restart {};
 
-// The page's search string as it stands in the address bar ("?adapter=ega", or empty).
-std::string SearchString();
 // The characters the program acts on, for the keys the page hands it (PageKey).
 void SetKeysActedOn(const std::bitset<256>& acted_on);
-// A run begins: no key typed yet, nothing ended.
-void BeginRun();
+// A run begins: no key typed yet, nothing ended. The page's search string as it stands in the
+// address bar ("?adapter=ega", or empty).
+std::string BeginRun();
 // After the end: waits until the user asks to run again.
 void WaitForRunAgain();
 

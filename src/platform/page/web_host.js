@@ -12,7 +12,7 @@
 
 mergeInto(LibraryManager.library, {
   $HC: {
-    colour: null,  // the phosphor, given by hc_start
+    palette: 0,  // the phosphor's place in the facts' palettes, given by hc_start
     queue: [],
     waiter: null,
     // Set when the machine is to boot afresh; every wait then returns -1 and the C++ half
@@ -26,15 +26,11 @@ mergeInto(LibraryManager.library, {
     oscillator: null,
     canvas: null,
     context: null,
-    // The screen as last shown, copied into the module's memory (it outlives the program's
-    // screen, for a screenshot after the end), and whether the canvas shows it yet.
-    picture: 0,
-    width: 0,
-    height: 0,
-    stride: 0,
+    // The C++ half's view of the screen as last shown (page_picture.hpp), null while no screen
+    // is open, and whether the canvas shows it yet.
+    view: null,
     dirty: false,
     paintScheduled: false,
-    playbackDue: null,
     playbackTimes: [],
     firstPicture: null,  // performance.now() when the first picture waited for the user
     // Every key the program has taken since its start, as character | scan << 8.
@@ -61,13 +57,26 @@ mergeInto(LibraryManager.library, {
       HC.queue.push(key);
     },
 
-    // A new phosphor colour for what is shown, no restart.
-    setPhosphor: function(colour) {
-      HC.colour = colour;
-      Page.showPhosphor(colour);
-      _hc_presenter_palette(colour[0], colour[1], colour[2]);
-      if (!HC.width) return;
-      HC.dirty = true;
+    // The screen as last shown: its size, and its packed rows (leftmost pixel in bit 7).
+    screen: function() {
+      var v = HC.view;
+      if (!v) return { width: 0, height: 0, bits: [] };
+      var width = HEAP32[v + 5], height = HEAP32[v + 6], bits = HEAPU32[v + 4];
+      return { width: width, height: height,
+               bits: Array.from(HEAPU8.subarray(bits, bits + ((width + 7) >> 3) * height)) };
+    },
+
+    // The presenter's phosphor by its place in the facts' palettes, no restart.
+    setPhosphor: function(palette) {
+      HC.palette = palette;
+      Page.showPhosphor(HC.facts().palettes[palette].colour);
+      HC.repaint(0, 0, -1, palette);
+    },
+
+    // The presenter's settings (hc_picture), the picture painted again with them.
+    repaint: function(width, height, scaling, palette) {
+      _hc_picture(width, height, scaling, palette);
+      HC.dirty = !!HC.view;
       HC.flush();
     },
 
@@ -89,16 +98,6 @@ mergeInto(LibraryManager.library, {
       }
     },
 
-    // The presenter's scaling mode by its name, the picture painted again in it.
-    setScaling: function(name) {
-      var size = lengthBytesUTF8(name) + 1;
-      var text = _malloc(size);
-      stringToUTF8(name, text, size);
-      _hc_presenter_scaling(text);
-      _free(text);
-      HC.dirty = HC.width > 0;
-      HC.flush();
-    },
 
     // The canvas is as many pixels as the device has behind it, and the presenter paints them:
     // no scaling by the browser, so every line keeps its weight at every size.
@@ -109,9 +108,7 @@ mergeInto(LibraryManager.library, {
         if (w < 1 || h < 1 || (w === canvas.width && h === canvas.height)) return;
         canvas.width = w;
         canvas.height = h;
-        _hc_presenter_size(w, h);
-        HC.dirty = HC.width > 0;
-        HC.flush();
+        HC.repaint(w, h, -1, -1);
       };
       var ratio = function() { return window.devicePixelRatio || 1; };
       if (typeof ResizeObserver !== 'undefined') {
@@ -132,18 +129,12 @@ mergeInto(LibraryManager.library, {
       resized(Math.round(canvas.clientWidth * ratio()), Math.round(canvas.clientHeight * ratio()));
     },
 
-    // The screen at `address` becomes the picture to show.
-    take: function(address) {
-      HEAPU8.copyWithin(HC.picture, address, address + HC.stride * HC.height);
-      HC.dirty = true;
-    },
-
     // The presenter's picture of the screen into the canvas: the rows that changed.
     flush: function() {
       if (!HC.dirty) return;
       HC.dirty = false;
-      var pixels = _hc_presenter_present(HC.picture, HC.width, HC.height, HC.stride);
-      var w = _hc_presenter_width(), lo = _hc_presenter_row_lo(), hi = _hc_presenter_row_hi();
+      var v = _hc_present() >> 2;
+      var pixels = HEAPU32[v], w = HEAP32[v + 1], lo = HEAP32[v + 2], hi = HEAP32[v + 3];
       if (hi <= lo || w < 1) return;
       var rows = new Uint8ClampedArray(HEAPU8.buffer, pixels + lo * w * 4, (hi - lo) * w * 4);
       HC.context.putImageData(new ImageData(rows, w, hi - lo), 0, lo);
@@ -168,8 +159,7 @@ mergeInto(LibraryManager.library, {
     // The program is about to wait for the user: what it drew is on the canvas first.
     settle: function() {
       HC.flush();
-      if (HC.firstPicture === null && HC.width) HC.firstPicture = performance.now();
-      HC.playbackDue = null;
+      if (HC.firstPicture === null && HC.view) HC.firstPicture = performance.now();
     },
 
     idle: function() {
@@ -178,10 +168,9 @@ mergeInto(LibraryManager.library, {
   },
 
   hc_start__deps: ['$HC', '$Page', '$Choices', '$PageCapture', '$Drag', 'malloc', 'free'],
-  hc_start: function(red, green, blue) {
-    HC.colour = [red, green, blue];
-    Page.showPhosphor(HC.colour);
-    _hc_presenter_palette(red, green, blue);
+  hc_start: function(palette) {
+    HC.palette = palette;
+    Page.showPhosphor(HC.facts().palettes[palette].colour);
     if (HC.canvas) return;  // a later run: the page is set up
     HC.canvas = Page.element('screen');
     HC.observe();
@@ -189,10 +178,11 @@ mergeInto(LibraryManager.library, {
     Drag.start();
   },
 
-  // A run begins: nothing typed yet, nothing ended.
-  hc_begin_run__deps: ['$HC', 'hc_tone_off'],
+  // A run begins: nothing typed yet, nothing ended. The answer: the search string the program
+  // reads, in memory the C++ half frees.
+  hc_begin_run__deps: ['$HC', 'hc_tone', 'malloc'],
   hc_begin_run: function() {
-    _hc_tone_off();
+    _hc_tone(0);
     ++HC.runs;
     HC.restartPending = false;
     HC.queue.length = 0;
@@ -200,51 +190,38 @@ mergeInto(LibraryManager.library, {
     HC.typed = [];
     HC.exitCode = null;
     HC.state = 'running';
-    HC.playbackDue = null;
     Page.beginRun();
+    var search = Choices.searchString();
+    var size = lengthBytesUTF8(search) + 1;
+    var text = _malloc(size);
+    stringToUTF8(search, text, size);
+    return text;
   },
 
-  hc_open_screen__deps: ['$HC', 'malloc', 'free'],
-  hc_open_screen: function(width, height) {
-    HC.width = width;
-    HC.height = height;
-    HC.stride = (width + 7) >> 3;
-    if (HC.picture) _free(HC.picture);
-    HC.picture = _malloc(HC.stride * height);
-    HEAPU8.fill(0, HC.picture, HC.picture + HC.stride * height);
-    HC.dirty = true;
+  // The screen opens with the C++ half's view of it, or closes (view 0): the last picture stays
+  // on the canvas, whole, for a screenshot after the end.
+  hc_screen__deps: ['$HC'],
+  hc_screen: function(view) {
+    if (view) {
+      HC.view = view >> 2;
+      HC.dirty = true;
+    }
     HC.flush();
-    Page.showGraphics(true);
-  },
-
-  hc_close_screen__deps: ['$HC'],
-  hc_close_screen: function() {
-    // The last picture stays on the canvas, whole, for a screenshot after the end.
-    HC.flush();
-    Page.showGraphics(false);
+    Page.showGraphics(!!view);
   },
 
   hc_show__deps: ['$HC'],
-  hc_show: function(bits, width, height, stride, playback) {
+  hc_show: function(due) {
     // A play back frame's sleep is rewound through this call again: what it did is done.
     if (HC.awake()) {
       var now = performance.now();
-      // Each play back frame is held until its time, counted from the first frame of the play
-      // back so that late timers do not add up.
-      if (!playback) HC.playbackDue = null;
-      else if (HC.playbackDue === null) HC.playbackDue = now;
-      // The presenter and the capture each keep what they had and take only what changed. A
-      // GIF takes a play back frame at its time on that schedule, so a late timer neither drops
-      // nor shortens a frame there.
-      HC.take(bits);
-      PageCapture.picture(bits, width, height, stride, playback ? HC.playbackDue : now);
-      if (!playback) {
+      HC.dirty = true;
+      if (due < 0) {
         if (HC.queue.length) HC.schedulePaint(); else HC.flush();
         return HC.restartPending ? -1 : 0;
       }
       HC.flush();
       HC.playbackTimes.push(now);
-      HC.playbackDue += 1000 / HC.facts().playbackFps;
     }
     return Asyncify.handleSleep(function(wakeUp) {
       HC.state = 'running';
@@ -253,7 +230,7 @@ mergeInto(LibraryManager.library, {
       // on the millisecond it is due in, never after it, even when a play back starts between
       // two.
       setTimeout(function() { wakeUp(HC.restartPending ? -1 : 0); },
-                 Math.max(0, Math.floor(HC.playbackDue - performance.now())));
+                 Math.max(0, Math.floor(due - performance.now())));
     });
   },
 
@@ -311,8 +288,15 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  hc_tone_on__deps: ['$HC'],
-  hc_tone_on: function(hertz) {
+  hc_tone__deps: ['$HC'],
+  hc_tone: function(hertz) {
+    if (!hertz) {
+      if (!HC.oscillator) return;
+      HC.oscillator.stop();
+      HC.oscillator.disconnect();
+      HC.oscillator = null;
+      return;
+    }
     HC.tones.push(hertz);
     if (HC.oscillator || !HC.audio || HC.audio.state !== 'running') return;
     var oscillator = HC.audio.createOscillator();
@@ -326,14 +310,6 @@ mergeInto(LibraryManager.library, {
     HC.oscillator = oscillator;
   },
 
-  hc_tone_off__deps: ['$HC'],
-  hc_tone_off: function() {
-    if (!HC.oscillator) return;
-    HC.oscillator.stop();
-    HC.oscillator.disconnect();
-    HC.oscillator = null;
-  },
-
   hc_wait__deps: ['$HC'],
   hc_wait: function(ms) {
     if (HC.awake()) HC.settle();
@@ -343,20 +319,15 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  hc_write_console__deps: ['$HC'],
-  hc_write_console: function(text, length) {
-    Page.writeConsole(UTF8ToString(text, length) + '\n');
+  hc_console__deps: ['$HC'],
+  hc_console: function(text, length) {
+    Page.writeConsole(UTF8ToString(text, length));
   },
 
-  hc_echo__deps: ['$HC'],
-  hc_echo: function(character) {
-    Page.echo(character);
-  },
-
-  hc_finish__deps: ['$HC', 'hc_tone_off'],
+  hc_finish__deps: ['$HC', 'hc_tone'],
   hc_finish: function(code) {
     HC.flush();
-    _hc_tone_off();
+    _hc_tone(0);
     Page.padStop();
     Page.readingLine(false);
     HC.state = 'ended';
@@ -377,27 +348,8 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  hc_script_key__deps: ['$HC'],
-  hc_script_key: function(character, scan) {
-    Page.scriptKeys.push(character | (scan << 8));
-  },
-
-  hc_script_error__deps: ['$HC'],
-  hc_script_error: function(text, length) {
-    Page.scriptError = UTF8ToString(text, length);
-  },
-
   hc_type__deps: ['$HC'],
   hc_type: function(character, scan) {
     HC.push(character | (scan << 8));
-  },
-
-  hc_search_string__deps: ['$HC', 'malloc'],
-  hc_search_string: function() {
-    var search = Choices.searchString();
-    var size = lengthBytesUTF8(search) + 1;
-    var text = _malloc(size);
-    stringToUTF8(search, text, size);
-    return text;
   }
 });

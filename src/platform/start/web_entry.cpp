@@ -22,18 +22,19 @@ std::string link_query;
 std::string facts;
 
 // One run with the query string's choices; the exit code.
-int RunOnce(void (*program)()) {
-    auto parsed = platform::ParsePageQuery(platform::page::SearchString());
+int RunOnce(void (*program)(), const std::string& search) {
+    auto parsed = platform::ParsePageQuery(search);
     if (const auto* error = std::get_if<std::string>(&parsed)) {
         current = {};
-        platform::WebHost host(platform::kPalettes[0].colour);
+        platform::WebHost host(0);
         host.WriteConsole(platform::kNoticePrefix + *error);
         // As the command line ends after a bad option.
         host.Finish(platform::kExitBadInput, platform::TheMachine().screen);
         return platform::kExitBadInput;
     }
     current = std::get<platform::PageChoices>(std::move(parsed));
-    platform::WebHost host(platform::PaletteByName(current.palette)->colour);
+    platform::WebHost host(static_cast<std::size_t>(platform::PaletteByName(current.palette) -
+                                                    platform::kPalettes.data()));
     platform::Boot(current.machine, host);
     host.TypeFirst(current.keys);
     const int code = platform::Run(program);
@@ -80,9 +81,9 @@ int WebMain(void (*program)(), const std::vector<PadKey>& pad, const std::bitset
     page::SetKeysActedOn(acted_on);
     // The page never leaves: after the end it waits for "Run again", which boots afresh.
     for (;;) {
-        page::BeginRun();
+        const std::string search = page::BeginRun();
         try {
-            RunOnce(program);
+            RunOnce(program, search);
             page::WaitForRunAgain();
         } catch (const page::Restart&) {
             // Boots afresh at once; the tone, the pool and the screen are the new run's.
