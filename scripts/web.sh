@@ -40,12 +40,13 @@ rsvg-convert -w 192 -h 192 data/hypercube.svg -o "$site/icon-192.png"
 rsvg-convert -w 512 -h 512 data/hypercube.svg -o "$site/icon-512.png"
 rsvg-convert -w 320 -h 320 --page-width 512 --page-height 512 --left 96 --top 96 \
   --background-color '#000000' data/hypercube.svg -o "$site/icon-maskable-512.png"
-# The service worker keeps every other file; its version is theirs, so any change to one is a
-# new version.
+# The service worker keeps every other file, the icons once the browser asks for them; its
+# version is theirs, so any change to one is a new version.
 files=$(cd "$site" && ls | LC_ALL=C sort)
 version=$(cd "$site" && sha256sum $files | sha256sum | cut -c1-16)
-list=$(printf "'%s', " $files)
-sed -e "s/@VERSION@/$version/" -e "s/@FILES@/${list%, }/" web/sw.js >"$site/sw.js"
+list=$(cd "$site" && printf "'%s', " $(ls | grep -v '\.png$' | LC_ALL=C sort))
+later=$(cd "$site" && printf "'%s', " *.png)
+sed -e "s/@VERSION@/$version/" -e "s/@FILES@/${list%, }/" -e "s/@LATER@/${later%, }/" web/sw.js >"$site/sw.js"
 # Compressed twins, as a web server would send them; what a browser gets is the smallest.
 wire=0
 for f in "$site"/*.html "$site"/*.js "$site"/*.wasm "$site"/*.webmanifest "$site"/*.svg; do
@@ -59,7 +60,10 @@ for f in "$site"/*.html "$site"/*.js "$site"/*.wasm "$site"/*.webmanifest "$site
   wire=$((wire + best))
 done
 plain=$(cat "$site"/*.html "$site"/*.js "$site"/*.wasm "$site"/*.webmanifest "$site"/*.svg | wc -c)
-echo "Page built in $site: $((plain / 1024)) KB, $((wire / 1024)) KB over the wire"
+# A first visit downloads each of these once (the service worker revalidates what the page
+# fetched: no second body) and no icon.
+echo "Page built in $site: $((plain / 1024)) KB, $((wire / 1024)) KB over the wire on a first visit" \
+  "(hypercube.wasm $(($(stat -c %s "$site/hypercube.wasm") / 1024)) KB)"
 
 [ "$build_only" -eq 1 ] && exit 0
 exec python3 web/serve.py "$site" "$port"

@@ -31,6 +31,13 @@ target_link_options(hypercube_start INTERFACE
   -sASYNCIFY=1
   -sASYNCIFY_IMPORTS=hc_show,hc_wait_key,hc_key_ready,hc_wait,hc_wait_restart
   -sASYNCIFY_STACK_SIZE=65536
+  # Only code that may be on the stack when the program sleeps is instrumented: by default
+  # Asyncify takes every function with an indirect call, a third of the module. What never
+  # waits (the presenter, drawing, the captures, the parsers, the standard library, the calls
+  # the script makes while the program sleeps) is left out.
+  "-sASYNCIFY_REMOVE=@${CMAKE_CURRENT_SOURCE_DIR}/page/never_waits.txt"
+  # Size over speed where the program spends no time.
+  -Oz
   -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web)
 set_property(TARGET hypercube_start APPEND PROPERTY INTERFACE_LINK_DEPENDS ${HYPERCUBE_WEB_JS})

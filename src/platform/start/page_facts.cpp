@@ -1,5 +1,6 @@
 #include "platform/start/page_facts.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 
@@ -113,8 +114,15 @@ std::string PageFacts(std::span<const PadKey> pad, int steps_per_turn) {
             ",\"palette\":" + number(HostKey::kNextPalette) +
             ",\"scaling\":" + number(HostKey::kNextScaling) + "}";
     // A rotation key's step, for the guide: the presses in a whole turn and the degrees of one.
-    char degrees[32];
-    std::snprintf(degrees, sizeof degrees, "%g", 360.0 / steps_per_turn);
+    // In as few digits as it takes, six decimals at most: no floating-point formatting (and its
+    // library) in the page for one number.
+    const long long millionths = std::llround(360e6 / steps_per_turn);
+    std::string degrees = std::to_string(millionths / 1000000);
+    if (millionths % 1000000 != 0) {
+        std::string decimals = std::to_string(1000000 + millionths % 1000000).substr(1);
+        while (decimals.back() == '0') decimals.pop_back();
+        degrees += "." + decimals;
+    }
     json += ",\"turnSteps\":" + std::to_string(steps_per_turn) + ",\"turnDegrees\":" + degrees;
     json += ",\"hint\":" + Quoted(Hint(pad)) + "}";
     return json;
