@@ -46,7 +46,9 @@ files=$(cd "$site" && ls | LC_ALL=C sort)
 version=$(cd "$site" && sha256sum $files | sha256sum | cut -c1-16)
 list=$(cd "$site" && printf "'%s', " $(ls | grep -v '\.png$' | LC_ALL=C sort))
 later=$(cd "$site" && printf "'%s', " *.png)
-sed -e "s/@VERSION@/$version/" -e "s/@FILES@/${list%, }/" -e "s/@LATER@/${later%, }/" web/sw.js >"$site/sw.js"
+digests=$(cd "$site" && sha256sum $(ls | grep -v '\.png$') | awk '{ printf "\"%s\": \"%s\", ", $2, $1 }')
+sed -e "s/@VERSION@/$version/" -e "s/@FILES@/${list%, }/" -e "s/@LATER@/${later%, }/" \
+  -e "s/@DIGESTS@/${digests%, }/" web/sw.js >"$site/sw.js"
 # Compressed twins, as a web server would send them; what a browser gets is the smallest.
 wire=0
 for f in "$site"/*.html "$site"/*.js "$site"/*.wasm "$site"/*.webmanifest "$site"/*.svg; do

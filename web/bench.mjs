@@ -1,35 +1,45 @@
-// The page's costs in headless Chromium, each beside its anchor in the same run:
-// - a rotation key on the page against the same key natively (headless, the same keys);
+// The page's costs in headless Chromium, each beside its reference:
+// - keys typed ahead, and keys one at a time from the key event to the painted canvas, on the
+//   user's case (random rotation keys over all twelve, from varied positions, a fixed seed) and
+//   on a held key (runs of one key); typed ahead beside the same keys natively, timed in their
+//   own processes before any browser starts;
 // - a play back of 200 frames at 30 a second against its 6.67 s;
-// - the first picture after the page is opened, and the page's size over the wire.
-// Usage: node bench.mjs [KEYS] [random] (default 2000 keys in runs of one; random: any key
-// after any other), with HYPERCUBE_NATIVE and HYPERCUBE_SITE as for
+// - the first picture after the page is opened, cold (a new browser profile) and warm (the
+//   page opened again, from the service worker);
+// - the first visit's bytes over the wire (everything the browser downloads, the service
+//   worker's fetches included, counted on the socket of web/serve.py), and the module's size.
+// Usage: node bench.mjs [KEYS] (default 1000), with HYPERCUBE_NATIVE and HYPERCUBE_SITE as for
 // the test. Prints one line per figure and exits 1 when a figure is over its limit.
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 import { launchBrowser, nativeBinary, openPage, siteDir, startServer, waitIdle } from './test/support.mjs';
 
-const count = Number(process.argv[2] || 2000);
+const count = Number(process.argv[2] || 1000);
 const planes = '123456qwerty';
-let keys = '';
-if (process.argv[3] === 'random') {
-  // Any rotation key after any other, as a user exploring gives them: every key moves every
-  // edge. Seeded, so each run types the same keys.
-  let seed = 12345;
-  while (keys.length < count) {
-    seed = (seed * 1103515245 + 12345) % 2147483648;
-    keys += planes[seed % planes.length];
-  }
-} else {
-  // Runs of one rotation key, as when a key is held, a whole turn each so the cube comes back.
-  while (keys.length < count) keys += planes[(keys.length / 48) % planes.length | 0].repeat(48);
-  keys = keys.slice(0, count);
+// Any rotation key after any other, as a user exploring gives them: every key moves every edge.
+let seed = 12345;
+let random = '';
+while (random.length < count) {
+  seed = (seed * 1103515245 + 12345) % 2147483648;
+  random += planes[(seed >> 16) % planes.length];
 }
+// Runs of one rotation key, as when a key is held, a whole turn each so the cube comes back.
+let held = '';
+while (held.length < count) held += planes[(held.length / 48) % planes.length | 0].repeat(48);
+held = held.slice(0, count);
 
 const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
+const lines = [];
+let failed = false;
+const report = (text, ok) => {
+  lines.push(`${ok === undefined ? '    ' : ok ? 'ok  ' : 'OVER'} ${text}`);
+  if (ok === false) failed = true;
+};
 
 function nativeSeconds(script) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hypercube-bench-'));
@@ -42,62 +52,86 @@ function nativeSeconds(script) {
   if (run.status !== 0) throw new Error(`native run failed: ${run.stderr}`);
   return seconds;
 }
+// The key loop's time per key natively, start-up taken away: first, while no browser runs.
+const nativeKey = (keys) => median(Array.from({ length: 9 }, () => (nativeSeconds(keys) - nativeSeconds('')) / keys.length));
+const native = { random: nativeKey(random), held: nativeKey(held) };
+
+// web/serve.py behind a counting relay: the bytes the browser receives, headers and all.
+async function countingServer() {
+  const here = path.dirname(fileURLToPath(import.meta.url));
+  const serve = spawn('python3', [path.join(here, 'serve.py'), siteDir, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const port = await new Promise((resolve, reject) => {
+    serve.stdout.on('data', (data) => {
+      const found = /127\.0\.0\.1:(\d+)/.exec(String(data));
+      if (found) resolve(Number(found[1]));
+    });
+    serve.on('exit', () => reject(new Error('serve.py ended')));
+  });
+  const counted = { bytes: 0 };
+  const relay = net.createServer((client) => {
+    const upstream = net.connect(port, '127.0.0.1');
+    client.pipe(upstream);
+    upstream.on('data', (data) => { counted.bytes += data.length; });
+    upstream.pipe(client);
+    client.on('error', () => upstream.destroy());
+    upstream.on('error', () => client.destroy());
+  });
+  await new Promise((resolve) => relay.listen(0, '127.0.0.1', resolve));
+  return {
+    origin: `http://127.0.0.1:${relay.address().port}`,
+    counted,
+    close: () => { relay.close(); serve.kill(); },
+  };
+}
 
 const server = await startServer();
 const browser = await launchBrowser();
-const lines = [];
-let failed = false;
-const report = (text, ok) => {
-  lines.push(`${ok ? 'ok  ' : 'OVER'} ${text}`);
-  if (!ok) failed = true;
-};
-
 try {
-  // Native: the key loop's time per key, start-up taken away.
-  const nativeKey = median(Array.from({ length: 7 }, () => (nativeSeconds(keys) - nativeSeconds('')) / count));
-
-  // The page: keys typed ahead in one go, as a held key or a fast typist gives them; the
-  // time until the program waits again with the picture painted.
-  const webKeys = [];
-  const single = [];
-  for (let round = 0; round < 5; ++round) {
-    const session = await openPage(browser, server.origin, '');
-    const { page } = session;
-    await waitIdle(page);
-    webKeys.push(await page.evaluate((typed) => new Promise((resolve) => {
-      const start = performance.now();
-      for (const key of typed) window.dispatchEvent(new KeyboardEvent('keydown', { key, code: `Key${key}` }));
-      const poll = () => (window.hypercube.idle() ? resolve((performance.now() - start) / 1000 / typed.length) : setTimeout(poll, 1));
-      poll();
-    }), keys));
-    // One key at a time, each painted before the next; looked at between tasks through a
-    // message channel, which browsers do not slow down as they do nested timers.
-    single.push(await page.evaluate((typed) => new Promise((resolve) => {
-      const channel = new MessageChannel();
-      let i = 0;
-      let total = 0;
-      let start = 0;
-      const next = () => {
-        if (i === typed.length) return resolve(total / typed.length / 1000);
-        start = performance.now();
-        window.dispatchEvent(new KeyboardEvent('keydown', { key: typed[i++] }));
-        channel.port2.postMessage(0);
-      };
-      channel.port1.onmessage = () => {
-        if (!window.hypercube.idle()) return channel.port2.postMessage(0);
-        total += performance.now() - start;
+  for (const [name, keys] of [['random keys', random], ['a held key', held]]) {
+    // Typed ahead in one go, as a fast typist or a held key gives them; the time until the
+    // program waits again with the picture painted.
+    const ahead = [];
+    const single = [];
+    for (let round = 0; round < 5; ++round) {
+      const session = await openPage(browser, server.origin, '');
+      const { page } = session;
+      await waitIdle(page);
+      ahead.push(await page.evaluate((typed) => new Promise((resolve) => {
+        const start = performance.now();
+        for (const key of typed) window.dispatchEvent(new KeyboardEvent('keydown', { key, code: `Key${key}` }));
+        const poll = () => (window.hypercube.idle() ? resolve((performance.now() - start) / 1000 / typed.length) : setTimeout(poll, 1));
+        poll();
+      }), keys));
+      // One key at a time, each painted before the next; looked at between tasks through a
+      // message channel, which browsers do not slow down as they do nested timers.
+      single.push(await page.evaluate((typed) => new Promise((resolve) => {
+        const channel = new MessageChannel();
+        let i = 0;
+        let total = 0;
+        let start = 0;
+        const next = () => {
+          if (i === typed.length) return resolve(total / typed.length / 1000);
+          start = performance.now();
+          window.dispatchEvent(new KeyboardEvent('keydown', { key: typed[i++] }));
+          channel.port2.postMessage(0);
+        };
+        channel.port1.onmessage = () => {
+          if (!window.hypercube.idle()) return channel.port2.postMessage(0);
+          total += performance.now() - start;
+          next();
+        };
         next();
-      };
-      next();
-    }), keys.slice(0, 200)));
-    await session.context.close();
+      }), keys.slice(0, 200)));
+      await session.context.close();
+    }
+    const web = median(ahead);
+    const reference = name === 'random keys' ? native.random : native.held;
+    const ratio = web / reference;
+    report(`${count} ${name} typed ahead: ${(web * 1e6).toFixed(1)} us a key, natively ${(reference * 1e6).toFixed(2)} us: ` +
+           `${ratio.toFixed(1)}x (limit 3x)`, ratio <= 3);
+    const one = median(single) * 1e6;
+    report(`${name} one at a time, key event to painted canvas: ${one.toFixed(0)} us (limit 60 us)`, one <= 60);
   }
-  const webKey = median(webKeys);
-  const ratio = webKey / nativeKey;
-  report(`a key on the page ${(webKey * 1e6).toFixed(1)} us, natively ${(nativeKey * 1e6).toFixed(2)} us: ` +
-         `${ratio.toFixed(1)}x (limit 10x)`, ratio < 10);
-  lines.push(`     one key at a time, from the key event to its picture: ${(median(single) * 1e6).toFixed(0)} us ` +
-             '(the program resumes in a task of its own)');
 
   // A play back of 200 frames.
   {
@@ -118,29 +152,50 @@ try {
            frames === 200 && Math.abs(span / expected - 1) < 0.01);
     await session.context.close();
   }
-
-  // The first picture: from the start of the page's navigation to the program's first wait.
-  const first = [];
-  for (let round = 0; round < 9; ++round) {
-    const session = await openPage(browser, server.origin, '');
-    await waitIdle(session.page);
-    first.push(await session.page.evaluate(() => window.hypercube.firstPicture));
-    await session.context.close();
-  }
-  const firstMs = median(first);
-  report(`first picture ${firstMs.toFixed(0)} ms after the page is opened (limit 150 ms)`, firstMs < 150);
-
-  // Over the wire: what a browser that takes brotli or gzip downloads.
-  let wire = 0;
-  for (const file of ['index.html', 'hypercube.js', 'hypercube.wasm']) {
-    const sizes = ['', '.gz', '.br'].map((twin) => path.join(siteDir, file + twin))
-      .filter((name) => fs.existsSync(name)).map((name) => fs.statSync(name).size);
-    wire += Math.min(...sizes);
-  }
-  report(`over the wire ${(wire / 1024).toFixed(1)} KB (limit 160 KB)`, wire < 160 * 1024);
 } finally {
   await browser.close();
   await server.close();
+}
+
+// The first visit and the first picture, on the real server: from the start of the page's
+// navigation to the program's first wait, cold in a new profile, then warm when it is opened
+// again (the service worker answering). Each in a browser of its own.
+{
+  const wire = [];
+  const cold = [];
+  const warm = [];
+  for (let round = 0; round < 7; ++round) {
+    const site = await countingServer();
+    const own = await launchBrowser();
+    try {
+      const context = await own.newContext();
+      const page = await context.newPage();
+      await page.goto(`${site.origin}/`);
+      await waitIdle(page);
+      cold.push(await page.evaluate(() => window.hypercube.firstPicture));
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      // The worker has kept every file: nothing more is fetched.
+      let before = -1;
+      while (before !== site.counted.bytes) {
+        before = site.counted.bytes;
+        await page.waitForTimeout(300);
+      }
+      wire.push(site.counted.bytes);
+      const again = await context.newPage();
+      await again.goto(`${site.origin}/`);
+      await waitIdle(again);
+      warm.push(await again.evaluate(() => window.hypercube.firstPicture));
+    } finally {
+      await own.close();
+      site.close();
+    }
+  }
+  report(`first picture, cold: ${median(cold).toFixed(0)} ms after the page is opened (limit 80 ms)`, median(cold) <= 80);
+  report(`first picture, warm: ${median(warm).toFixed(0)} ms (limit 50 ms)`, median(warm) <= 50);
+  const kb = median(wire) / 1024;
+  report(`a first visit over the wire: ${kb.toFixed(1)} KB, the service worker's fetches included (limit 80 KB)`, kb <= 80);
+  const wasm = fs.statSync(path.join(siteDir, 'hypercube.wasm')).size / 1024;
+  report(`hypercube.wasm ${wasm.toFixed(1)} KB (limit 180 KB)`, wasm <= 180);
 }
 console.log(lines.join('\n'));
 process.exit(failed ? 1 : 0);

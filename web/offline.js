@@ -46,7 +46,18 @@
       notice('A new version of the page is ready: it starts the next time the page opens.');
     });
   }
-  navigator.serviceWorker.register('sw.js').catch(function () {
-    /* no worker (e.g. a file: page): the page works online */
-  });
+  // Once the page has what it needs (the module fetched and started), so the worker takes each
+  // file from the HTTP cache rather than downloading it beside the page.
+  function register() {
+    navigator.serviceWorker.register('sw.js').catch(function () {
+      /* no worker (e.g. a file: page): the page works online */
+    });
+  }
+  var started = function () {
+    if (!window.hypercube) return setTimeout(started, 50);
+    // The module the page handed over (index.html) is in place first.
+    Promise.resolve(window.hypercubeHanded).then(register);
+  };
+  if (document.readyState === 'complete') started();
+  else window.addEventListener('load', started);
 })();

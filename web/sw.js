@@ -8,16 +8,28 @@
 const VERSION = '@VERSION@';
 const FILES = [@FILES@];
 const LATER = [@LATER@];
+// Each file's SHA-256, so a copy the page handed over is taken only if it is this version's.
+const DIGESTS = {@DIGESTS@};
 const PREFIX = 'hypercube-';
 const CACHE = PREFIX + VERSION;
+const HANDED = PREFIX + 'handed';  // written by index.html
 
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
-    // From the browser's HTTP cache, which holds what the page itself has just fetched, but
-    // each file checked with the server first ('no-cache': a 304 and no body when unchanged),
-    // so the new version is never mixed with an old file nor downloaded twice.
-    await cache.addAll(FILES.map((file) => new Request(file, { cache: 'no-cache' })));
+    const handed = await caches.open(HANDED);
+    const digest = async (response) => Array.from(new Uint8Array(
+      await crypto.subtle.digest('SHA-256', await response.arrayBuffer())),
+      (byte) => byte.toString(16).padStart(2, '0')).join('');
+    await Promise.all(FILES.map(async (file) => {
+      // What the page has fetched already (the module, index.html), if it is this version's;
+      // else from the browser's HTTP cache, checked with the server first ('no-cache': a 304
+      // and no body when unchanged), so the new version is never mixed with an old file.
+      const given = await handed.match(file);
+      if (given && (await digest(given.clone())) === DIGESTS[file]) return cache.put(file, given);
+      return cache.add(new Request(file, { cache: 'no-cache' }));
+    }));
+    await caches.delete(HANDED);
     await self.skipWaiting();
   })());
 });
