@@ -20,18 +20,15 @@ import { fileURLToPath } from 'node:url';
 import { launchBrowser, nativeBinary, openPage, siteDir, startServer, waitIdle } from './test/support.mjs';
 
 const count = Number(process.argv[2] || 1000);
-const planes = '123456qwerty';
-// Any rotation key after any other, as a user exploring gives them: every key moves every edge.
-let seed = 12345;
-let random = '';
-while (random.length < count) {
-  seed = (seed * 1103515245 + 12345) % 2147483648;
-  random += planes[(seed >> 16) % planes.length];
-}
-// Runs of one rotation key, as when a key is held, a whole turn each so the cube comes back.
-let held = '';
-while (held.length < count) held += planes[(held.length / 48) % planes.length | 0].repeat(48);
-held = held.slice(0, count);
+// The user's case and the held-key pattern, from the benchmarks' own fixed seed (bench/keys.sh).
+const here = path.dirname(fileURLToPath(import.meta.url));
+const keyScript = (pattern) => {
+  const made = spawnSync('bash', [path.join(here, '..', 'bench', 'keys.sh'), String(count), pattern], { encoding: 'utf8' });
+  if (made.status !== 0) throw new Error(`bench/keys.sh failed: ${made.stderr}`);
+  return made.stdout.trim();
+};
+const random = keyScript('random');
+const held = keyScript('held');
 
 const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
 const lines = [];
@@ -58,7 +55,6 @@ const native = { random: nativeKey(random), held: nativeKey(held) };
 
 // web/serve.py behind a counting relay: the bytes the browser receives, headers and all.
 async function countingServer() {
-  const here = path.dirname(fileURLToPath(import.meta.url));
   const serve = spawn('python3', [path.join(here, 'serve.py'), siteDir, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
   const port = await new Promise((resolve, reject) => {
     serve.stdout.on('data', (data) => {
@@ -171,6 +167,7 @@ try {
       const context = await own.newContext();
       const page = await context.newPage();
       await page.goto(`${site.origin}/`);
+      await page.waitForFunction(() => window.hypercube !== undefined);
       await waitIdle(page);
       cold.push(await page.evaluate(() => window.hypercube.firstPicture));
       await page.evaluate(() => navigator.serviceWorker.ready);
@@ -183,6 +180,7 @@ try {
       wire.push(site.counted.bytes);
       const again = await context.newPage();
       await again.goto(`${site.origin}/`);
+      await again.waitForFunction(() => window.hypercube !== undefined);
       await waitIdle(again);
       warm.push(await again.evaluate(() => window.hypercube.firstPicture));
     } finally {

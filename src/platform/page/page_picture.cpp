@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -72,6 +73,13 @@ EMSCRIPTEN_KEEPALIVE const platform::page::View* hc_present() {
     p.view.width = p.presenter.width();
     p.view.row_lo = changes.row_lo;
     p.view.row_hi = changes.row_hi;
+    int lo = p.view.width, hi = 0;
+    for (const platform::PixelRect& span : changes.spans) {
+        lo = std::min(lo, span.x);
+        hi = std::max(hi, span.x + span.w);
+    }
+    p.view.column_lo = hi > lo ? lo : 0;
+    p.view.column_hi = hi > lo ? hi : 0;
     return &p.view;
 }
 

@@ -12,7 +12,8 @@
 namespace platform::page {
 
 // What the script reads after hc_present: the presenter's RGBA pixels, `width` a row, the rows
-// [row_lo, row_hi) changed since the last present; and the screen as last shown, packed
+// [row_lo, row_hi) changed since the last present, and within them the columns
+// [column_lo, column_hi) of every changed pixel; and the screen as last shown, packed
 // (leftmost pixel in bit 7), `screen_width` x `screen_height`.
 struct View {
     const std::uint8_t* pixels;
@@ -22,6 +23,8 @@ struct View {
     const std::uint8_t* bits;
     int screen_width;
     int screen_height;
+    int column_lo;
+    int column_hi;
 };
 
 // A screen of that size opens, black: the view the script keeps.

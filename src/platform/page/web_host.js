@@ -136,8 +136,10 @@ mergeInto(LibraryManager.library, {
       var v = _hc_present() >> 2;
       var pixels = HEAPU32[v], w = HEAP32[v + 1], lo = HEAP32[v + 2], hi = HEAP32[v + 3];
       if (hi <= lo || w < 1) return;
+      // Only the columns of the changed pixels are copied to the canvas.
+      var left = HEAP32[v + 7], right = HEAP32[v + 8];
       var rows = new Uint8ClampedArray(HEAPU8.buffer, pixels + lo * w * 4, (hi - lo) * w * 4);
-      HC.context.putImageData(new ImageData(rows, w, hi - lo), 0, lo);
+      HC.context.putImageData(new ImageData(rows, w, hi - lo), 0, lo, left, 0, right - left, hi - lo);
     },
 
     // Typed-ahead keys are drawn once per animation frame, not once per key.
