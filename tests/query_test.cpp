@@ -111,6 +111,72 @@ TEST(PageQuery, RefusesWithTheCommandLinesMessages) {
     for (const auto& c : cases) EXPECT_EQ(Refusal(c.query), c.message) << c.query;
 }
 
+// A link always starts: what the page does not know is passed over, a bad value keeps its
+// choice's default and says why with the message a check gives, a repeated name its first.
+TEST(PageQuery, ALinkAlwaysStartsWithWhatItCouldTake) {
+    const platform::MachineConfig standard;
+    struct Case {
+        const char* query;
+        int driver;
+        std::int32_t pool;
+        const char* palette;
+        const char* keys;
+        std::vector<std::string> not_taken;
+    };
+    const Case cases[] = {
+        {"?fbclid=IwAR0x&utm_source=chat&gclid=1&ref=a",
+         standard.adapter_driver,
+         standard.pool_bytes,
+         "white",
+         "",
+         {}},
+        {"?adapter=hercules&memory=300000&palette=amber&keys=12&fbclid=IwAR0x",
+         7,
+         300000,
+         "amber",
+         "12",
+         {}},
+        {"?memory=lots&palette=green",
+         standard.adapter_driver,
+         standard.pool_bytes,
+         "green",
+         "",
+         {PoolMessage("lots")}},
+        {"?adapter=mda&palette=blue&keys=1",
+         standard.adapter_driver,
+         standard.pool_bytes,
+         "white",
+         "1",
+         {"adapter: unknown adapter \"mda\" (vga, ega, cga, hercules, none or a driver number)",
+          "palette: \"blue\" is not one of white, green or amber"}},
+        {"?keys=12%3C&memory=1",
+         standard.adapter_driver,
+         1,
+         "white",
+         "",
+         {"keys: " + std::get<platform::KeyScriptError>(platform::ParseKeyScript("12<")).message}},
+        {"?memory=1&memory=655360",
+         standard.adapter_driver,
+         1,
+         "white",
+         "",
+         {"memory: given more than once, the first taken"}},
+    };
+    for (const auto& c : cases) {
+        const PageChoices got = platform::ReadPageQuery(c.query);
+        EXPECT_EQ(got.machine.adapter_driver, c.driver) << c.query;
+        EXPECT_EQ(got.machine.pool_bytes, c.pool) << c.query;
+        EXPECT_EQ(got.palette, c.palette) << c.query;
+        EXPECT_EQ(got.keys, Script(c.keys)) << c.query;
+        EXPECT_EQ(got.not_taken, c.not_taken) << c.query;
+        // A link made from it gives only what was taken.
+        const std::string link = platform::PageQueryWithKeys(got, got.keys);
+        EXPECT_EQ(link.find("fbclid"), std::string::npos) << link;
+        EXPECT_TRUE(platform::ReadPageQuery(link).not_taken.empty()) << link;
+        EXPECT_TRUE(std::holds_alternative<PageChoices>(ParsePageQuery(link))) << link;
+    }
+}
+
 TEST(PageQuery, MessagesAreWholeAndCleanForAnyValue) {
     std::string e_acute;
     for (int i = 0; i < 200; ++i) e_acute += "%C3%A9";

@@ -119,6 +119,13 @@ const std::vector<Case>& Cases() {
         {"Ctrl+F7", SDLK_F7, SDL_SCANCODE_F7, kCtrl, {}, HostKey::kNextScaling},
         {"F6", SDLK_F6, SDL_SCANCODE_F6, 0, {Ext(64)}},
         {"Shift+F7", SDLK_F7, SDL_SCANCODE_F7, kShift, {Ext(90)}},
+        // The chords the window shares with the page, by the key where the letter lies.
+        {"Alt+Shift+F", SDLK_f, SDL_SCANCODE_F, kAlt | kShift, {}, HostKey::kToggleFullscreen},
+        {"Alt+Shift+P", SDLK_p, SDL_SCANCODE_P, kAlt | kShift, {}, HostKey::kScreenshot},
+        {"Alt+Shift+G", SDLK_g, SDL_SCANCODE_G, kAlt | kShift, {}, HostKey::kToggleCapture},
+        {"Alt+Shift+C", SDLK_c, SDL_SCANCODE_C, kAlt | kShift, {}, HostKey::kNextPalette},
+        {"Alt+Shift+S", SDLK_s, SDL_SCANCODE_S, kAlt | kShift, {}, HostKey::kNextScaling},
+        {"Alt+p stays the PC's", SDLK_p, SDL_SCANCODE_P, kAlt, {Ext(25)}},
         {"Alt+keypad Enter",
          SDLK_KP_ENTER,
          SDL_SCANCODE_KP_ENTER,

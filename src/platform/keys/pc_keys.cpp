@@ -45,6 +45,59 @@ constexpr std::uint16_t kF7 = 0x40;
 constexpr std::uint16_t kInsert = 0x49, kHome = 0x4A, kPageUp = 0x4B, kDelete = 0x4C, kEnd = 0x4D,
                         kPageDown = 0x4E, kRight = 0x4F, kLeft = 0x50, kDown = 0x51, kUp = 0x52;
 constexpr std::uint16_t kKeypadEnter = 0x58;
+constexpr std::uint16_t kF11 = 0x44;
+constexpr std::uint16_t kTab = 0x2B;
+constexpr std::uint16_t kDigit1 = 0x1E, kDigit0 = 0x27;
+constexpr std::uint16_t kKeyC = 0x06, kKeyF = 0x09, kKeyG = 0x0A, kKeyP = 0x13, kKeyS = 0x16;
+
+// Alt+Shift with a letter for the page and the window; Alt+Enter and Ctrl with F5-F7 for the
+// window, where no browser claims them (X servers take Ctrl+Alt+F5, so Ctrl+Shift+F5 too).
+constexpr std::array<HostChord, 12> kHostChords{{
+    {HostKey::kToggleFullscreen, kKeyF, false, true, true, false, true, "Alt+Shift+F"},
+    {HostKey::kScreenshot, kKeyP, false, true, true, false, true, "Alt+Shift+P"},
+    {HostKey::kToggleCapture, kKeyG, false, true, true, false, true, "Alt+Shift+G"},
+    {HostKey::kNextPalette, kKeyC, false, true, true, false, true, "Alt+Shift+C"},
+    {HostKey::kNextScaling, kKeyS, false, true, true, false, true, "Alt+Shift+S"},
+    {HostKey::kToggleFullscreen, kEnter, false, true, false, true, false, "Alt+Enter"},
+    {HostKey::kToggleFullscreen, kKeypadEnter, false, true, false, true, false, ""},
+    {HostKey::kScreenshot, kF5, true, false, false, false, false, "Ctrl+F5"},
+    {HostKey::kToggleCapture, kF5, true, true, false, true, false, "Ctrl+Alt+F5"},
+    {HostKey::kToggleCapture, kF5, true, false, true, false, false, "Ctrl+Shift+F5"},
+    {HostKey::kNextPalette, kF6, true, false, false, true, false, "Ctrl+F6"},
+    {HostKey::kNextScaling, kF7, true, false, false, true, false, "Ctrl+F7"},
+}};
+
+// The host key a press is, among the page's chords or all of them.
+HostKey ChordOf(const HostPress& press, bool page) {
+    const std::uint16_t usage = press.named != 0 ? press.named : press.physical;
+    const Modifiers& m = press.mods;
+    for (const HostChord& chord : kHostChords) {
+        if (page && !chord.page) continue;
+        if (chord.usage == usage && chord.ctrl == m.ctrl && chord.alt == m.alt &&
+            (chord.any_shift || chord.shift == m.shift))
+            return chord.key;
+    }
+    return HostKey::kNone;
+}
+
+// The keys browsers and desktops navigate with, whatever the PC would give for them.
+bool BrowsersOwn(const HostPress& press) {
+    const Modifiers& m = press.mods;
+    const std::uint16_t named = press.named;
+    if (m.meta || named == kF5 || named == kF11 || named == kF12) return true;
+    if (m.ctrl && m.alt && named >= kF1 && named <= kF12) return true;
+    if (m.ctrl && !m.alt) {
+        if (named == kTab || named == kPageUp || named == kPageDown) return true;
+        char32_t c = press.character;
+        if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+        if (c == 'r' || c == 'w' || c == 't' || c == 'n' || c == 'l') return true;
+    }
+    if (m.alt && !m.ctrl) {
+        if (named == kLeft || named == kRight) return true;
+        if (press.physical >= kDigit1 && press.physical <= kDigit0) return true;
+    }
+    return false;
+}
 
 constexpr std::array kRows{
     // Letters, in the order of their usage ids.
@@ -147,15 +200,6 @@ constexpr PcKey Gives(KeyPress key) { return {KeyUse::kKey, key, HostKey::kNone}
 PcKey NamedKey(const KeyRow& key, const Modifiers& m) {
     const KeyRow* row = &key;
     if (row->num_lock_off != 0 && !m.num_lock && !m.shift) row = KeyRowOfUsage(row->num_lock_off);
-    // X servers take Ctrl+Alt+F<n> for switching consoles, so Ctrl+Shift+F5 captures too.
-    if (row->usage == kF5 && m.ctrl)
-        return {
-            KeyUse::kHost, {}, m.alt || m.shift ? HostKey::kToggleCapture : HostKey::kScreenshot};
-    // The window's look while it runs: Ctrl with F6 and F7, beside Ctrl+F5.
-    if (row->usage == kF6 && m.ctrl && !m.alt) return {KeyUse::kHost, {}, HostKey::kNextPalette};
-    if (row->usage == kF7 && m.ctrl && !m.alt) return {KeyUse::kHost, {}, HostKey::kNextScaling};
-    if ((row->usage == kEnter || row->usage == kKeypadEnter) && m.alt && !m.ctrl)
-        return {KeyUse::kHost, {}, HostKey::kToggleFullscreen};
     const KeyPress& k = m.alt ? row->alt : m.ctrl ? row->ctrl : m.shift ? row->shift : row->plain;
     if (k == KeyPress{}) return {};
     return Gives(k);
@@ -222,6 +266,24 @@ char32_t OneCharacter(std::string_view text) {
 
 std::span<const KeyRow> KeyRows() { return kRows; }
 
+std::span<const HostChord> HostChords() { return kHostChords; }
+
+std::string_view PageChordName(HostKey key) {
+    for (const HostChord& chord : HostChords())
+        if (chord.key == key && chord.page) return chord.name;
+    return {};
+}
+
+std::string WindowChordNames(HostKey key) {
+    std::string names;
+    for (const HostChord& chord : HostChords()) {
+        if (chord.key != key || chord.name.empty()) continue;
+        if (!names.empty()) names += " or ";
+        names += chord.name;
+    }
+    return names;
+}
+
 const KeyRow* KeyRowOfUsage(std::uint16_t usage) {
     for (const KeyRow& row : kRows)
         if (row.usage == usage) return &row;
@@ -234,7 +296,10 @@ const KeyRow* KeyRowOfCode(std::string_view code) {
     return nullptr;
 }
 
-PcKey ToPcKey(const HostPress& press) {
+namespace {
+
+// A press as the PC gives it, host keys aside.
+PcKey PcOf(const HostPress& press) {
     if (press.named != 0) {
         const KeyRow* row = KeyRowOfUsage(press.named);
         return row != nullptr ? NamedKey(*row, press.mods) : PcKey{};
@@ -242,6 +307,14 @@ PcKey ToPcKey(const HostPress& press) {
     if (press.character != 0)
         return TypedKey(press.character, KeyRowOfUsage(press.physical), press.mods);
     return {};
+}
+
+}  // namespace
+
+PcKey ToPcKey(const HostPress& press) {
+    if (const HostKey host = ChordOf(press, false); host != HostKey::kNone)
+        return {KeyUse::kHost, {}, host};
+    return PcOf(press);
 }
 
 namespace {
@@ -274,7 +347,10 @@ PcKey PageKey(std::string_view code, std::string_view key, Modifiers mods,
     if (mods.meta) return {};
     const auto press = BrowserPress(code, key, mods);
     if (!press) return {};
-    const PcKey pc = ToPcKey(*press);
+    if (const HostKey host = ChordOf(*press, true); host != HostKey::kNone)
+        return {KeyUse::kHost, {}, host};
+    if (BrowsersOwn(*press)) return {};
+    const PcKey pc = PcOf(*press);
     const bool function = press->named >= kF1 && press->named <= kF12;
     if (pc.use == KeyUse::kHost || pc.use == KeyUse::kNotOurs ||
         (!function && !mods.ctrl && !mods.alt))

@@ -5,6 +5,7 @@
 #include <bitset>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/pc/host.hpp"
@@ -14,12 +15,31 @@ namespace platform {
 // Keys of the host itself, never handed to the program.
 enum class HostKey {
     kNone,
-    kToggleFullscreen,  // Alt+Enter
-    kScreenshot,        // Ctrl+F5
-    kToggleCapture,     // Ctrl+Alt+F5, or Ctrl+Shift+F5 where the system takes the first
-    kNextPalette,       // Ctrl+F6: the next phosphor colour
-    kNextScaling,       // Ctrl+F7: the next scaling mode
+    kToggleFullscreen,
+    kScreenshot,     // a PNG of the screen
+    kToggleCapture,  // an animated GIF, started and stopped
+    kNextPalette,    // the next phosphor colour
+    kNextScaling,    // the next scaling mode
 };
+
+// A chord that is a host key: the key (a HID usage id) with exactly these modifiers, Shift
+// either way where `any_shift`. `page`: the page's too; the others are the window's alone.
+struct HostChord {
+    HostKey key;
+    std::uint16_t usage;
+    bool ctrl, alt, shift, any_shift;
+    bool page;
+    std::string_view name;  // as the guide, the tooltips and --help write it
+};
+
+// Every host key of the window and the page, one table: both take the chords of Alt+Shift
+// with a letter, which no browser, desktop or screen reader of Linux, Windows or macOS uses
+// for itself; the window keeps its older ones beside them.
+std::span<const HostChord> HostChords();
+// The first chord of `key` that the page takes ("Alt+Shift+P").
+std::string_view PageChordName(HostKey key);
+// "Alt+Shift+F or Alt+Enter": every chord of `key` the window takes.
+std::string WindowChordNames(HostKey key);
 
 struct KeyRow {
     std::uint16_t usage;    // USB HID usage id of the physical key
@@ -76,11 +96,14 @@ PcKey ToPcKey(const HostPress& press);
 // The page's form of a press: KeyboardEvent.code and .key (UTF-8) and the modifiers.
 PcKey BrowserToPcKey(std::string_view code, std::string_view key, Modifiers mods);
 
-// What the page does with a press, so that the browser keeps its shortcuts: a key with Ctrl or
-// Alt, and any function key F1-F12, is the program's only where a character the PC gives for it
-// (its character, or 0 and its code, each read as a character) is one of `acted_on`; otherwise
-// the browser keeps it (kNotOurs). With Meta every key is the browser's. The page's own keys
-// stay the page's, and any other key is as BrowserToPcKey gives it.
+// What the page does with a press, so that the browser and the desktop keep their shortcuts:
+// the page's own chords are the page's; the keys browsers and desktops navigate with (F5, F11,
+// F12, Ctrl+R/W/T/N/L, Ctrl+Tab, Ctrl+Page Up/Down, Alt with a digit, Alt+Left/Right,
+// Ctrl+Alt with a function key, Meta with anything) are the browser's (kNotOurs) whatever the
+// PC would give; any other key with Ctrl or Alt, and any function key F1-F12, is the program's
+// only where a character the PC gives for it (its character, or 0 and its code, each read as
+// a character) is one of `acted_on`. Any other key is as BrowserToPcKey gives it, but for the
+// window's own chords, which the page leaves to the PC.
 PcKey PageKey(std::string_view code, std::string_view key, Modifiers mods,
               const std::bitset<256>& acted_on);
 

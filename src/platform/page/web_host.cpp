@@ -43,6 +43,7 @@ void hc_tone(int hertz);  // 0: silence
 void hc_console(const char* text, int length);
 void hc_finish(int exit_code);
 void hc_type(int character, int scan);
+void hc_not_taken(const char* text, int length);
 }
 
 // The page's keyboard, through the one key table and the page's rule: the page's script hands
@@ -251,6 +252,10 @@ std::string BeginRun() {
 }
 
 void SetKeysActedOn(const std::bitset<256>& acted_on) { keys_acted_on = acted_on; }
+
+void SayNotTaken(const std::string& text) {
+    hc_not_taken(text.data(), static_cast<int>(text.size()));
+}
 
 void WaitForRunAgain() { hc_wait_restart(); }
 

@@ -57,6 +57,8 @@ void SetKeysActedOn(const std::bitset<256>& acted_on);
 // A run begins: no key typed yet, nothing ended. The page's search string as it stands in the
 // address bar ("?adapter=ega", or empty).
 std::string BeginRun();
+// What of the page's link the run could not take, and why, for its status line.
+void SayNotTaken(const std::string& text);
 // After the end: waits until the user asks to run again.
 void WaitForRunAgain();
 

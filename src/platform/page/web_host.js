@@ -353,5 +353,10 @@ mergeInto(LibraryManager.library, {
   hc_type__deps: ['$HC'],
   hc_type: function(character, scan) {
     HC.push(character | (scan << 8));
+  },
+
+  hc_not_taken__deps: ['$Page'],
+  hc_not_taken: function(text, length) {
+    Page.notTaken(UTF8ToString(text, length));
   }
 });

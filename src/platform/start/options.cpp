@@ -20,6 +20,7 @@
 #include "platform/files/output_file.hpp"
 #include "platform/keys/decimal.hpp"
 #include "platform/keys/keyscript.hpp"
+#include "platform/keys/pc_keys.hpp"
 #include "platform/pc/palette.hpp"
 #include "platform/pc/program_end.hpp"
 #include "platform/picture/presenter.hpp"
@@ -408,13 +409,16 @@ void AddCommandLineOptions(CLI::App& app, Options& o, CommandLineText& text) {
         "with a two-colour graphics card.\n"
         "Keys: 1-6 and Q W E R T Y turn the cube in the six planes of 4-space, Z resets it, "
         "X starts and stops a recording, C plays it back, V shows the about box, Esc ends.");
-    app.footer(
-        "Keys of the window itself (never passed to the program): Alt+Enter full screen; "
-        "Ctrl+F6 the next palette, Ctrl+F7 the next scaling; "
-        "Ctrl+F5 saves a PNG screenshot as hypercube-NNNN.png (the first free number) in the "
-        "capture folder (--capture-dir, default the current folder); Ctrl+Shift+F5 (or "
-        "Ctrl+Alt+F5) starts and stops an animated GIF capture, hypercube-NNNN.gif, there. "
-        "A capture by key and --gif are apart: each keeps every picture of its own span.");
+    const auto keys = [](HostKey key) { return WindowChordNames(key); };
+    app.footer("Keys of the window itself (never passed to the program): " +
+               keys(HostKey::kToggleFullscreen) + " full screen; " + keys(HostKey::kNextPalette) +
+               " the next palette, " + keys(HostKey::kNextScaling) + " the next scaling; " +
+               keys(HostKey::kScreenshot) +
+               " saves a PNG screenshot as hypercube-NNNN.png (the first free number) in the "
+               "capture folder (--capture-dir, default the current folder); " +
+               keys(HostKey::kToggleCapture) +
+               " starts and stops an animated GIF capture, hypercube-NNNN.gif, there. "
+               "A capture by key and --gif are apart: each keeps every picture of its own span.");
     // Every option is taken once; a second one is refused below in our own words.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--version", text.version, "Show the version and the licence");

@@ -113,6 +113,13 @@ std::string PageFacts(std::span<const PadKey> pad, int steps_per_turn) {
             ",\"capture\":" + number(HostKey::kToggleCapture) +
             ",\"palette\":" + number(HostKey::kNextPalette) +
             ",\"scaling\":" + number(HostKey::kNextScaling) + "}";
+    // And the chord that types each on the page, for the tooltips and the guide.
+    const auto chord = [](HostKey key) { return Quoted(PageChordName(key)); };
+    json += R"(,"hostChords":{"fullscreen":)" + chord(HostKey::kToggleFullscreen) +
+            ",\"screenshot\":" + chord(HostKey::kScreenshot) +
+            ",\"capture\":" + chord(HostKey::kToggleCapture) +
+            ",\"palette\":" + chord(HostKey::kNextPalette) +
+            ",\"scaling\":" + chord(HostKey::kNextScaling) + "}";
     // A rotation key's step, for the guide: the presses in a whole turn and the degrees of one.
     // In as few digits as it takes, six decimals at most: no floating-point formatting (and its
     // library) in the page for one number.

@@ -57,9 +57,21 @@ std::string Requoted(const std::string& message, const std::string& value) {
 
 }  // namespace
 
-std::variant<PageChoices, std::string> ParsePageQuery(std::string_view query) {
-    if (!query.empty() && query.front() == '?') query.remove_prefix(1);
+namespace {
+
+// Every fault of a query, in its order: those of the names first, then those of the values.
+// A fault of a value leaves that choice at its default.
+struct Read {
     PageChoices choices;
+    // Names the page does not know (false) or given again (true), in the query's order.
+    std::vector<std::pair<bool, std::string>> names;
+    std::vector<std::string> refused;  // values that would be refused
+};
+
+Read ReadQuery(std::string_view query) {
+    if (!query.empty() && query.front() == '?') query.remove_prefix(1);
+    Read read;
+    PageChoices& choices = read.choices;
     while (!query.empty()) {
         const std::size_t end = std::min(query.find('&'), query.size());
         const std::string_view part = query.substr(0, end);
@@ -68,36 +80,73 @@ std::variant<PageChoices, std::string> ParsePageQuery(std::string_view query) {
         const std::size_t equals = std::min(part.find('='), part.size());
         std::string name = Decode(part.substr(0, equals));
         std::string value = Decode(part.substr(std::min(equals + 1, part.size())));
-        if (std::find(kChoices.begin(), kChoices.end(), name) == kChoices.end())
-            return "unknown choice \"" + Shown(name) +
-                   "\" (the page takes adapter, memory, palette and keys)";
-        if (std::any_of(choices.given.begin(), choices.given.end(),
-                        [&](const auto& g) { return g.first == name; }))
-            return name + ": given more than once";
-        choices.given.emplace_back(std::move(name), std::move(value));
+        if (std::find(kChoices.begin(), kChoices.end(), name) == kChoices.end()) {
+            read.names.emplace_back(false,
+                                    "unknown choice \"" + Shown(name) +
+                                        "\" (the page takes adapter, memory, palette and keys)");
+        } else if (std::any_of(choices.given.begin(), choices.given.end(),
+                               [&](const auto& g) { return g.first == name; })) {
+            read.names.emplace_back(true, name + ": given more than once");
+        } else {
+            choices.given.emplace_back(std::move(name), std::move(value));
+        }
     }
 
     for (const auto& [name, value] : choices.given) {
         if (name == "adapter") {
             const auto machine = AdapterByName(value, choices.machine);
-            if (!machine) return "adapter: " + Requoted(AdapterRefusal(value), value);
+            if (!machine) {
+                read.refused.push_back("adapter: " + Requoted(AdapterRefusal(value), value));
+                continue;
+            }
             choices.machine = *machine;
         } else if (name == "memory") {
             const auto size = PoolSizeFromText(value);
-            if (const auto* error = std::get_if<std::string>(&size))
-                return "memory: " + Requoted(*error, value);
+            if (const auto* error = std::get_if<std::string>(&size)) {
+                read.refused.push_back("memory: " + Requoted(*error, value));
+                continue;
+            }
             choices.machine.pool_bytes = std::get<std::int32_t>(size);
         } else if (name == "palette") {
-            if (PaletteByName(value) == nullptr)
-                return "palette: \"" + Shown(value) + "\" is not one of " + PaletteNames();
+            if (PaletteByName(value) == nullptr) {
+                read.refused.push_back("palette: \"" + Shown(value) + "\" is not one of " +
+                                       PaletteNames());
+                continue;
+            }
             choices.palette = value;
         } else {
             auto parsed = ParseKeyScript(value);
-            if (const auto* error = std::get_if<KeyScriptError>(&parsed))
-                return "keys: " + Clean(error->message);
+            if (const auto* error = std::get_if<KeyScriptError>(&parsed)) {
+                read.refused.push_back("keys: " + Clean(error->message));
+                continue;
+            }
             choices.keys = std::get<std::vector<KeyPress>>(std::move(parsed));
         }
     }
+    // A link to the page repeats only what was taken.
+    std::erase_if(choices.given, [&](const auto& g) {
+        return std::any_of(read.refused.begin(), read.refused.end(), [&](const std::string& r) {
+            return r.compare(0, g.first.size() + 1, g.first + ":") == 0;
+        });
+    });
+    return read;
+}
+
+}  // namespace
+
+std::variant<PageChoices, std::string> ParsePageQuery(std::string_view query) {
+    Read read = ReadQuery(query);
+    if (!read.names.empty()) return read.names.front().second;
+    if (!read.refused.empty()) return read.refused.front();
+    return std::move(read.choices);
+}
+
+PageChoices ReadPageQuery(std::string_view query) {
+    Read read = ReadQuery(query);
+    PageChoices choices = std::move(read.choices);
+    for (std::string& fault : read.refused) choices.not_taken.push_back(std::move(fault));
+    for (auto& [repeated, fault] : read.names)
+        if (repeated) choices.not_taken.push_back(std::move(fault) + ", the first taken");
     return choices;
 }
 

@@ -26,6 +26,9 @@ struct PageChoices {
     // The choices as they were given (name and decoded value), in the query's order: a link
     // to the page repeats them.
     std::vector<std::pair<std::string, std::string>> given;
+    // What was not taken, each as ParsePageQuery would refuse it ("memory: ..."); that choice
+    // keeps its default. Only ReadPageQuery fills it.
+    std::vector<std::string> not_taken;
 };
 
 // `query` is the page's raw search string, with or without its "?". Values are
@@ -33,6 +36,12 @@ struct PageChoices {
 // The message names the choice and shows its value cleaned: any byte that is not
 // printable text as %XX, at most 80 characters (the rule of every message, shown.hpp).
 std::variant<PageChoices, std::string> ParsePageQuery(std::string_view query);
+
+// The same query read as a link is opened: it always starts. A name the page does not know
+// (a link's tracking parts, "fbclid", "utm_source") is passed over; a known name with a value
+// that would be refused keeps its default and says why in `not_taken`, as does a name given
+// again (the first is taken).
+PageChoices ReadPageQuery(std::string_view query);
 
 // The longest link the page hands out: browsers and servers take far longer ones, but a link
 // is for pasting and sharing, and held keys keep one short (<1*1000>).

@@ -6,7 +6,6 @@
 #include <variant>
 #include <vector>
 
-#include "platform/files/notice.hpp"
 #include "platform/page/web_host.hpp"
 #include "platform/pc/machine.hpp"
 #include "platform/pc/palette.hpp"
@@ -21,20 +20,18 @@ platform::PageChoices current;
 std::string link_query;
 std::string facts;
 
-// One run with the query string's choices; the exit code.
+// One run with the query string's choices; the exit code. A link always starts: what it gave
+// that could not be taken is said on the status line, and that choice keeps its default.
 int RunOnce(void (*program)(), const std::string& search) {
-    auto parsed = platform::ParsePageQuery(search);
-    if (const auto* error = std::get_if<std::string>(&parsed)) {
-        current = {};
-        platform::WebHost host(0);
-        host.WriteConsole(platform::kNoticePrefix + *error);
-        // As the command line ends after a bad option.
-        host.Finish(platform::kExitBadInput, platform::TheMachine().screen);
-        return platform::kExitBadInput;
-    }
-    current = std::get<platform::PageChoices>(std::move(parsed));
+    current = platform::ReadPageQuery(search);
     platform::WebHost host(static_cast<std::size_t>(platform::PaletteByName(current.palette) -
                                                     platform::kPalettes.data()));
+    if (!current.not_taken.empty()) {
+        std::string said = "Not taken from the link, so the default is used: ";
+        for (std::size_t i = 0; i < current.not_taken.size(); ++i)
+            said += (i ? "; " : "") + current.not_taken[i];
+        platform::page::SayNotTaken(said + ".");
+    }
     platform::Boot(current.machine, host);
     host.TypeFirst(current.keys);
     const int code = platform::Run(program);
@@ -45,18 +42,16 @@ int RunOnce(void (*program)(), const std::string& search) {
 }  // namespace
 
 // The query string of a link to what the page shows: the choices of `search`, the page's
-// query string as it stands (a colour is changed in place, without a new run), else the run's,
-// and `count` keys (character | scan << 8), every key typed since the start. Valid until the
-// next call.
+// query string as it stands (a colour is changed in place, without a new run), as a start
+// takes them (what it does not know is left out), and `count` keys (character | scan << 8), every
+// key typed since the start. Valid until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* hc_link_query(const char* search, const int* keys,
                                                           int count) {
     std::vector<platform::KeyPress> typed;
     for (int i = 0; i < count; ++i)
         typed.push_back({static_cast<std::uint8_t>(keys[i] & 0xff),
                          static_cast<std::uint8_t>((keys[i] >> 8) & 0xff)});
-    const auto now = platform::ParsePageQuery(search);
-    const auto* choices = std::get_if<platform::PageChoices>(&now);
-    link_query = platform::PageQueryWithKeys(choices != nullptr ? *choices : current, typed);
+    link_query = platform::PageQueryWithKeys(platform::ReadPageQuery(search), typed);
     return link_query.c_str();
 }
 
