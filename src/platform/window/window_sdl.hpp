@@ -1,7 +1,7 @@
 #pragma once
 // The host with a window on the desktop (SDL2): the emulated screen in the shape of a 4:3
 // monitor, the keyboard as the PC gives it, the tone on the sound card, real time. Host keys
-// of its own: Alt+Enter full screen, Ctrl+F5 PNG screenshot, Ctrl+Alt+F5 GIF capture.
+// of its own (HostChords): full screen, PNG screenshot, GIF capture, palette and scaling.
 #include <SDL.h>
 
 #include <atomic>
