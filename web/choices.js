@@ -22,7 +22,23 @@ mergeInto(LibraryManager.library, {
         Choices.fromStore = !!given;
       }
       Choices.showChoices();
-      return window.location.search;
+      return Choices.withKept(window.location.search);
+    },
+
+    // A view whose link would be too long is kept beside it, in this tab's sessionStorage,
+    // and the address bar says so with `kept=1` in place of its keys: a reload shows it
+    // however long the history. Elsewhere (the address copied to another browser) the page
+    // does not know `kept` and starts afresh.
+    keptName: 'kept',
+    withKept: function(search) {
+      var parts = search.replace(/^\?/, '').split('&').filter(Boolean);
+      var at = parts.indexOf(Choices.keptName + '=1');
+      if (at < 0) return search;
+      var keys = null;
+      try { keys = sessionStorage.getItem('hypercube.view'); } catch (error) { /* no storage */ }
+      parts.splice(at, 1);
+      if (keys) parts = parts.filter(function(part) { return part.split('=')[0] !== 'keys'; }).concat([keys]);
+      return parts.length ? '?' + parts.join('&') : '';
     },
 
     // The choices live in the query string, so the address bar describes what is shown, and
@@ -58,11 +74,21 @@ mergeInto(LibraryManager.library, {
     },
     followNow: function() {
       var link = Choices.link();
-      if (link.length > HC.facts().longestLink) return;
       var keys = link.slice(link.indexOf('?') + 1).split('&').filter(function(part) {
         return part.split('=')[0] === 'keys';
       })[0];
-      var parts = window.location.search.replace(/^\?/, '').split('&').filter(Boolean);
+      var kept = Choices.keptName + '=1';
+      var parts = window.location.search.replace(/^\?/, '').split('&').filter(function(part) {
+        return part && part !== kept;
+      });
+      if (link.length > HC.facts().longestLink) {
+        try {
+          sessionStorage.setItem('hypercube.view', keys);
+          keys = kept;
+        } catch (error) {
+          return;  // nowhere to keep it: the address bar keeps the last view that fitted
+        }
+      }
       var at = parts.findIndex(function(part) { return part.split('=')[0] === 'keys'; });
       if (at < 0) {
         if (keys) parts.push(keys);
@@ -80,7 +106,8 @@ mergeInto(LibraryManager.library, {
     runAgain: function() {
       Choices.stopFollowing();
       history.replaceState(null, '', window.location.pathname +
-                           Choices.withChoice(window.location.search, 'keys', ''));
+                           Choices.withChoice(Choices.withChoice(window.location.search, 'keys', ''),
+                                              Choices.keptName, ''));
       HC.restart();
     },
 
@@ -193,7 +220,8 @@ mergeInto(LibraryManager.library, {
       var longest = HC.facts().longestLink;
       if (link.length > longest) {
         said('No link copied: it would be ' + link.length + ' characters, over the ' + longest +
-             ' a link may have. Held keys make short links; Run again starts afresh.');
+             ' a link may have (a reload in this tab still shows this view). Held keys make ' +
+             'short links; Run again starts afresh.');
         return;
       }
       if (navigator.clipboard && navigator.clipboard.writeText) {

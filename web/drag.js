@@ -1,13 +1,18 @@
 // Turning the figure by dragging the picture: the program's own table and rule
 // (src/platform/keys/drag_keys.hpp, through hc_drag) make the pointer's path into rotation
 // keys, typed as the pad types them, and the pad lights each key it types. One finger or the
-// mouse turns against z; two fingers, or Shift with the mouse, against t. A tap turns nothing.
+// mouse turns against z; Shift with the mouse against t. A finger turns once it has gone
+// further across than up or down: a swipe up or down scrolls the page, and a second finger
+// ends the turn, as two fingers zoom (the picture leaves both to the browser, touch-action).
+// A tap turns nothing; where the program waits for any key (the about box) it is that key.
 
 mergeInto(LibraryManager.library, {
   $Drag__deps: ['$HC', '$Page'],
   $Drag: {
-    pointers: null,  // the pointers down on the picture, by id: their last position (a Map)
-    lead: null,           // the pointer whose moves turn the figure
+    pointers: null,  // the pointers down on the picture, by id: where each went down (a Map)
+    lead: null,      // the pointer whose moves turn the figure
+    turning: false,  // the lead's way is decided: it turns
+    moved: false,    // the lead has gone further than a tap does
 
     start: function() {
       Drag.pointers = new Map();
@@ -15,33 +20,53 @@ mergeInto(LibraryManager.library, {
       if (!monitor) return;
       monitor.addEventListener('pointerdown', Drag.down);
       monitor.addEventListener('pointermove', Drag.move);
-      ['pointerup', 'pointercancel'].forEach(function(type) {
-        monitor.addEventListener(type, Drag.up);
-      });
+      monitor.addEventListener('pointerup', Drag.up);
+      monitor.addEventListener('pointercancel', Drag.cancel);
       Drag.describe();
     },
 
-    // Begins (again) at the lead pointer's place, against t once two fingers are down.
-    begin: function(shift) {
-      var at = Drag.pointers.get(Drag.lead);
-      var fourth = shift || Drag.pointers.size > 1;
+    begin: function(fourth, x, y) {
       // The picture's 4:3 part of the monitor, where the text screen lies too.
       var width = Page.element('display').getBoundingClientRect().width;
-      _hc_drag(fourth ? 3 : 2, width, at.x, at.y);
+      _hc_drag(fourth ? 3 : 2, width, x, y);
+      Drag.turning = true;
+    },
+
+    stop: function() {
+      if (Drag.turning) _hc_drag(0, 0, 0, 0);
+      Drag.turning = false;
+      Drag.lead = null;
     },
 
     down: function(e) {
       if (e.pointerType === 'mouse' && e.button !== 0) return;
       Drag.pointers.set(e.pointerId, { x: e.clientX, y: e.clientY });
-      if (Drag.lead === null) Drag.lead = e.pointerId;
-      try { e.currentTarget.setPointerCapture(e.pointerId); } catch (error) { /* already gone */ }
-      Drag.begin(e.shiftKey);
+      if (Drag.pointers.size > 1) {
+        Drag.stop();  // two fingers are the browser's
+        return;
+      }
+      Drag.lead = e.pointerId;
+      Drag.moved = false;
+      Drag.turning = false;
+      if (e.pointerType === 'mouse') {
+        try { e.currentTarget.setPointerCapture(e.pointerId); } catch (error) { /* already gone */ }
+        Drag.begin(e.shiftKey, e.clientX, e.clientY);
+      }
     },
 
     move: function(e) {
-      if (!Drag.pointers.has(e.pointerId)) return;
-      Drag.pointers.set(e.pointerId, { x: e.clientX, y: e.clientY });
       if (e.pointerId !== Drag.lead) return;
+      var at = Drag.pointers.get(e.pointerId);
+      var dx = e.clientX - at.x, dy = e.clientY - at.y;
+      if (Math.hypot(dx, dy) >= HC.facts().drag.slop) Drag.moved = true;
+      if (!Drag.turning) {
+        if (!Drag.moved) return;
+        if (Math.abs(dy) >= Math.abs(dx)) {
+          Drag.lead = null;  // a swipe up or down: the page scrolls
+          return;
+        }
+        Drag.begin(false, at.x, at.y);
+      }
       e.preventDefault();
       var keys = UTF8ToString(_hc_drag(1, 0, e.clientX, e.clientY));
       for (var i = 0; i < keys.length; ++i) {
@@ -51,14 +76,16 @@ mergeInto(LibraryManager.library, {
     },
 
     up: function(e) {
-      if (!Drag.pointers.delete(e.pointerId)) return;
-      if (e.pointerId === Drag.lead) {
-        _hc_drag(0, 0, 0, 0);
-        Drag.lead = Drag.pointers.size ? Drag.pointers.keys().next().value : null;
-        if (Drag.lead !== null) Drag.begin(false);
-      } else if (Drag.lead !== null) {
-        Drag.begin(false);  // back to one finger
-      }
+      if (!Drag.pointers.delete(e.pointerId) || e.pointerId !== Drag.lead) return;
+      var tap = !Drag.moved;
+      Drag.stop();
+      // Where the program waits for any key, a tap on the picture is one.
+      if (tap && HC.state === 'poll') Page.pushScript(' ');
+    },
+
+    cancel: function(e) {
+      Drag.pointers.delete(e.pointerId);
+      if (e.pointerId === Drag.lead) Drag.stop();
     },
 
     // The pad's button of a key lights for a moment, so the user sees which key a drag types.
@@ -81,8 +108,10 @@ mergeInto(LibraryManager.library, {
         }).join(', ');
       };
       line.textContent = 'Drag the picture to turn it, one key for each 1/24 of its width: ' +
-        ways(drag.space) + '; with two fingers, or Shift and the mouse, ' + ways(drag.fourth) +
-        '. A tap turns nothing; the key pad lights the keys a drag types.';
+        ways(drag.space) + '; with Shift and the mouse, ' + ways(drag.fourth) +
+        '. A finger turns it once it goes across: a swipe up or down scrolls the page, and ' +
+        'two fingers zoom. A tap turns nothing, but closes the about box; the key pad lights ' +
+        'the keys a drag types.';
     }
   }
 });

@@ -15,21 +15,31 @@
     return null;
   }
 
-  // One line at the foot of the page, read out by a screen reader; a tap puts it away.
-  function notice(text) {
+  // A line in the bar, above the status line, read out by a screen reader: whole on any
+  // screen, with a Reload where the new version waits and a Close.
+  function notice(text, reload) {
     var show = function () {
       var line = document.getElementById('notice');
       if (!line) {
-        line = document.createElement('p');
+        line = document.createElement('div');
         line.id = 'notice';
         line.setAttribute('role', 'status');
-        line.style.cssText = 'position:fixed;left:0;right:0;bottom:0;margin:0;padding:0.6em 1em;' +
-          'background:#222;color:#eee;font:14px/1.4 sans-serif;white-space:nowrap;' +
-          'overflow:hidden;text-overflow:ellipsis;z-index:10';
-        line.addEventListener('click', function () { line.hidden = true; });
-        document.body.appendChild(line);
+        var bar = document.getElementById('bar');
+        if (bar) bar.insertBefore(line, bar.firstChild); else document.body.appendChild(line);
       }
-      line.textContent = text;
+      line.textContent = '';
+      var said = document.createElement('span');
+      said.textContent = text;
+      line.appendChild(said);
+      var button = function (label, action) {
+        var b = document.createElement('button');
+        b.type = 'button';
+        b.textContent = label;
+        b.addEventListener('click', action);
+        line.appendChild(b);
+      };
+      if (reload) button('Reload', function () { location.reload(); });
+      button('Close', function () { line.hidden = true; });
       line.hidden = false;
     };
     if (document.body) show(); else document.addEventListener('DOMContentLoaded', show);
@@ -43,7 +53,7 @@
   if (navigator.serviceWorker.controller) {
     navigator.serviceWorker.addEventListener('controllerchange', function () {
       storage(TAKEN, '1');
-      notice('A new version of the page is ready: it starts the next time the page opens.');
+      notice('A new version of the page is ready: it starts the next time the page opens.', true);
     });
   }
   // Once the page has what it needs (the module fetched and started), so the worker takes each

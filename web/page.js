@@ -9,10 +9,16 @@ mergeInto(LibraryManager.library, {
     // Set up once, at the first run: the keyboard, the key pad, the bar, and what a test reads.
     start: function() {
       window.addEventListener('keydown', Page.onKeyDown);
-      window.addEventListener('pointerdown', Page.unlockAudio);
+      window.addEventListener('pointerdown', function(e) {
+        Page.lastInput = performance.now();
+        Page.unlockAudio(e);
+      });
       window.addEventListener('pagehide', Choices.flush);
+      var loading = Page.element('loading');
+      if (loading) loading.remove();
       Page.setupPad();
       Page.setupBar();
+      Page.showChords();
       window.hypercube = {
         get state() { return HC.state; },
         get exitCode() { return HC.exitCode; },
@@ -56,8 +62,14 @@ mergeInto(LibraryManager.library, {
       Page.consoleText = '';
       Page.renderConsole();
       Page.element('page').classList.remove('ended');
+      Page.padLive(true);
       Page.element('reset-choices').hidden = true;
       Page.setStatus('Running. ' + HC.facts().hint + '.');
+    },
+
+    // A link's choice the run could not take, said before the rest of the status.
+    notTaken: function(text) {
+      Page.setStatus(text + ' Running. ' + HC.facts().hint + '.');
     },
 
     // The picture or the text screen; a mode change clears the text.
@@ -79,6 +91,7 @@ mergeInto(LibraryManager.library, {
     ended: function(code) {
       var page = Page.element('page');
       if (page) page.classList.add('ended');
+      Page.padLive(false);
       // A start that fails from the choices an earlier visit kept fails on every plain visit:
       // the way out is offered, not left to the user to find.
       var resettable = code !== 0 && Choices.fromStore;
@@ -94,6 +107,29 @@ mergeInto(LibraryManager.library, {
 
     consoleText: '',
     repeat: null,
+
+    // The pad's keys do nothing once the program has ended, and say so.
+    padLive: function(live) {
+      document.querySelectorAll('#pad button').forEach(function(button) {
+        if (live) button.removeAttribute('aria-disabled'); else button.setAttribute('aria-disabled', 'true');
+      });
+    },
+
+    // The page's own chords, from the program's table: in the tooltips, for assistive
+    // technology, and in the guide.
+    showChords: function() {
+      var chords = HC.facts().hostChords;
+      document.querySelectorAll('[data-chord]').forEach(function(element) {
+        var chord = chords[element.dataset.chord];
+        element.title += ' (' + chord + ')';
+        element.setAttribute('aria-keyshortcuts', chord);
+      });
+      var line = Page.element('chord-guide');
+      if (line) line.textContent = 'The page\'s own keys, which never reach the program: ' +
+        chords.fullscreen + ' full screen, ' + chords.screenshot + ' a PNG of the screen, ' +
+        chords.capture + ' starts and stops a GIF, ' + chords.palette + ' the next colour, ' +
+        chords.scaling + ' the next scaling. The browser\'s own keys stay the browser\'s.';
+    },
 
     element: function(id) {
       return document.getElementById(id);
@@ -183,7 +219,10 @@ mergeInto(LibraryManager.library, {
       return true;
     },
 
+    lastInput: 0,  // performance.now() of the user's last key or press
+
     onKeyDown: function(e) {
+      Page.lastInput = performance.now();
       Page.unlockAudio(e);
       if (Page.leaveField(e)) return;
       if (Page.browserKey(e) || Page.controlKey(e)) return;
@@ -285,29 +324,52 @@ mergeInto(LibraryManager.library, {
       var pad = Page.element('pad');
       if (!pad) return;
       Page.makePad(pad);
+      // A mouse presses a key at once; a finger when it lets go, or when it has stayed put for
+      // the repeat's delay: a finger that moves is scrolling the page (the browser then
+      // cancels the press) and types nothing.
+      var held = null;
+      var repeat = function(button, delay) {
+        Page.repeat = setTimeout(function() {
+          if (held) held.typed = true;
+          Page.padPress(button);
+          if (button.hasAttribute('data-repeat')) repeat(button, 92);
+        }, delay);
+      };
       pad.addEventListener('pointerdown', function(e) {
         var button = e.target.closest('button[data-key]');
         if (!button || e.button !== 0) return;
         e.preventDefault();
         Page.unlockAudio(e);
         Page.padStop();
-        Page.padPress(button);
-        if (!button.hasAttribute('data-repeat')) return;
-        var again = function(delay) {
-          Page.repeat = setTimeout(function() {
-            Page.padPress(button);
-            again(92);
-          }, delay);
-        };
-        again(500);
+        if (e.pointerType === 'mouse') {
+          held = null;
+          Page.padPress(button);
+          if (button.hasAttribute('data-repeat')) repeat(button, 500);
+          return;
+        }
+        held = { button: button, id: e.pointerId, x: e.clientX, y: e.clientY, typed: false };
+        repeat(button, 500);
       });
-      ['pointerup', 'pointercancel'].forEach(function(type) {
-        pad.addEventListener(type, Page.padStop);
+      pad.addEventListener('pointermove', function(e) {
+        if (held && e.pointerId === held.id && !held.typed &&
+            Math.hypot(e.clientX - held.x, e.clientY - held.y) >= HC.facts().drag.slop) {
+          held = null;
+          Page.padStop();
+        }
+      });
+      pad.addEventListener('pointerup', function(e) {
+        if (held && e.pointerId === held.id && !held.typed) Page.padPress(held.button);
+        held = null;
+        Page.padStop();
+      });
+      pad.addEventListener('pointercancel', function() {
+        held = null;
+        Page.padStop();
       });
       // A mouse that slides off the button lets go of it.
       pad.addEventListener('pointerout', function(e) {
         var button = e.target.closest('button[data-key]');
-        if (button && !button.contains(e.relatedTarget)) Page.padStop();
+        if (button && !button.contains(e.relatedTarget) && !held) Page.padStop();
       });
       // A press from the keyboard (Enter or Space on a focused button) is a click of detail 0.
       pad.addEventListener('click', function(e) {
@@ -316,10 +378,8 @@ mergeInto(LibraryManager.library, {
       });
       pad.addEventListener('contextmenu', function(e) { e.preventDefault(); });
       var toggle = Page.element('pad-toggle');
-      var stored = null;
-      try { stored = localStorage.getItem('hypercube.pad'); } catch (error) { /* private mode */ }
-      var coarse = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
-      Page.showPad(stored === null ? coarse : stored === 'shown');
+      // Shown or not from the first paint (index.html), by the same rule.
+      Page.showPad(Page.element('page').classList.contains('pad'));
       if (toggle) toggle.addEventListener('click', function() {
         var shown = !Page.element('page').classList.contains('pad');
         Page.showPad(shown);
@@ -339,6 +399,12 @@ mergeInto(LibraryManager.library, {
         if (button) button.addEventListener('click', action);
       };
       on('fullscreen', Page.toggleFullscreen);
+      // Where the browser has no full screen, the button offers what it can.
+      var full = Page.element('fullscreen');
+      if (full && !Page.canFullscreen()) full.textContent = 'Full window';
+      var refused = function() { Page.fullscreenRefused(null); };
+      document.addEventListener('fullscreenerror', refused);
+      document.addEventListener('webkitfullscreenerror', refused);
       on('leave-fullscreen', Page.toggleFullscreen);
       on('screenshot', PageCapture.screenshot);
       on('again', Choices.runAgain);
@@ -366,27 +432,79 @@ mergeInto(LibraryManager.library, {
     },
 
     // Full screen is the picture alone where a keyboard types; on a touch screen the whole
-    // app, pad and all, with a button to leave it on the picture.
+    // app, pad and all, with a button to leave it in the bar. The standard call, else the
+    // prefixed one of older Safari; where there is neither (an iPhone's browsers), the app
+    // fills the window and the status line says how to have it full screen. A refusal is said.
+    fullscreenElement: function() {
+      return document.fullscreenElement || document.webkitFullscreenElement || null;
+    },
+    canFullscreen: function() {
+      var element = document.documentElement;
+      return !!(element.requestFullscreen || element.webkitRequestFullscreen);
+    },
+    fullscreenRefused: function(error) {
+      Page.setStatus('Full screen was refused by the browser' +
+                     (error && error.message ? ': ' + error.message : '') + '.');
+    },
     toggleFullscreen: function() {
-      var touch = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
-      var target = Page.element(touch ? 'page' : 'monitor');
-      if (!target || !target.requestFullscreen) return;
-      if (document.fullscreenElement) {
-        document.exitFullscreen().catch(function() {});
-      } else {
-        target.requestFullscreen().catch(function() {});
+      var page = Page.element('page');
+      if (page.classList.contains('windowed')) {
+        page.classList.remove('windowed');
+        return;
       }
+      var call = function(target, standard, prefixed) {
+        try {
+          var done = target[standard] ? target[standard]() : target[prefixed]();
+          if (done && done.catch) done.catch(Page.fullscreenRefused);
+        } catch (error) {
+          Page.fullscreenRefused(error);
+        }
+      };
+      if (Page.fullscreenElement()) {
+        call(document, 'exitFullscreen', 'webkitExitFullscreen');
+        return;
+      }
+      if (!Page.canFullscreen()) {
+        page.classList.add('windowed');
+        var installed = (window.matchMedia && window.matchMedia('(display-mode: standalone)').matches) ||
+                        navigator.standalone;
+        Page.setStatus('This browser has no full screen for a page: the app fills the window.' +
+                       (installed ? '' : ' For full screen, add it to the home screen (Share, then Add to Home Screen).'));
+        return;
+      }
+      var touch = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+      call(Page.element(touch ? 'page' : 'monitor'), 'requestFullscreen', 'webkitRequestFullscreen');
     },
 
     // Hands the file to the browser as a download of that name.
+    // The focus comes back to the page after it, for a browser that moves it to its
+    // downloads (Firefox's panel): the next key is the program's.
     download: function(blob, name) {
+      var before = document.activeElement;
       var link = document.createElement('a');
       link.href = URL.createObjectURL(blob);
       link.download = name;
       document.body.appendChild(link);
       link.click();
       link.remove();
-      setTimeout(function() { URL.revokeObjectURL(link.href); }, 1000);
+      var since = Page.lastInput;
+      var back = function() {
+        if (!document.hasFocus()) window.focus();
+        // Where the user has gone on since, the focus is theirs.
+        if (document.activeElement === before || Page.lastInput !== since) return;
+        if (before && before !== document.body && before.isConnected && before.focus) before.focus();
+        else if (document.activeElement && document.activeElement.blur) document.activeElement.blur();
+      };
+      var until = performance.now() + 1000;
+      var blurred = function() {
+        if (performance.now() < until) setTimeout(back, 0); else window.removeEventListener('blur', blurred);
+      };
+      window.addEventListener('blur', blurred);
+      [0, 250, 1000].forEach(function(delay) { setTimeout(back, delay); });
+      setTimeout(function() {
+        window.removeEventListener('blur', blurred);
+        URL.revokeObjectURL(link.href);
+      }, 1000);
     }
   }
 });

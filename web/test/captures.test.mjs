@@ -77,7 +77,7 @@ test(`the page's GIF is the native --gif byte for byte, its PNG the native --scr
       while (!(await page.evaluate(() => window.hypercube.idle()))) await runTo(at(++steps));
     }
     assert.equal(await page.evaluate(() => performance.now()) - start, at(steps));
-    const [shot] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Control+F5')]);
+    const [shot] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Alt+Shift+KeyP')]);
     assert.match(shot.suggestedFilename(), /^hypercube-\d{4}\.png$/);
     const png = fs.readFileSync(await shot.path());
     assert.equal(differences(decodePng(png), native.screen), '');
@@ -114,11 +114,11 @@ test(`the page's GIF is the native --gif byte for byte, its PNG the native --scr
 test('a GIF keeps no frame shorter than two hundredths: quicker pictures are merged', async () => {
   await withPage('', '', async (page) => {
     await waitIdle(page);
-    await page.keyboard.press('Control+Alt+F5');
+    await page.keyboard.press('Alt+Shift+KeyG');
     await typeScript(page, '1111111111');
     await waitIdle(page);
     await page.waitForTimeout(100);
-    const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Control+Shift+F5')]);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Alt+Shift+KeyG')]);
     const bytes = fs.readFileSync(await download.path());
     // The delays of the graphic control blocks, in hundredths.
     const delays = [];

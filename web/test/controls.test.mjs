@@ -130,6 +130,9 @@ describe('the guide', () => {
         assert.equal(opened.sideways, 0, 'the page overflows sideways');
         assert.equal(opened.inside, 0, 'the guide overflows sideways');
         for (const words of ['16 corners', '32 edges', 'x-t plane', 'Copy link']) assert.ok(opened.text.includes(words), words);
+        // True to the program: it draws y upwards, and a tap closes the about box as any key does.
+        assert.ok(opened.text.includes('x across, y up') && !/y down/.test(opened.text), 'y is drawn upwards');
+        assert.match(opened.text, /any key, or a tap on the picture, closes it/);
         // Esc closes the guide and never reaches the program as its end key.
         const before = await running(page);
         await page.keyboard.press('Escape');

@@ -36,10 +36,16 @@ const extendedKeys = [
 // The characters the program acts on, as the legend lists them: the oracle of which keys with
 // Ctrl or Alt, and which function keys, the page hands over.
 const actedOn = new Set([...'123456qwertyQWERTYzxcvZXCV\x1b'].map((c) => c.charCodeAt(0)));
+// The keys browsers and desktops navigate with, as their own guides list them: never the
+// program's, whatever the PC gives.
+const navigation = [/(^|\+)F(5|11|12)$/, /^Meta\+/, /^Control\+(Shift\+)?Key[RWTNL]$/,
+  /^Control\+(Shift\+)?(Tab|PageUp|PageDown)$/, /^Alt\+(Shift\+)?Digit\d$/, /^Alt\+Arrow(Left|Right)$/,
+  /^Control\+Alt\+(Shift\+)?F\d+$/];
 // Whether the page hands the program a key the PC gives as `given` (character | scan << 8): a
 // key without Ctrl, Alt or Meta that is no function key always; any other only where a
 // character it gives (the character, or 0 and the code) is one the program acts on.
 const reachesProgram = (press, given) => {
+  if (navigation.some((keys) => keys.test(press))) return false;
   const modified = /^(Control|Alt|Meta)\+/.test(press) || /(^|\+)F\d+$/.test(press);
   const character = given & 0xff;
   return !modified || (character !== 0 ? actedOn.has(character) : actedOn.has(given >> 8));
@@ -62,14 +68,16 @@ test('every letter, digit and extended key the program is handed gives the PC\'s
   });
   for (const [name, plain, shift, ctrl, alt] of extendedKeys) {
     table.push([name, pc(0, plain)], [`Shift+${name}`, pc(0, shift)]);
-    // Ctrl+F5, F6 and F7 are the page's own (a screenshot, the next palette, the next scaling).
-    if (!['F5', 'F6', 'F7'].includes(name)) table.push([`Control+${name}`, pc(0, ctrl)]);
+    table.push([`Control+${name}`, pc(0, ctrl)]);
     table.push([`Alt+${name}`, pc(0, alt)]);
   }
   const handed = table.filter(([press, given]) => reachesProgram(press, given));
-  // Alt+N (0 and 49, "1"), F9 ("C"), Shift+F1 ("T"), ... are among them.
-  for (const press of ['Alt+KeyN', 'Alt+Digit1', 'F9', 'Shift+F1', 'Control+Home'])
+  // Alt+N (0 and 49, "1"), F9 ("C"), Shift+F1 ("T"), Ctrl+F6 ("c") ... are among them; Alt+1
+  // ("x"), Shift+F5 ("X") and Ctrl+Page Down ("v") are the browser's.
+  for (const press of ['Alt+KeyN', 'F9', 'Shift+F1', 'Control+Home', 'Control+F6'])
     assert.ok(handed.some(([p]) => p === press), press);
+  for (const press of ['Alt+Digit1', 'Shift+F5', 'Control+PageDown', 'Control+F5'])
+    assert.ok(!handed.some(([p]) => p === press), press);
   await withPage('?memory=20000', '', async (page) => {
     for (const [press] of handed) await page.keyboard.press(press);
     await waitIdle(page);
@@ -106,15 +114,29 @@ describe('the browser keeps its own keys', () => {
     ['Ctrl+Shift+Delete', { key: 'Delete', code: 'Delete', shiftKey: true, ...ctrl }],
     ['Alt+E', { key: 'e', code: 'KeyE', altKey: true }], ['Alt+Home', { key: 'Home', code: 'Home', altKey: true }],
     ['Meta+1', { key: '1', code: 'Digit1', metaKey: true }],
+    // Navigation keys, even where the PC gives the program a key it acts on.
+    ['Shift+F5 (X)', { key: 'F5', code: 'F5', shiftKey: true }], ['Ctrl+F5', { key: 'F5', code: 'F5', ...ctrl }],
+    ['Ctrl+Shift+F5', { key: 'F5', code: 'F5', shiftKey: true, ...ctrl }],
+    ['Ctrl+Alt+F5', { key: 'F5', code: 'F5', altKey: true, ...ctrl }],
+    ['Ctrl+Alt+F10 (q)', { key: 'F10', code: 'F10', altKey: true, ...ctrl }],
+    ['Ctrl+Alt+F1', { key: 'F1', code: 'F1', altKey: true, ...ctrl }],
+    ['Shift+F12', { key: 'F12', code: 'F12', shiftKey: true }],
+    ['Ctrl+PageDown (v)', { key: 'PageDown', code: 'PageDown', ...ctrl }],
+    ['Ctrl+PageUp', { key: 'PageUp', code: 'PageUp', ...ctrl }],
+    ['Ctrl+Tab', { key: 'Tab', code: 'Tab', ...ctrl }], ['Ctrl+Shift+Tab', { key: 'Tab', code: 'Tab', shiftKey: true, ...ctrl }],
+    ...[1, 2, 3, 9].map((n) => [`Alt+${n}`, { key: `${n}`, code: `Digit${n}`, altKey: true }]),
+    ...'WTN'.split('').map((c) => [`Ctrl+${c}`, { key: c.toLowerCase(), code: `Key${c}`, ...ctrl }]),
+    ['Ctrl+Shift+T', { key: 'T', code: 'KeyT', shiftKey: true, ...ctrl }],
+    ['Alt+Enter', { key: 'Enter', code: 'Enter', altKey: true }],
+    ['Meta+Alt+Shift+P', { key: 'P', code: 'KeyP', altKey: true, shiftKey: true, metaKey: true }],
   ];
-  // With the PC's codes: Shift+F5 0 and 88 "X", Alt+N 0 and 49 "1", Alt+1 0 and 120 "x",
-  // F9 0 and 67 "C".
+  // With the PC's codes: Alt+N 0 and 49 "1", F9 0 and 67 "C", Ctrl+F6 0 and 99 "c".
   const program = [
     ['1', { key: '1', code: 'Digit1' }], ['q', { key: 'q', code: 'KeyQ' }],
     ['Q', { key: 'Q', code: 'KeyQ', shiftKey: true }], ['PageDown', { key: 'PageDown', code: 'PageDown' }],
-    ['Insert', { key: 'Insert', code: 'Insert' }], ['Shift+F5', { key: 'F5', code: 'F5', shiftKey: true }],
-    ['Alt+N', { key: 'n', code: 'KeyN', altKey: true }],
-    ['Alt+1', { key: '1', code: 'Digit1', altKey: true }], ['F9', { key: 'F9', code: 'F9' }],
+    ['Insert', { key: 'Insert', code: 'Insert' }],
+    ['Alt+N', { key: 'n', code: 'KeyN', altKey: true }], ['F9', { key: 'F9', code: 'F9' }],
+    ['Ctrl+F6', { key: 'F6', code: 'F6', ...ctrl }],
     ['Escape', { key: 'Escape', code: 'Escape' }],
   ];
 
@@ -132,7 +154,7 @@ describe('the browser keeps its own keys', () => {
   });
 
   test('every other key is the program\'s and acts as on the PC', async () => {
-    const native = runNative('1qQ<PgDn><Ins>X1x<F9><Esc>');
+    const native = runNative('1qQ<PgDn><Ins>1<F9>c<Esc>');
     await withPage('', '', async (page) => {
       const kept = await dispatchKeys(page, program);
       assert.deepEqual(program.filter((_, i) => !kept[i]).map(([name]) => name), []);
@@ -228,7 +250,7 @@ describe('after a control is used, the next key reaches the program', () => {
       await page.click('#fullscreen');
       await page.waitForFunction(() => document.fullscreenElement !== null);
     }], ['with Enter', async (page) => {
-      await page.keyboard.press('Alt+Enter');
+      await page.keyboard.press('Alt+Shift+KeyF');
       await page.waitForFunction(() => document.fullscreenElement === null);
       await enter('#fullscreen')(page);
       await page.waitForFunction(() => document.fullscreenElement !== null);
@@ -278,5 +300,58 @@ describe('after a control is used, the next key reaches the program', () => {
         await nextKeyTurns(page, 'Reset choices');
       });
     }
+  });
+});
+
+describe('the page\'s own keys', () => {
+  test('are chords no browser or desktop takes, named in the tooltips and the guide from the program\'s table', async () => {
+    await withPage('', '1', async (page) => {
+      await waitIdle(page);
+      const named = await page.evaluate(() => ({
+        chords: window.hypercube.facts.hostChords,
+        titles: Object.fromEntries([...document.querySelectorAll('[data-chord]')].map((e) => [e.dataset.chord, [e.title, e.getAttribute('aria-keyshortcuts')]])),
+        guide: document.getElementById('chord-guide').textContent,
+      }));
+      assert.deepEqual(Object.keys(named.titles).sort(), ['capture', 'fullscreen', 'palette', 'screenshot']);
+      for (const [what, chord] of Object.entries(named.chords)) {
+        assert.match(chord, /^Alt\+Shift\+[A-Z]$/, what);
+        if (named.titles[what]) assert.deepEqual(named.titles[what], [named.titles[what][0], chord], what);
+        if (named.titles[what]) assert.ok(named.titles[what][0].endsWith(`(${chord})`), named.titles[what][0]);
+        assert.ok(named.guide.includes(chord), `${chord} not in the guide`);
+      }
+      // Each does what it says, and the program never sees it.
+      const [png] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Alt+Shift+KeyP')]);
+      assert.match(png.suggestedFilename(), /\.png$/);
+      await page.keyboard.press('Alt+Shift+KeyG');
+      const [gif] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Alt+Shift+KeyG')]);
+      assert.match(gif.suggestedFilename(), /\.gif$/);
+      await waitIdle(page);
+      assert.equal(await page.evaluate(() => window.hypercube.typed.length), 1);
+    });
+  });
+
+  test('after a download the next key reaches the program, where the browser took the focus for it', async () => {
+    const native = runNative('12');
+    await withPage('', '1', async (page) => {
+      await waitIdle(page);
+      // As Firefox's downloads panel does: the keyboard goes elsewhere when a file arrives.
+      await page.evaluate(() => {
+        const panel = document.createElement('input');
+        panel.id = 'downloads-panel';
+        panel.setAttribute('aria-label', 'downloads');
+        document.body.append(panel);
+        const click = HTMLAnchorElement.prototype.click;
+        HTMLAnchorElement.prototype.click = function() {
+          click.call(this);
+          if (this.download) setTimeout(() => panel.focus(), 50);
+        };
+      });
+      await Promise.all([page.waitForEvent('download'), page.click('#screenshot')]);
+      await page.waitForTimeout(400);
+      await page.keyboard.press('Digit2');
+      await waitIdle(page);
+      assert.equal(await page.evaluate(() => document.getElementById('downloads-panel').value), '');
+      assert.equal(differences(await readPicture(page), native.screen), '');
+    });
   });
 });

@@ -29,10 +29,10 @@ describe('links', () => {
 
   test('Copy link: the link reopens to the same canvas, pixel for pixel', async () => {
     // Keys of every kind: a recording, its play back, extended keys (Alt+N is 0 and 49,
-    // Shift+F5 0 and 88, Alt+Left-free), the about box closed by an extended key, and
+    // Shift+F1 0 and 84, Alt+M 0 and 50), the about box closed by an extended key, and
     // characters a script writes by name.
-    const presses = ['Shift+F5', 'Digit1', 'Alt+KeyN', 'PageDown', 'KeyX', 'KeyC', 'KeyV',
-                     'Insert', 'Alt+Digit2', 'Shift+KeyQ', 'Control+KeyQ', 'Shift+Comma'];
+    const presses = ['Shift+F1', 'Digit1', 'Alt+KeyN', 'PageDown', 'KeyX', 'KeyC', 'KeyV',
+                     'Insert', 'Alt+KeyM', 'Shift+KeyQ', 'Control+KeyQ', 'Shift+Comma'];
     for (const [query, script] of [['?adapter=hercules&memory=300000&palette=green', '3'], ['', '']]) {
       await withPage(`${query}${query ? '&' : '?'}keys=${script}`, '', async (page) => {
         for (const key of presses) await page.keyboard.press(key);
@@ -150,6 +150,77 @@ test('a start that fails from the kept choices offers to reset them, and the res
   await withPage('?memory=1', '', async (page) => {
     await waitEnded(page);
     assert.ok(!(await page.getByRole('button', { name: 'Reset choices' }).isVisible()));
+  });
+});
+
+describe('every link opens a running program', () => {
+  const copiedLink = async (page) => {
+    await page.getByRole('button', { name: 'Copy link' }).click();
+    await page.waitForFunction(() => /copied/.test(document.getElementById('status').textContent));
+    return page.evaluate(() => navigator.clipboard.readText());
+  };
+  // What social apps, mail and ads add to a shared link.
+  const extras = 'fbclid=IwAR0xYz_1&utm_source=chat&utm_medium=social&gclid=Cj0KCQ&ref=home';
+
+  test('a name the page does not know is passed over, and left out of Copy link', async () => {
+    const native = runNative('12w', ['--adapter', 'hercules']);
+    let link;
+    await withPage(`?adapter=hercules&keys=12w&${extras}`, '', async (page) => {
+      await waitIdle(page);
+      assert.equal(differences(await readPicture(page), native.screen), '');
+      assert.match(await page.locator('#status').textContent(), /^Running\./);
+      link = await copiedLink(page);
+      for (const name of ['fbclid', 'utm_source', 'utm_medium', 'gclid', 'ref']) assert.ok(!link.includes(`${name}=`), link);
+      assert.equal(new URL(link).searchParams.get('adapter'), 'hercules', link);
+    });
+    // Appended to a copied link, as a share does, and Run again there.
+    await withPage(`${link.slice(server.origin.length + 1)}&${extras}`, '', async (page) => {
+      await waitIdle(page);
+      assert.equal(differences(await readPicture(page), native.screen), '');
+      await typeScript(page, '<Esc>');
+      await waitEnded(page);
+      assert.equal(await page.evaluate(() => window.hypercube.exitCode), 0);
+      await page.getByRole('button', { name: 'Run again' }).click();
+      await page.waitForFunction(() => window.hypercube.runs === 2 && window.hypercube.idle());
+      assert.equal(differences(await readPicture(page), runNative('', ['--adapter', 'hercules']).screen), '');
+    });
+  });
+
+  test('a bad value starts with the default; Copy link gives the default, and no message', async () => {
+    await withPage('?memory=lots&palette=green&keys=1', '', async (page) => {
+      await waitIdle(page);
+      assert.match(await page.locator('#status').textContent(), /memory: "lots"/);
+      const link = await copiedLink(page);
+      const facts = await page.evaluate(() => window.hypercube.facts);
+      assert.equal(new URL(link).searchParams.get('memory'), `${facts.memory.default}`, link);
+      await withPage(link.slice(server.origin.length + 1), '', async (again) => {
+        await waitIdle(again);
+        assert.match(await again.locator('#status').textContent(), /^Running\./);
+        assert.equal(differences(await readPicture(again, [0x33, 0xff, 0x33]), runNative('1').screen), '');
+      });
+    });
+  });
+});
+
+test('a reload restores the view however long its history: kept beside the link, and said when not copied', async () => {
+  // Keys that neither repeat nor undo each other, so the link grows by one character a key: it
+  // passes the longest link while they are typed.
+  const first = '12'.repeat(3900);
+  const rest = '35'.repeat(80);
+  const native = runNative(first + rest);
+  await withPage(`?keys=${first}`, '', async (page) => {
+    await waitIdle(page);
+    await page.keyboard.type(rest);
+    await waitIdle(page);
+    assert.equal(differences(await readPicture(page), native.screen), '');
+    await page.waitForTimeout(400);
+    assert.match(page.url(), /[?&]kept=1(&|$)/);
+    await page.getByRole('button', { name: 'Copy link' }).click();
+    await page.waitForFunction(() => /No link copied/.test(document.getElementById('status').textContent));
+    assert.match(await page.locator('#status').textContent(), /a reload in this tab still shows this view/);
+    await page.reload();
+    await page.waitForFunction(() => window.hypercube?.idle());
+    assert.equal(differences(await readPicture(page), native.screen), '', 'the reload shows an older view');
   });
 });
 

@@ -54,7 +54,7 @@ test('after one visit the page starts with the network off', async () => {
   assert.deepEqual(pageFaults(session, server.origin), []);
 });
 
-test('a new version is taken at the next start, with a one-line notice', async () => {
+test('a new version is taken at the next start, with a notice whole on a phone and its Reload', async () => {
   const session = await visit();
   const { page, context } = session;
   try {
@@ -74,10 +74,16 @@ test('a new version is taken at the next start, with a one-line notice', async (
     assert.equal(await version(), '1');
     const ready = page.getByRole('status').filter({ hasText: 'A new version of the page is ready' });
     await ready.waitFor();
-    assert.equal(await ready.evaluate((e) => e.getBoundingClientRect().height < 40), true, 'one line');
+    const look = await ready.evaluate((e) => {
+      const box = e.getBoundingClientRect();
+      const status = document.getElementById('status').getBoundingClientRect();
+      return { cut: e.scrollWidth - e.clientWidth, left: box.left, right: box.right - innerWidth,
+               overStatus: !(box.bottom <= status.top || box.top >= status.bottom || box.right <= status.left || box.left >= status.right) };
+    });
+    assert.deepEqual(look, { cut: 0, left: look.left >= 0 ? look.left : 'off the screen', right: look.right <= 0 ? look.right : 'off the screen', overStatus: false });
 
-    // The next start is the new version, and says so.
-    await page.reload();
+    // Its Reload starts the new version, which says so.
+    await ready.getByRole('button', { name: 'Reload' }).tap();
     await page.waitForFunction(() => document.querySelector('meta[name="site-version"]') !== null, null,
       { timeout: patience });
     await page.getByRole('status').filter({ hasText: 'Updated to the new version' }).waitFor();

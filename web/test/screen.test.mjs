@@ -31,13 +31,13 @@ describe('the page shows what the native program shows for the same keys', () =>
 
   test('keys with Shift, Ctrl and Alt give the PC keyboard\'s codes', async () => {
     // Each extended key gives 0, then its code, which the program takes as that character:
-    // Shift+F1 84 "T", Shift+F4 87 "W", Alt+2 121 "y", Alt+N the scan code 49 "1",
+    // Shift+F1 84 "T", Shift+F4 87 "W", Shift+F6 89 "Y", Alt+N the scan code 49 "1",
     // Ctrl+Home 119 "w", Ctrl+Right 116 "t". Ctrl+Q (17), Alt+F1 (104 "h"), Ctrl+F1 (94 "^")
-    // and Ctrl+B (2) give nothing it acts on, so the browser keeps them. (Shift+Tab moves the
-    // focus: the browser keeps it too.)
-    const presses = ['Shift+F1', 'Control+KeyQ', 'Shift+F4', 'Alt+F1', 'Alt+Digit2', 'Control+F1',
+    // and Ctrl+B (2) give nothing it acts on, so the browser keeps them, as it keeps Alt+2
+    // (121 "y") for its tabs. (Shift+Tab moves the focus: the browser keeps it too.)
+    const presses = ['Shift+F1', 'Control+KeyQ', 'Shift+F4', 'Alt+F1', 'Alt+Digit2', 'Shift+F6', 'Control+F1',
                      'Alt+KeyN', 'Control+KeyB', 'Control+Home', 'Control+ArrowRight'];
-    const native = runNative('TWy1wt');
+    const native = runNative('TWY1wt');
     await withPage('', '', async (page) => {
       for (const key of presses) await page.keyboard.press(key);
       await waitIdle(page);
@@ -45,10 +45,10 @@ describe('the page shows what the native program shows for the same keys', () =>
     });
   });
 
-  test('Alt+Enter is the page\'s: full screen, and the program does not see it', async () => {
+  test('Alt+Shift+F is the page\'s: full screen, and the program does not see it', async () => {
     const native = runNative('12');
     await withPage('', '1', async (page) => {
-      await page.keyboard.press('Alt+Enter');
+      await page.keyboard.press('Alt+Shift+KeyF');
       await page.waitForFunction(() => document.fullscreenElement?.id === 'monitor');
       await typeScript(page, '2');
       await waitIdle(page);
@@ -144,15 +144,15 @@ describe('the canvas', () => {
     });
   }
 
-  test('Ctrl+F6 takes the next palette and Ctrl+F7 the next scaling, as in the window', async () => {
+  test('Alt+Shift+C takes the next palette and Alt+Shift+S the next scaling, as in the window', async () => {
     await withPage('', '12', async (page) => {
       await waitIdle(page);
       const facts = await page.evaluate(() => window.hypercube.facts);
-      await page.keyboard.press('Control+F6');
+      await page.keyboard.press('Alt+Shift+KeyC');
       await waitIdle(page);
       assert.equal(await page.inputValue('#choice-palette'), facts.palettes[1].name);
       assert.match(page.url(), new RegExp(`palette=${facts.palettes[1].name}`));
-      await page.keyboard.press('Control+F7');
+      await page.keyboard.press('Alt+Shift+KeyS');
       await waitIdle(page);
       const shown = await readCanvasPixels(page);
       const expected = nativePresenter(shown.screen, shown.width, shown.height, shown.phosphor, facts.scalings[1]);
@@ -178,12 +178,12 @@ describe('the canvas', () => {
     });
   });
 
-  test('Ctrl+F5 saves the screen as a PNG at its own size, white on black', async () => {
+  test('Alt+Shift+P saves the screen as a PNG at its own size, white on black', async () => {
     const native = runNative('12');
     await withPage('?palette=green', '12', async (page) => {
       await waitIdle(page);
       const pictureName = /^hypercube-\d{4}\.png$/;
-      const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Control+F5')]);
+      const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Alt+Shift+KeyP')]);
       assert.match(download.suggestedFilename(), pictureName);
       const saved = decodePng(fs.readFileSync(await download.path()));
       assert.equal(differences(saved, native.screen), '', 'the saved PNG');

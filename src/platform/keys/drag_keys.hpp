@@ -8,8 +8,8 @@
 
 namespace platform {
 
-// One finger or a plain mouse drag turns the figure in 3-space (x and y against z); two
-// fingers, or Shift with the mouse, against the fourth axis t.
+// One finger or a plain mouse drag turns the figure in 3-space (x and y against z); Shift
+// with the mouse against the fourth axis t (two fingers are the browser's, to zoom).
 enum class DragMode : std::uint8_t { kSpace, kFourth };
 enum class DragWay : std::uint8_t { kRight, kLeft, kDown, kUp };
 

@@ -96,7 +96,10 @@ std::string PageFacts(std::span<const PadKey> pad, int steps_per_turn) {
         }
         json += "}";
     }
-    json += "}";
+    // How far a press may move and still be a tap: a finger's way counts from there.
+    char slop[32];
+    std::snprintf(slop, sizeof slop, "%g", kTapSlop);
+    json += std::string(",\"slop\":") + slop + "}";
     json += ",\"pad\":[";
     for (std::size_t i = 0; i < pad.size(); ++i)
         json += std::string(i ? "," : "") + "{\"key\":" + Quoted(pad[i].script) +
