@@ -222,6 +222,11 @@ describe('no layout shift while the page starts', () => {
       const context = await browser.newContext(device);
       try {
         const page = await context.newPage();
+        // The program comes after the first paint, as over a real network.
+        await page.route('**/hypercube.wasm', async (route) => {
+          await new Promise((resolve) => { setTimeout(resolve, 700); });
+          await route.continue();
+        });
         await page.addInitScript(() => {
           window.shifts = [];
           new PerformanceObserver((list) => list.getEntries().forEach((e) => {
