@@ -240,6 +240,8 @@ TEST(PageKeys, AKeyWithCtrlAltOrMetaOrAFunctionKeyReachesTheProgramOnlyWhereItAc
         // The page's own keys stay the page's, under any layout (the key where P lies).
         {"Alt+Shift+F", "KeyF", "F", kAltShift, Host(HostKey::kToggleFullscreen)},
         {"Alt+Shift+P", "KeyP", "P", kAltShift, Host(HostKey::kScreenshot)},
+        {"Alt+Shift+G where Option makes a dead key", "KeyG", "Dead", kAltShift,
+         Host(HostKey::kToggleCapture)},
         {"Alt+Shift+P on a Mac, Option's character", "KeyP", "\xE2\x88\x8F", kAltShift,
          Host(HostKey::kScreenshot)},
         {"Alt+Shift+G", "KeyG", "G", kAltShift, Host(HostKey::kToggleCapture)},

@@ -345,10 +345,15 @@ PcKey BrowserToPcKey(std::string_view code, std::string_view key, Modifiers mods
 PcKey PageKey(std::string_view code, std::string_view key, Modifiers mods,
               const std::bitset<256>& acted_on) {
     if (mods.meta) return {};
+    // The page's chords by the physical key alone: on a Mac, Option makes of a letter another
+    // character, or a dead key.
+    HostPress physical;
+    physical.mods = mods;
+    if (const KeyRow* row = KeyRowOfCode(code)) physical.physical = row->usage;
+    if (const HostKey host = ChordOf(physical, true); host != HostKey::kNone)
+        return {KeyUse::kHost, {}, host};
     const auto press = BrowserPress(code, key, mods);
     if (!press) return {};
-    if (const HostKey host = ChordOf(*press, true); host != HostKey::kNone)
-        return {KeyUse::kHost, {}, host};
     if (BrowsersOwn(*press)) return {};
     const PcKey pc = PcOf(*press);
     const bool function = press->named >= kF1 && press->named <= kF12;
