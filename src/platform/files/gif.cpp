@@ -62,6 +62,19 @@ void Append(std::vector<std::uint8_t>& out, std::initializer_list<std::uint8_t> 
     for (std::uint8_t b : bytes) out.push_back(b);
 }
 
+// The minimum code size, then the codes in sub-blocks of at most 255 bytes, and the empty block
+// that ends them.
+void AppendSubBlocks(const std::vector<std::uint8_t>& codes, std::vector<std::uint8_t>& out) {
+    out.push_back(kMinCodeSize);
+    for (std::size_t at = 0; at < codes.size(); at += 255) {
+        const std::size_t n = std::min<std::size_t>(255, codes.size() - at);
+        out.push_back(static_cast<std::uint8_t>(n));
+        out.insert(out.end(), codes.begin() + static_cast<std::ptrdiff_t>(at),
+                   codes.begin() + static_cast<std::ptrdiff_t>(at + n));
+    }
+    out.push_back(0);
+}
+
 void Word(std::vector<std::uint8_t>& out, int value) {
     out.push_back(static_cast<std::uint8_t>(value & 0xFF));
     out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
@@ -77,6 +90,39 @@ void GifLzw::Forget(int codes) {
         std::fill(walks_.begin(), walks_.end(), Walk{});
         generation_ = 1;
     }
+}
+
+// How far these eight pixels were walked from here before, if that is still known: the table
+// only grows, so the walk goes on from there.
+[[gnu::always_inline]] inline GifLzw::Step GifLzw::WalkEight(int prefix, unsigned eight, int next) {
+    const std::uint32_t key = static_cast<std::uint32_t>(prefix) << 8 | eight;
+    Walk& walk = walks_[(key * 0x9E3779B1u) >> (32 - kWalkBits)];
+    const std::uint32_t tag = key | static_cast<std::uint32_t>(generation_) << 20;
+    int at = prefix;
+    int k = 0;
+    if (walk.tag == tag) {
+        at = walk.to;
+        k = walk.pixels;
+        if (k == 8) return {at, 8, 0};
+    } else {
+        walk.tag = tag;
+    }
+    int pixel = 0;
+    for (; k < 8; ++k) {
+        pixel = static_cast<int>((eight >> (7 - k)) & 1);
+        const std::uint16_t longer =
+            extended_[static_cast<std::size_t>(at) * 2 + static_cast<std::size_t>(pixel)];
+        if (longer == 0) break;
+        at = longer;
+    }
+    if (k == 8) {
+        walk.to = static_cast<std::uint16_t>(at);
+        walk.pixels = 8;
+        return {at, 8, 0};
+    }
+    walk.to = static_cast<std::uint16_t>(next);
+    walk.pixels = static_cast<std::uint16_t>(k + 1);
+    return {at, k, pixel};
 }
 
 void GifLzw::Append(const std::uint8_t* packed, std::size_t count, std::vector<std::uint8_t>& out) {
@@ -114,45 +160,15 @@ void GifLzw::Append(const std::uint8_t* packed, std::size_t count, std::vector<s
         while (i + 8 <= count) {
             // The eight pixels from i on, the first in bit 7.
             const auto eight = static_cast<unsigned>((BigWord(packed + (i >> 3)) << (i & 7)) >> 56);
-            // How far these eight pixels were walked from here before, if that is still known:
-            // the table only grows, so the walk goes on from there.
-            const std::uint32_t key = static_cast<std::uint32_t>(prefix) << 8 | eight;
-            Walk& walk = walks_[(key * 0x9E3779B1u) >> (32 - kWalkBits)];
-            const std::uint32_t tag = key | static_cast<std::uint32_t>(generation_) << 20;
-            int at = prefix;
-            int k = 0;
-            if (walk.tag == tag) {
-                at = walk.to;
-                k = walk.pixels;
-                if (k == 8) {
-                    prefix = at;
-                    i += 8;
-                    continue;
-                }
-            } else {
-                walk.tag = tag;
-            }
-            int pixel = 0;
-            for (; k < 8; ++k) {
-                pixel = static_cast<int>((eight >> (7 - k)) & 1);
-                const std::uint16_t longer =
-                    extended_[static_cast<std::size_t>(at) * 2 + static_cast<std::size_t>(pixel)];
-                if (longer == 0) break;
-                at = longer;
-            }
-            if (k == 8) {
-                walk.to = static_cast<std::uint16_t>(at);
-                walk.pixels = 8;
-                prefix = at;
+            const Step step = WalkEight(prefix, eight, next);
+            prefix = step.at;
+            if (step.pixels == 8) {
                 i += 8;
                 continue;
             }
             // The string ends here; the one with this pixel more is the next code.
-            walk.to = static_cast<std::uint16_t>(next);
-            walk.pixels = static_cast<std::uint16_t>(k + 1);
-            prefix = at;
-            i += static_cast<std::size_t>(k) + 1;
-            learn(pixel);
+            i += static_cast<std::size_t>(step.pixels) + 1;
+            learn(step.pixel);
         }
         for (; i < count; ++i) {
             const int pixel = (packed[i >> 3] >> (7 - (i & 7))) & 1;
@@ -171,16 +187,7 @@ void GifLzw::Append(const std::uint8_t* packed, std::size_t count, std::vector<s
     codes.Put(kEnd, bits);
     codes.Finish();
     Forget(next);
-    // The minimum code size, then the codes in sub-blocks of at most 255 bytes, and the empty
-    // block that ends them.
-    out.push_back(kMinCodeSize);
-    for (std::size_t at = 0; at < codes_.size(); at += 255) {
-        const std::size_t n = std::min<std::size_t>(255, codes_.size() - at);
-        out.push_back(static_cast<std::uint8_t>(n));
-        out.insert(out.end(), codes_.begin() + static_cast<std::ptrdiff_t>(at),
-                   codes_.begin() + static_cast<std::ptrdiff_t>(at + n));
-    }
-    out.push_back(0);
+    AppendSubBlocks(codes_, out);
 }
 
 void AppendGifImageData(const std::uint8_t* pixels, std::size_t count,

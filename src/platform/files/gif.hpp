@@ -23,6 +23,15 @@ class GifLzw {
 
   private:
     void Forget(int codes);
+    // The eight pixels `eight` (the first in bit 7) walked from the string `prefix` stands for:
+    // the string reached, the pixels taken (8: all of them), and the pixel that ended the walk
+    // when it ended early, its string to get the code `next`.
+    struct Step {
+        int at;
+        int pixels;
+        int pixel;
+    };
+    Step WalkEight(int prefix, unsigned eight, int next);
 
     // The string a code stands for, extended by one pixel: the code of that string, 0 when
     // there is none yet (no string's code is below the first free one).
