@@ -5,7 +5,10 @@
 #    an empty C++ program built here with the same compiler; the ratio must stay under 5.
 #    For the reader, also an empty program linked with the binary's own shared libraries:
 #    what loading them costs before the program runs at all.
-# Each figure is the median wall time of RUNS runs, measured with date +%s%N.
+#  - with valgrind installed, the same start-up in instructions (callgrind, the whole process,
+#    the loader included), against an empty C++ program that loads the C++ library as every
+#    C++ program does; the ratio must stay under 1.4.
+# Each timed figure is the median wall time of RUNS runs, measured with date +%s%N.
 # Usage: bench/process.sh [BUILD_DIR] [RUNS]   (default: build/test, the test preset, 21 runs)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -22,6 +25,8 @@ make_work
 "$here/keys.sh" 100000 >"$work/many.keys"
 echo 'int main() { return 0; }' >"$work/empty.cpp"
 "$cxx" -O2 -o "$work/empty" "$work/empty.cpp"
+# The C++ library loaded even though nothing in the program calls it.
+"$cxx" -O2 -o "$work/empty_cxx" "$work/empty.cpp" -Wl,--no-as-needed -lstdc++
 libs=()
 if command -v readelf >/dev/null; then
     while read -r lib; do libs+=("-l:$lib"); done < <(readelf -d "$bin" | sed -n 's/.*NEEDED.*\[\(.*\)\]/\1/p')
@@ -55,4 +60,16 @@ awk -v l="$linked_us" -v n="${#libs[@]}" 'BEGIN {
     printf "  (an empty program linked with the same %d libraries: %.2f ms)\n", n, l / 1000 }'
 [ "$keys_us" -lt 1000000 ] || status=1
 [ "$start_us" -lt $((5 * empty_us)) ] || status=1
+if command -v valgrind >/dev/null; then
+    instructions() {
+        valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" -q "$@" >/dev/null
+        awk '/^summary:/ { print $2 }' "$work/cg.out"
+    }
+    start_ir=$(instructions "$bin" --headless --keys-file "$work/none.keys")
+    empty_ir=$(instructions "$work/empty_cxx")
+    awk -v s="$start_ir" -v e="$empty_ir" 'BEGIN {
+        printf "start-up to the first picture: %d instructions; empty C++ program: %d; ratio %.2f (limit 1.4)\n",
+            s, e, s / e }'
+    [ $((10 * start_ir)) -le $((14 * empty_ir)) ] || status=1
+fi
 exit $status

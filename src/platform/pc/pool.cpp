@@ -1,11 +1,18 @@
 #include "platform/pc/pool.hpp"
 
 #include <algorithm>
+#include <new>
 
 namespace platform {
 
 void Pool::Reset(std::int32_t size) {
-    arena_.assign(static_cast<std::size_t>(size), 0);
+    arena_.reset();
+    size_ = 0;
+    if (size > 0) {
+        arena_.reset(static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(size), 1)));
+        if (!arena_) throw std::bad_alloc();
+        size_ = size;
+    }
     free_.clear();
     free_.reserve(64);
     if (size > 0) free_.push_back({0, size});
@@ -16,7 +23,7 @@ std::uint8_t* Pool::Take(std::uint16_t size) {
     if (size == 0) return nullptr;
     for (auto it = free_.begin(); it != free_.end(); ++it) {
         if (it->length < size) continue;
-        std::uint8_t* block = arena_.data() + it->offset;
+        std::uint8_t* block = arena_.get() + it->offset;
         it->offset += size;
         it->length -= size;
         if (it->length == 0) free_.erase(it);
@@ -27,13 +34,13 @@ std::uint8_t* Pool::Take(std::uint16_t size) {
 
 bool Pool::Owns(const void* p) const {
     const auto* b = static_cast<const std::uint8_t*>(p);
-    return !arena_.empty() && b >= arena_.data() && b < arena_.data() + arena_.size();
+    return arena_ && b >= arena_.get() && b < arena_.get() + size_;
 }
 
 bool Pool::GiveBack(const void* block, std::uint16_t size) {
     if (block == nullptr || size == 0 || !Owns(block)) return false;
     const auto offset =
-        static_cast<std::int32_t>(static_cast<const std::uint8_t*>(block) - arena_.data());
+        static_cast<std::int32_t>(static_cast<const std::uint8_t*>(block) - arena_.get());
     const std::int32_t end = offset + size;
     if (end > this->size()) return false;
     // The first free range that ends after the block starts must begin at or after its end;

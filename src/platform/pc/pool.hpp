@@ -1,8 +1,11 @@
 #pragma once
 // The memory pool: one byte arena of a fixed size, blocks placed first fit, free neighbours
-// merged on give-back. The arena is allocated once, by Reset; only the list of free ranges may
-// grow on the C++ heap, when give-backs leave more separate ranges than Reset made room for.
+// merged on give-back. The arena is allocated once, by Reset, zeroed; only the list of free
+// ranges may grow on the C++ heap, when give-backs leave more separate ranges than Reset made
+// room for.
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -17,7 +20,7 @@ class Pool {
     bool GiveBack(const void* block, std::uint16_t size);
     std::int32_t Largest() const;
     std::int32_t TotalFree() const;
-    std::int32_t size() const { return static_cast<std::int32_t>(arena_.size()); }
+    std::int32_t size() const { return size_; }
     bool Owns(const void* p) const;
 
     struct Range {
@@ -27,7 +30,13 @@ class Pool {
     const std::vector<Range>& free_ranges() const { return free_; }
 
   private:
-    std::vector<std::uint8_t> arena_;
+    // From calloc: an arena as large as a PC's comes as fresh pages the system zeroes only
+    // when first touched, so a start does not clear memory the program may never use.
+    struct Free {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t[], Free> arena_;
+    std::int32_t size_ = 0;
     std::vector<Range> free_;  // sorted by offset, never touching each other
 };
 

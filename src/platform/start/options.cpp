@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 
@@ -96,9 +97,11 @@ KeyFile ReadKeyFile(const std::string& path) {
     if (S_ISREG(st.st_mode) && st.st_size > 0)
         file.text.reserve(
             static_cast<std::size_t>(std::min<off_t>(st.st_size, kMaxKeyScriptBytes + 2)) + 1);
-    std::vector<char> chunk(65536);
+    // Left uncleared: read fills what is used.
+    constexpr std::size_t kChunk = 65536;
+    const auto chunk = std::make_unique_for_overwrite<char[]>(kChunk);
     for (;;) {
-        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+        const ssize_t n = ::read(fd, chunk.get(), kChunk);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             const int error = errno;
@@ -114,7 +117,7 @@ KeyFile ReadKeyFile(const std::string& path) {
                                std::to_string(kMaxKeyScriptMiB) + " MiB)",
                            {}};
         }
-        file.text.append(chunk.data(), static_cast<std::size_t>(n));
+        file.text.append(chunk.get(), static_cast<std::size_t>(n));
     }
     close(fd);
     // A final line end is the file's, not a key.
