@@ -1,19 +1,23 @@
 // The presenter painting the pictures of N rotation keys at an output size, for counting its
 // instructions: bench/presenter_cost.sh runs it under callgrind with N keys and with none.
-//   hypercube_present_keys WIDTH HEIGHT N
+//   hypercube_present_keys WIDTH HEIGHT N [random]
+// (the six planes in turn from the start position, or with `random` the user's random keys).
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "key_screens.hpp"
 #include "platform/picture/presenter.hpp"
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: hypercube_present_keys WIDTH HEIGHT N\n");
+    const bool random = argc == 5 && std::string_view(argv[4]) == "random";
+    if (argc != 4 && !random) {
+        std::fprintf(stderr, "usage: hypercube_present_keys WIDTH HEIGHT N [random]\n");
         return 2;
     }
     const int n = std::atoi(argv[3]);
-    const std::vector<platform::Screen> screens = bench_support::KeyScreens();
+    const std::vector<platform::Screen> screens =
+        random ? bench_support::RandomKeyScreens() : bench_support::KeyScreens();
     platform::Presenter presenter;
     presenter.SetSize(std::atoi(argv[1]), std::atoi(argv[2]));
     presenter.Present(screens.back());

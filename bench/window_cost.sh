@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
 # What one rotation key costs the window at each window size (WIDTHxHEIGHT, the window resized
-# to it) or --scale (a bare number), under a virtual X server:
+# to it) or --scale (a bare number), under a virtual X server, for two patterns of keys:
+#  - random: the user's case, any of the twelve rotation keys after any other (bench/keys.sh
+#    random, a fixed seed), from varied positions: the same 60 random keys are typed first,
+#    outside the count, so the figure starts far from the start position;
+#  - start: the pattern this bench first had, keys 1 to 6 in turn from the start position,
+#    which flatters (the figure is a flat rectangle there).
+# For each pattern and size:
 #  - instructions (callgrind, every thread of the process, zeroed before the typing and dumped
 #    after it): a run with N keys typed one at a time minus one that rests as long, over N;
 #    beside it the pictures handed to X and the looks at X's queue (SDL_PumpEvents) per key,
@@ -16,10 +22,16 @@
 # headless figure of bench/callgrind.sh) is measured too, so the window's share can be read
 # beside it.
 # Usage: bench/window_cost.sh [path/to/hypercube] [N] [SIZE...]
-#   (default build/test/src/hypercube, the test preset, 20 keys, sizes 640x480 and 3840x2160)
+#   (default build/test/src/hypercube, the test preset, 200 keys, sizes 640x480 and 3840x2160;
+#   PATTERNS="random start" by default, either alone to run one)
 set -euo pipefail
 bin=$(realpath "${1:-build/test/src/hypercube}")
-n=${2:-20}
+n=${2:-200}
+warm=60  # random keys typed before the counted ones, to leave the start position
+read -r -a patterns <<<"${PATTERNS:-random start}"
+for pattern in "${patterns[@]}"; do
+    case "$pattern" in random | start) ;; *) echo "PATTERNS: random or start, not $pattern" >&2; exit 2 ;; esac
+done
 shift $(($# < 2 ? $# : 2))
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(640x480 3840x2160)
@@ -27,6 +39,12 @@ sizes=("$@")
 . "$(dirname "$0")/../tests/e2e/common.sh"
 need_tools Xvfb xdotool valgrind || exit 2
 make_work
+# The keys of each pattern, one xdotool key name a line: the warm-up, then the counted ones.
+"$(dirname "$0")/keys.sh" $((warm + n)) random | fold -w1 >"$work/random.all"
+head -n "$warm" "$work/random.all" >"$work/random.warm"
+tail -n +$((warm + 1)) "$work/random.all" >"$work/random.keys"
+: >"$work/start.warm"
+for i in $(seq "$n"); do echo $(((i % 6) + 1)); done >"$work/start.keys"
 
 # Large enough for every size asked for (scale N of the 640 x 200 mode is 267N x 200N).
 display_w=2200 display_h=1700
@@ -66,10 +84,11 @@ settle() {  # settle XDOTOOL-ARGS...: types, then waits for the window to sleep 
     done
 }
 
-# One window run: start, wait for the window, type N rotation keys (or, with KEYS 0, none),
-# each followed by a rest of REST seconds, Escape. Prints the processor time of the typing in
-# ns; under callgrind the instructions are counted over the same stretch only. With $traced
-# set, strace counts the system calls of the same stretch into that file.
+# One window run: start, wait for the window, type the pattern's warm-up keys, then N rotation
+# keys of $pattern (or, with KEYS 0, none), each followed by a rest of REST seconds, Escape.
+# Prints the processor time of the N keys' stretch in ns; under callgrind the instructions are
+# counted over the same stretch only. With $traced set, strace counts the system calls of the
+# same stretch into that file.
 traced=
 run() {  # run KEYS N REST SIZE [valgrind args...]
     local keys=$1 n=$2 rest=$3 size=$4 window a b tracer= key
@@ -84,6 +103,10 @@ run() {  # run KEYS N REST SIZE [valgrind args...]
     # The pointer hides 2 s after the window opens or it last moved, making its blank cursor
     # the first time (over a million instructions): over before any count, in every run.
     sleep 2.5
+    while read -r key; do
+        settle keydown "$key"
+        settle keyup "$key"
+    done <"$work/$pattern.warm"
     sleep "$rest"
     # callgrind takes a command when the program next runs: a Shift press wakes it, in the
     # run with keys and in the one without alike.
@@ -98,14 +121,13 @@ run() {  # run KEYS N REST SIZE [valgrind args...]
         sleep 1
     fi
     a=$(cpu_ns)
-    for i in $(seq "$n"); do
+    while read -r key; do
         if [ "$keys" -gt 0 ]; then
-            key=$(((i % 6) + 1))
             settle keydown "$key"
             settle keyup "$key"
         fi
         sleep "$rest"
-    done
+    done <"$work/$pattern.keys"
     b=$(cpu_ns)
     if [ -n "$tracer" ]; then
         kill -INT "$tracer"
@@ -144,16 +166,17 @@ instructions() {  # instructions KEYS SIZE: the count, the pictures and the look
         "$(calls SDL_PumpEvents "$work/cg.out.1")"
 }
 
-# The key's own work, headless.
-: >"$work/none.keys"
-"$(dirname "$0")/keys.sh" 2000 >"$work/many.keys"
+# The key's own work, headless, for the same keys after the same warm-up.
 headless() {
     valgrind --tool=callgrind --callgrind-out-file="$work/h.out" -q \
         "$bin" --headless --keys-file "$1" >/dev/null
     awk '/^summary:/ { print $2 }' "$work/h.out"
 }
-own=$(( ($(headless "$work/many.keys") - $(headless "$work/none.keys")) / 2000 ))
-echo "the key's own work, headless: $own instructions"
+own_work() {  # own_work PATTERN: the headless instructions of its N keys, over N
+    tr -d '\n' <"$work/$1.warm" >"$work/h.none"
+    cat "$work/$1.warm" "$work/$1.keys" | tr -d '\n' >"$work/h.many"
+    echo $(( ($(headless "$work/h.many") - $(headless "$work/h.none")) / n ))
+}
 
 empty_reads() {  # empty_reads KEYS SIZE: the failed reads of a run's typing
     traced="$work/strace.out"
@@ -164,22 +187,27 @@ empty_reads() {  # empty_reads KEYS SIZE: the failed reads of a run's typing
 }
 
 per_key() { awk -v a="$1" -v z="$2" -v k="$n" 'BEGIN { printf "%.2f", (a - z) / k }'; }
-printf '%-10s %22s %11s %19s %15s %18s %20s\n' size "instructions per key" "x own work" \
-    "pictures per key" "looks per key" "CPU per key" "empty reads per key"
-for size in "${sizes[@]}"; do
-    read -r base base_pictures base_looks <<<"$(instructions 0 "$size")"
-    read -r many pictures looks <<<"$(instructions 1 "$size")"
-    per=$(((many - base) / n))
-    cpu0=$(run 0 "$n" 0.3 "$size")
-    cpu=$(run 1 "$n" 0.3 "$size")
-    reads=-
-    if command -v strace >/dev/null; then
-        reads=$(awk -v k="$n" -v a="$(empty_reads 1 "$size")" -v z="$(empty_reads 0 "$size")" \
-            'BEGIN { printf "%.1f", (a - z) / k }')
-    fi
-    printf '%-10s %22s %11s %19s %15s %15s us %20s\n' "$size" "$per" \
-        "$(awk -v p="$per" -v o="$own" 'BEGIN { printf "%.1f", p / o }')" \
-        "$(per_key "$pictures" "$base_pictures")" "$(per_key "$looks" "$base_looks")" \
-        "$(awk -v c="$cpu" -v z="$cpu0" -v k="$n" 'BEGIN { printf "%.0f", (c - z) / k / 1000 }')" \
-        "$reads"
+for pattern in "${patterns[@]}"; do
+    own=$(own_work "$pattern")
+    echo
+    echo "$pattern keys ($n): the key's own work, headless, $own instructions"
+    printf '%-10s %22s %11s %19s %15s %18s %20s\n' size "instructions per key" "x own work" \
+        "pictures per key" "looks per key" "CPU per key" "empty reads per key"
+    for size in "${sizes[@]}"; do
+        read -r base base_pictures base_looks <<<"$(instructions 0 "$size")"
+        read -r many pictures looks <<<"$(instructions 1 "$size")"
+        per=$(((many - base) / n))
+        cpu0=$(run 0 "$n" 0.3 "$size")
+        cpu=$(run 1 "$n" 0.3 "$size")
+        reads=-
+        if command -v strace >/dev/null; then
+            reads=$(awk -v k="$n" -v a="$(empty_reads 1 "$size")" -v z="$(empty_reads 0 "$size")" \
+                'BEGIN { printf "%.1f", (a - z) / k }')
+        fi
+        printf '%-10s %22s %11s %19s %15s %15s us %20s\n' "$size" "$per" \
+            "$(awk -v p="$per" -v o="$own" 'BEGIN { printf "%.1f", p / o }')" \
+            "$(per_key "$pictures" "$base_pictures")" "$(per_key "$looks" "$base_looks")" \
+            "$(awk -v c="$cpu" -v z="$cpu0" -v k="$n" 'BEGIN { printf "%.0f", (c - z) / k / 1000 }')" \
+            "$reads"
+    done
 done

@@ -3,7 +3,10 @@
 #  - processor time over 5 s of waiting for a key in the main loop, and 5 s in the about box's
 #    poll (all threads, from /proc/PID/task/*/schedstat, in nanoseconds);
 #  - the time from a key reaching the window to its picture being presented, as the window
-#    logs it with HYPERCUBE_LATENCY_LOG set (median and worst of 40 rotation keys).
+#    logs it with HYPERCUBE_LATENCY_LOG set (median and worst), for two patterns of keys:
+#    200 random rotation keys (bench/keys.sh random, the user's case), from varied positions
+#    (60 random keys typed first, not timed), and 40 keys 1 to 6 in turn from the start
+#    position (the pattern this bench first had; the figure is a flat rectangle there).
 # Usage: bench/window_idle.sh [path/to/hypercube]   (default build/viewer/src/hypercube)
 set -euo pipefail
 bin=$(realpath "${1:-build/viewer/src/hypercube}")
@@ -39,16 +42,33 @@ sleep 0.5
 echo "about box, polling a key:  $(idle)"
 xdotool key Escape   # closes the box only
 sleep 0.5
-: >"$work/log"
-for i in $(seq 40); do
-    xdotool key "$(( (i % 6) + 1 ))"
-    sleep 0.1
-done
+
+type_keys() {  # type_keys FILE: one key name a line, each pressed and released, 0.1 s apart
+    while read -r key; do
+        xdotool key "$key"
+        sleep 0.1
+    done <"$1"
+}
+latency() {  # latency WHAT KEYS-FILE: the key to picture times of typing the keys
+    local n
+    : >"$work/log"
+    type_keys "$2"
+    sleep 0.5
+    grep -ao "[0-9]* us" "$work/log" | cut -d' ' -f1 | sort -n >"$work/lat"
+    n=$(wc -l <"$work/lat")
+    [ "$n" -gt 0 ] || { echo "no latency lines logged" >&2; exit 1; }
+    printf '%-27s median %s us, worst %s us (%s keys)\n' "key to picture, $1:" \
+        "$(sed -n "$(((n + 1) / 2))p" "$work/lat")" "$(tail -n1 "$work/lat")" "$n"
+}
+"$(dirname "$0")/keys.sh" 260 random | fold -w1 >"$work/random.all"
+head -n 60 "$work/random.all" >"$work/random.warm"
+tail -n +61 "$work/random.all" >"$work/random.keys"
+for i in $(seq 40); do echo $(((i % 6) + 1)); done >"$work/start.keys"
+type_keys "$work/random.warm"
+latency "random keys" "$work/random.keys"
+xdotool key z  # back to the start position
 sleep 0.5
-grep -ao "[0-9]* us" "$work/log" | cut -d' ' -f1 | sort -n >"$work/lat"
-n=$(wc -l <"$work/lat")
-[ "$n" -gt 0 ] || { echo "no latency lines logged" >&2; exit 1; }
-echo "key to picture presented:  median $(sed -n "$(( (n + 1) / 2 ))p" "$work/lat") us, worst $(tail -n1 "$work/lat") us ($n keys)"
+latency "1 to 6 from the start" "$work/start.keys"
 xdotool key Escape
 wait "$app_pid" || true
 app_pid=
