@@ -51,16 +51,45 @@ bool OneLevel(const std::uint16_t* f, unsigned& v) {
     return q == v * 0x0001000100010001ull;
 }
 
+// The same for eight: the long runs between a span's lines go eight pixels at a time.
+bool OneLevelEight(const std::uint16_t* f, unsigned& v) {
+    std::uint64_t q[2];
+    std::memcpy(q, f, 16);
+    v = f[0];
+    const std::uint64_t all = v * 0x0001000100010001ull;
+    return ((q[0] ^ all) | (q[1] ^ all)) == 0;
+}
+
+// Whether any lane is not zero, in two words rather than lane by lane.
+bool AnyLane(const Four& d) {
+    std::uint64_t half[2];
+    std::memcpy(half, &d, sizeof half);
+    return (half[0] | half[1]) != 0;
+}
+
 // Four pixels of one colour; what was there compared only while nothing differed yet.
 void FillFour(std::uint32_t* out, std::uint32_t colour, std::uint32_t& differ) {
     const Four v = {colour, colour, colour, colour};
     if (differ == 0) {
         Four was;
         std::memcpy(&was, out, 16);
-        const Four d = was ^ v;
-        differ = d[0] | d[1] | d[2] | d[3];
+        differ = AnyLane(was ^ v) ? 1 : 0;
     }
     std::memcpy(out, &v, 16);
+}
+
+// Eight pixels of one colour, likewise.
+void FillEight(std::uint32_t* out, std::uint32_t colour, std::uint32_t& differ) {
+    const Four v = {colour, colour, colour, colour};
+    if (differ == 0) {
+        Four was0;
+        Four was1;
+        std::memcpy(&was0, out, 16);
+        std::memcpy(&was1, out + 4, 16);
+        differ = AnyLane((was0 ^ v) | (was1 ^ v)) ? 1 : 0;
+    }
+    std::memcpy(out, &v, 16);
+    std::memcpy(out + 4, &v, 16);
 }
 
 // For each whole row height, the widest whole column width whose shape is near 4:3; the
@@ -171,7 +200,48 @@ void Presenter::Configure(const Screen& screen) {
         singles_.clear();
     }
     changed_bytes_.assign(same_width_ ? static_cast<std::size_t>(std::max(0, screen_h_)) : 0, {});
+    MakeNibbleLevels();
     configured_ = true;
+}
+
+// Where every output column takes at most two screen pixels, the first in order, a column's
+// level is one of four, by those two bits: the columns whose first pixel lies in one nibble
+// are looked up together, by the nibble and the pixel after it. Left empty (each column
+// filtered by itself) where the picture is painted as wide as the screen, or its columns
+// do not take their pixels in order.
+void Presenter::MakeNibbleLevels() {
+    nibble_column_.clear();
+    nibble_levels_.clear();
+    if (same_width_ || !x_.pairs || picture_.empty()) return;
+    const int nibbles = (screen_w_ + 3) / 4;
+    nibble_column_.assign(static_cast<std::size_t>(nibbles) + 1, 0);
+    int o = 0;
+    for (int n = 0; n < nibbles; ++n) {
+        nibble_column_[static_cast<std::size_t>(n)] = o;
+        while (o < picture_.w && x_.first[static_cast<std::size_t>(o)] / 4 == n) ++o;
+    }
+    nibble_column_[static_cast<std::size_t>(nibbles)] = o;
+    if (o != picture_.w) {
+        nibble_column_.clear();
+        return;
+    }
+    nibble_levels_.assign(32 * static_cast<std::size_t>(picture_.w), 0);
+    for (int n = 0; n < nibbles; ++n) {
+        const int c0 = nibble_column_[static_cast<std::size_t>(n)];
+        const int count = nibble_column_[static_cast<std::size_t>(n) + 1] - c0;
+        for (unsigned k = 0; k < 32; ++k) {
+            // Bit 4 - i of k is pixel i of the nibble, bit 0 the pixel after it.
+            const auto bit = [k](int i) { return i < 4 ? (k >> (4 - i)) & 1u : k & 1u; };
+            for (int c = c0; c < c0 + count; ++c) {
+                const auto o_at = static_cast<std::size_t>(c);
+                const int i = x_.first[o_at] - 4 * n;
+                nibble_levels_[32 * static_cast<std::size_t>(c0) +
+                               k * static_cast<std::size_t>(count) +
+                               static_cast<std::size_t>(c - c0)] =
+                    static_cast<std::uint16_t>(x_.w0[o_at] * bit(i) + x_.w1[o_at] * bit(i + 1));
+            }
+        }
+    }
 }
 
 const Presenter::Changes& Presenter::Present(const Screen& screen) {
@@ -181,6 +251,27 @@ const Presenter::Changes& Presenter::Present(const Screen& screen) {
 
 void Presenter::FilterAcross(const Screen& screen, int y, int ox0, int ox1) {
     const auto pw = static_cast<std::size_t>(picture_.w);
+    if (!nibble_column_.empty()) {
+        // Every column of each nibble the span's columns start in: those outside the span are
+        // written as they already are.
+        const std::uint8_t* row = screen.Row(y);
+        std::uint16_t* out = filtered_.data() + static_cast<std::size_t>(y) * pw;
+        const int n1 = x_.first[static_cast<std::size_t>(ox1)] / 4;
+        for (int n = x_.first[static_cast<std::size_t>(ox0)] / 4; n <= n1; ++n) {
+            const int c0 = nibble_column_[static_cast<std::size_t>(n)];
+            const int count = nibble_column_[static_cast<std::size_t>(n) + 1] - c0;
+            const unsigned byte = row[n >> 1];
+            const unsigned nibble = (n & 1) != 0 ? byte & 0xFu : byte >> 4;
+            const int after = 4 * n + 4;
+            const unsigned next =
+                after < screen_w_ ? (row[after >> 3] >> (7 - (after & 7))) & 1u : 0u;
+            std::memcpy(out + c0,
+                        nibble_levels_.data() + 32 * static_cast<std::size_t>(c0) +
+                            ((nibble << 1) | next) * static_cast<std::size_t>(count),
+                        static_cast<std::size_t>(count) * 2);
+        }
+        return;
+    }
     const int src_lo = x_.first[static_cast<std::size_t>(ox0)];
     const int src_hi = x_.first[static_cast<std::size_t>(ox1)] + x_.Taps(ox1) - 1;
     const std::uint8_t* row = screen.Row(y);
@@ -230,17 +321,27 @@ bool Presenter::PaintFiltered(int oy, int ox0, int ox1, std::uint32_t* out) {
     // Four pixels at a time: one colour where they take one level each row, looked up one by
     // one where not.
     if (count == 1) {
-        std::size_t i = 0;
-        for (; i + 4 <= span_w; i += 4) {
+        const auto four = [&](std::size_t i) {
             unsigned v = 0;
             if (OneLevel(f + i, v)) {
                 FillFour(out + i, shades_[v], differ);
-                continue;
+                return;
             }
             if (differ == 0)
                 for (std::size_t k = i; k < i + 4; ++k) differ |= out[k] ^ shades_[f[k]];
             for (std::size_t k = i; k < i + 4; ++k) out[k] = shades_[f[k]];
+        };
+        std::size_t i = 0;
+        for (; i + 8 <= span_w; i += 8) {
+            unsigned v = 0;
+            if (OneLevelEight(f + i, v)) {
+                FillEight(out + i, shades_[v], differ);
+                continue;
+            }
+            four(i);
+            four(i + 4);
         }
+        for (; i + 4 <= span_w; i += 4) four(i);
         for (; i < span_w; ++i) {
             const std::uint32_t c = shades_[f[i]];
             differ |= out[i] ^ c;
@@ -252,20 +353,31 @@ bool Presenter::PaintFiltered(int oy, int ox0, int ox1, std::uint32_t* out) {
         const unsigned w0 = w[0];
         const unsigned w1 = w[1];
         const std::uint16_t* g = f + pw;
-        std::size_t i = 0;
-        for (; i + 4 <= span_w; i += 4) {
+        const auto four = [&](std::size_t i) {
             unsigned v = 0;
             unsigned u = 0;
             if (OneLevel(f + i, v) && OneLevel(g + i, u)) {
                 FillFour(out + i, shades_[(w0 * v + w1 * u + 128) >> 8], differ);
-                continue;
+                return;
             }
             for (std::size_t k = i; k < i + 4; ++k) {
                 const std::uint32_t c = shades_[(w0 * f[k] + w1 * g[k] + 128) >> 8];
                 if (differ == 0) differ = out[k] ^ c;
                 out[k] = c;
             }
+        };
+        std::size_t i = 0;
+        for (; i + 8 <= span_w; i += 8) {
+            unsigned v = 0;
+            unsigned u = 0;
+            if (OneLevelEight(f + i, v) && OneLevelEight(g + i, u)) {
+                FillEight(out + i, shades_[(w0 * v + w1 * u + 128) >> 8], differ);
+                continue;
+            }
+            four(i);
+            four(i + 4);
         }
+        for (; i + 4 <= span_w; i += 4) four(i);
         for (; i < span_w; ++i) {
             const std::uint32_t c = shades_[(w0 * f[i] + w1 * g[i] + 128) >> 8];
             differ |= out[i] ^ c;

@@ -182,7 +182,14 @@ class Presenter {
     void ReportRuns(const ByteMask& mask, int oy);
     // The eight pixels of each screen byte, dark or lit, for the rows taking one screen row.
     std::vector<std::uint32_t> singles_;
-    std::vector<std::uint16_t> filtered_;          // each screen row filtered across, picture wide
+    std::vector<std::uint16_t> filtered_;  // each screen row filtered across, picture wide
+    // Filtering across where each output column takes at most two screen pixels: per nibble
+    // of a screen row (four pixels), the first output column whose first pixel lies in it
+    // (one more entry than nibbles), and those columns' levels for each value of its four bits
+    // and the pixel after them: 32 rows of them, from 32 x its first column.
+    std::vector<int> nibble_column_;
+    std::vector<std::uint16_t> nibble_levels_;
+    void MakeNibbleLevels();
     std::vector<std::uint8_t> unpacked_;           // one screen row, a byte a pixel
     std::vector<std::vector<Span>> screen_spans_;  // per screen row, output columns it changed
     std::vector<bool> copy_;            // per picture row: it repeats the screen row above it
