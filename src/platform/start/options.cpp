@@ -141,8 +141,8 @@ struct CommandLineText {
 };
 
 // Every option but --config, with the program's description: one list for parsing, --help and
-// OptionNames().
-void AddCommandLineOptions(CLI::App& app, Options& o, CommandLineText& text) {
+// OptionNames(); without the window's options when `window` is false.
+void AddCommandLineOptions(CLI::App& app, Options& o, CommandLineText& text, bool window = true) {
     app.description(
         "hypercube: an interactive viewer of the four-dimensional cube, on an emulated PC "
         "with a two-colour graphics card.\n"
@@ -187,7 +187,22 @@ void AddCommandLineOptions(CLI::App& app, Options& o, CommandLineText& text) {
         ->type_name("FILE");
     app.add_option("--gif", o.gif, "Write an animated GIF of everything shown")->type_name("FILE");
     for (CLI::Option* option : app.get_options()) option->configurable(false);
-    AddWindowOptions(app, o);
+    if (window) AddWindowOptions(app, o);
+}
+
+// Whether an argument may name a window option, or ask for the help that lists them: any
+// argument that begins with "-" and is not one of the command line's own. Setting up the
+// window's options is much of what a headless start does itself; a command line that names
+// none of them parses alike without them.
+bool MayNameWindowOption(const CLI::App& app, int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.empty() || arg[0] != '-') continue;
+        const CLI::Option* option =
+            app.get_option_no_throw(std::string(arg.substr(0, arg.find('='))));
+        if (option == nullptr || option == app.get_help_ptr()) return true;
+    }
+    return false;
 }
 
 // --config: the file is found before the parse (NamedSettings) and read by ReadSettings, never
@@ -296,7 +311,8 @@ std::optional<OptionsExit> ReadKeys(const CLI::App& app, CommandLineText& text, 
 // capture folder, the files, and the inputs no output may name.
 std::optional<OptionsExit> CheckOutputs(const CLI::App& app, Options& o,
                                         std::vector<std::string> inputs) {
-    if (app.count("--capture-dir") > 0 || !o.capture_dir.empty()) {
+    const CLI::Option* capture_dir = app.get_option_no_throw("--capture-dir");
+    if ((capture_dir != nullptr && capture_dir->count() > 0) || !o.capture_dir.empty()) {
         // Checked as a file in it would be: a run is not wasted on captures that cannot be had.
         const std::string problem =
             o.capture_dir.empty() ? "an empty folder name" : CaptureFolderProblem(o.capture_dir);
@@ -352,7 +368,8 @@ std::variant<Options, OptionsExit> ParseOptions(int argc, const char* const* arg
     Options o;
     CommandLineText text;
     CLI::App app;
-    AddCommandLineOptions(app, o, text);
+    AddCommandLineOptions(app, o, text, false);
+    if (MayNameWindowOption(app, argc, argv)) AddWindowOptions(app, o);
 
     // Settings kept for the window: the file named, else the user's own, which a headless run
     // leaves alone (its pictures stay the same on every machine). The command line wins.
