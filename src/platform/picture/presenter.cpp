@@ -1,8 +1,10 @@
 // The presenter's calls, and its filtered path: each changed screen row filtered across into
 // the picture's columns over the spans of its changed pixels (gathered where they lie within
 // kSpanGap output pixels), then each output row painted once, down, over the spans of every
-// changed screen row it takes; output rows that repeat a screen row are copies. Pixels go four
-// at a time, one colour with no lookups where the four take one level. Below the screen's
+// changed screen row it takes; output rows that repeat a screen row are copies. Enlarged (each
+// column taking at most two screen pixels) a row is filtered across a nibble of screen pixels
+// at a time, from a table of its columns' levels (MakeNibbleLevels). Pixels go eight or four
+// at a time, one colour with no lookups where they take one level. Below the screen's
 // size a pixel averages its footprint and faint greys are lifted (presenter_scale.cpp).
 #include "platform/picture/presenter.hpp"
 
