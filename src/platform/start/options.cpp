@@ -319,21 +319,29 @@ std::optional<OptionsExit> CheckOutputs(const CLI::App& app, Options& o,
         if (!problem.empty()) return OptionsExit{Fail("--capture-dir: " + problem)};
     }
     // The program itself is an input too, and the window's module and its state file (which
-    // need not exist yet).
-    for (const std::string& input : {std::string("/proc/self/exe")}) {
-        const int fd = input.empty() ? -1 : open(input.c_str(), O_PATH | O_CLOEXEC);
-        if (fd < 0) continue;
-        inputs.push_back(FileIdentity(fd));
-        close(fd);
-    }
-    for (const std::string& input : WindowInputs())
-        if (std::string identity = OutputIdentity(input); !identity.empty() && identity[0] != '?')
-            inputs.push_back(std::move(identity));
+    // need not exist yet): looked for once an output is given (most runs give none, and
+    // finding the module's places is a good part of a start).
+    bool gathered = false;
+    const auto gather = [&inputs, &gathered] {
+        if (gathered) return;
+        gathered = true;
+        for (const std::string& input : {std::string("/proc/self/exe")}) {
+            const int fd = input.empty() ? -1 : open(input.c_str(), O_PATH | O_CLOEXEC);
+            if (fd < 0) continue;
+            inputs.push_back(FileIdentity(fd));
+            close(fd);
+        }
+        for (const std::string& input : WindowInputs())
+            if (std::string identity = OutputIdentity(input);
+                !identity.empty() && identity[0] != '?')
+                inputs.push_back(std::move(identity));
+    };
     std::vector<std::string> problems;
     std::vector<std::pair<std::string, std::string>> outputs;  // option, what it names
     for (const auto& [name, path] : {std::pair{"--screenshot", &o.screenshot},
                                      std::pair{"--trace", &o.trace}, std::pair{"--gif", &o.gif}}) {
         if (app.count(name) == 0) continue;
+        gather();
         const std::string identity = OutputIdentity(*path);
         if (!identity.empty() &&
             std::find(inputs.begin(), inputs.end(), identity) != inputs.end()) {
