@@ -19,8 +19,10 @@ clang=("${test[@]}" clang-16)
 # The web page: Emscripten (its tools run on Node.js; no CLI11, the page has no command
 # line); python3 serves it, brotli compresses it as gzip does, rsvg-convert draws its icons.
 web=(cmake make emscripten binaryen nodejs python3 brotli librsvg2-bin)
-# Its browser test: the native program to compare with, npm for the test's packages, Chromium.
-webtest=("${build[@]}" "${web[@]}" npm chromium)
+# Its browser test: the native program to compare with, npm for the test's packages, Chromium;
+# Firefox ESR and WebKitGTK (WebKitWebDriver brings MiniBrowser's library) for the other two
+# engines, the latter on a virtual X server.
+webtest=("${build[@]}" "${web[@]}" npm chromium firefox-esr webkit2gtk-driver xvfb xauth)
 # Static analysis: the compile commands of a clang build, clang-tidy and cppcheck.
 analyze=("${build[@]}" clang-16 clang-tidy-16 cppcheck)
 # The formatter the tree is formatted with, and git, which lists the files to format.

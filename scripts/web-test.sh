@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The browser test: builds the page and the native program, installs the test's npm packages
-# and runs the page in headless Chromium against the native run of the same keys.
+# and runs the page in headless Chromium, Firefox ESR and WebKitGTK against the native run of the same keys.
 # Usage: scripts/web-test.sh [NATIVE_BINARY]   (default: builds build/viewer/src/hypercube)
 set -euo pipefail
 shopt -s inherit_errexit  # a failed build inside $(...) stops the script too
