@@ -202,7 +202,7 @@ mergeInto(LibraryManager.library, {
     // run has ended, every key but the one it ended on (Esc): the link starts the program again
     // at the view where it ended, rather than end it again at once.
     link: function() {
-      var keys = HC.state === 'ended' ? HC.typed.slice(0, -1) : HC.typed.concat(HC.queue);
+      var keys = HC.state === 'ended' ? HC.typed.slice(0, -1) : HC.typed.concat(HC.queuedKeys());
       var buffer = _malloc(4 * keys.length + 4);
       HEAP32.set(keys, buffer >> 2);
       var size = lengthBytesUTF8(window.location.search) + 1;

@@ -240,7 +240,7 @@ mergeInto(LibraryManager.library, {
       // A choice that gets a key of the program's lets go of the focus: the keys after it are
       // the program's too, not the choice's to search its names with.
       if (e.target && e.target.tagName === 'SELECT') e.target.blur();
-      if (key.length) HC.push(key[0] | (key[1] << 8));
+      if (key.length) HC.userKey(key[0] | (key[1] << 8));
     },
 
     // Keys of a key script (as --keys writes them) into the queue; the error text, else ''.

@@ -42,7 +42,8 @@ void hc_tone(int hertz);  // 0: silence
 // Text for the console lines; a backspace takes back the last character.
 void hc_console(const char* text, int length);
 void hc_finish(int exit_code);
-void hc_type(int character, int scan);
+// A key typed: a key script's (a link's) when `script`, else the user's (the pad, a drag).
+void hc_type(int character, int scan, int script);
 void hc_not_taken(const char* text, int length);
 }
 
@@ -116,7 +117,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* hc_type_script(const char* text, int
         return error.c_str();
     }
     for (const auto& key : std::get<std::vector<platform::KeyPress>>(parsed))
-        hc_type(key.character, key.scan);
+        hc_type(key.character, key.scan, 0);
     error.clear();
     return error.c_str();
 }
@@ -239,7 +240,7 @@ std::string WebHost::Finish(int exit_code, const Screen&) {
 }
 
 void WebHost::TypeFirst(const std::vector<KeyPress>& keys) {
-    for (const KeyPress& key : keys) hc_type(key.character, key.scan);
+    for (const KeyPress& key : keys) hc_type(key.character, key.scan, 1);
 }
 
 namespace page {

@@ -13,7 +13,28 @@
 mergeInto(LibraryManager.library, {
   $HC: {
     palette: 0,  // the phosphor's place in the facts' palettes, given by hc_start
+    // The keys typed ahead, taken from the front in constant time however many a link holds.
     queue: [],
+    head: 0,
+    queued: function() { return HC.queue.length - HC.head; },
+    enqueue: function(key) { HC.queue.push(key); },
+    dequeue: function() {
+      var key = HC.queue[HC.head++];
+      // The taken part is dropped once it is most of the array: each key moved at most once.
+      if (HC.head > 4096 && HC.head * 2 > HC.queue.length) {
+        HC.queue = HC.queue.slice(HC.head);
+        HC.head = 0;
+      }
+      return key;
+    },
+    clearQueue: function() { HC.queue = []; HC.head = 0; },
+    queuedKeys: function() { return HC.queue.slice(HC.head); },
+    // How many keys at the queue's front are a key script's (a link's keys): a key the user
+    // types stops the script, so it never waits behind them.
+    scriptLeft: 0,
+    // When the program last got the browser's time back; it gives it back within a slice.
+    sliceStart: 0,
+    slice: 40,
     waiter: null,
     // Set when the machine is to boot afresh; every wait then returns -1 and the C++ half
     // unwinds the program.
@@ -51,10 +72,46 @@ mergeInto(LibraryManager.library, {
         HC.waiter = null;
         HC.state = 'running';
         // Resumed from a task of its own, not inside the key event.
-        setTimeout(function() { wake(key); }, 0);
+        setTimeout(function() { HC.resumed(); wake(key); }, 0);
         return;
       }
-      HC.queue.push(key);
+      HC.enqueue(key);
+    },
+
+    // A key the user typed (keyboard, pad, drag): a script still typing is stopped first, its
+    // keys not yet taken dropped, and the address bar told at once, so a reload does not start
+    // the rest again.
+    userKey: function(key) {
+      if (HC.scriptLeft > 0) {
+        var left = HC.scriptLeft;
+        HC.scriptLeft = 0;
+        HC.clearQueue();
+        Page.setStatus('Key script stopped by a key: ' + left + ' of its keys were not typed.');
+        Choices.followNow();
+      }
+      HC.push(key);
+    },
+
+    // A key script's key (the link's keys), queued behind those before it.
+    scriptKey: function(key) {
+      if (HC.state === 'ended') return;
+      if (HC.waiter) {
+        HC.push(key);
+        return;
+      }
+      HC.enqueue(key);
+      ++HC.scriptLeft;
+    },
+
+    // The next typed key, taken from the queue.
+    next: function() {
+      if (HC.scriptLeft > 0) --HC.scriptLeft;
+      return HC.dequeue();
+    },
+
+    // The program has the thread again after giving it back.
+    resumed: function() {
+      HC.sliceStart = performance.now();
     },
 
     // The screen as last shown: its size, and its packed rows (leftmost pixel in bit 7).
@@ -90,7 +147,8 @@ mergeInto(LibraryManager.library, {
         return;
       }
       HC.restartPending = true;
-      HC.queue.length = 0;
+      HC.clearQueue();
+      HC.scriptLeft = 0;
       if (HC.waiter) {
         var key = HC.waiter;
         HC.waiter = null;
@@ -165,7 +223,7 @@ mergeInto(LibraryManager.library, {
     },
 
     idle: function() {
-      return (HC.state === 'key' || HC.state === 'poll') && HC.queue.length === 0 && !HC.dirty;
+      return (HC.state === 'key' || HC.state === 'poll') && HC.queued() === 0 && !HC.dirty;
     }
   },
 
@@ -187,7 +245,9 @@ mergeInto(LibraryManager.library, {
     _hc_tone(0);
     ++HC.runs;
     HC.restartPending = false;
-    HC.queue.length = 0;
+    HC.clearQueue();
+    HC.scriptLeft = 0;
+    HC.sliceStart = 0;
     HC.tones = [];
     HC.typed = [];
     HC.exitCode = null;
@@ -219,7 +279,7 @@ mergeInto(LibraryManager.library, {
       var now = performance.now();
       HC.dirty = true;
       if (due < 0) {
-        if (HC.queue.length) HC.schedulePaint(); else HC.flush();
+        if (HC.queued()) HC.schedulePaint(); else HC.flush();
         return HC.restartPending ? -1 : 0;
       }
       HC.flush();
@@ -231,7 +291,7 @@ mergeInto(LibraryManager.library, {
       // so that a clock of whole milliseconds too (the native one's, a test's) wakes the frame
       // on the millisecond it is due in, never after it, even when a play back starts between
       // two.
-      setTimeout(function() { wakeUp(HC.restartPending ? -1 : 0); },
+      setTimeout(function() { HC.resumed(); wakeUp(HC.restartPending ? -1 : 0); },
                  Math.max(0, Math.floor(due - performance.now())));
     });
   },
@@ -246,7 +306,7 @@ mergeInto(LibraryManager.library, {
   hc_wait_key__deps: ['$HC', '$Page', '$Choices'],
   hc_wait_key: function(console) {
     Page.readingLine(!!console);
-    if (HC.awake() && !HC.restartPending && !HC.queue.length) HC.settle();
+    if (HC.awake() && !HC.restartPending && !HC.queued()) HC.settle();
     return Asyncify.handleSleep(function(wakeUp) {
       if (HC.restartPending) {
         wakeUp(-1);
@@ -261,9 +321,24 @@ mergeInto(LibraryManager.library, {
         }
         wakeUp(key);
       };
-      if (HC.queue.length) {
+      if (HC.queued()) {
         HC.state = 'running';
-        take(HC.queue.shift());
+        // However long the script, the browser gets its time back every slice: a key the user
+        // types is seen, and the page paints and scrolls.
+        if (performance.now() - HC.sliceStart < HC.slice) {
+          take(HC.next());
+          return;
+        }
+        HC.schedulePaint();
+        setTimeout(function() {
+          HC.resumed();
+          if (HC.restartPending) wakeUp(-1);
+          else if (HC.queued()) take(HC.next());
+          else {
+            HC.state = 'key';
+            HC.waiter = take;
+          }
+        }, 0);
         return;
       }
       HC.state = 'key';
@@ -273,20 +348,20 @@ mergeInto(LibraryManager.library, {
 
   hc_key_ready__deps: ['$HC'],
   hc_key_ready: function() {
-    if (HC.awake() && !HC.restartPending && !HC.queue.length) HC.settle();
+    if (HC.awake() && !HC.restartPending && !HC.queued()) HC.settle();
     return Asyncify.handleSleep(function(wakeUp) {
       if (HC.restartPending) {
         wakeUp(-1);
         return;
       }
-      if (HC.queue.length) {
+      if (HC.queued()) {
         HC.state = 'running';
         wakeUp(1);
         return;
       }
       // Nothing typed: rest a little, so a polling loop leaves the page its time.
       HC.state = 'poll';
-      setTimeout(function() { wakeUp(HC.restartPending ? -1 : HC.queue.length ? 1 : 0); }, 4);
+      setTimeout(function() { HC.resumed(); wakeUp(HC.restartPending ? -1 : HC.queued() ? 1 : 0); }, 4);
     });
   },
 
@@ -317,7 +392,7 @@ mergeInto(LibraryManager.library, {
     if (HC.awake()) HC.settle();
     return Asyncify.handleSleep(function(wakeUp) {
       HC.state = 'running';
-      setTimeout(function() { wakeUp(HC.restartPending ? -1 : 0); }, ms);
+      setTimeout(function() { HC.resumed(); wakeUp(HC.restartPending ? -1 : 0); }, ms);
     });
   },
 
@@ -334,7 +409,8 @@ mergeInto(LibraryManager.library, {
     Page.readingLine(false);
     HC.state = 'ended';
     HC.exitCode = code;
-    HC.queue.length = 0;
+    HC.clearQueue();
+    HC.scriptLeft = 0;
     Page.ended(code);
   },
 
@@ -351,8 +427,9 @@ mergeInto(LibraryManager.library, {
   },
 
   hc_type__deps: ['$HC'],
-  hc_type: function(character, scan) {
-    HC.push(character | (scan << 8));
+  hc_type: function(character, scan, script) {
+    if (script) HC.scriptKey(character | (scan << 8));
+    else HC.userKey(character | (scan << 8));
   },
 
   hc_not_taken__deps: ['$Page'],
