@@ -317,7 +317,9 @@ mergeInto(LibraryManager.library, {
       var take = function(key) {
         if (key >= 0 && (!console || (key & 0xff))) {
           HC.typed.push(key);
-          Choices.follow();
+          // While a script types, the keys taken and those left are the link as it came: the
+          // address bar is set when it ends or is stopped, not rewritten from every key.
+          if (!HC.scriptLeft) Choices.follow();
         }
         wakeUp(key);
       };
