@@ -185,6 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"ScaleZero", {"--scale", "0"}, {"--scale"}},
         BadInput{"PaletteUnknown", {"--palette", "purple"}, {"--palette", "purple"}},
         BadInput{"PlaybackFpsZero", {"--playback-fps", "0"}, {"--playback-fps"}},
+        BadInput{"MaxPicturesZero", {"--max-pictures", "0"}, {"--max-pictures"}},
+        BadInput{"MaxOutputOverATebibyte", {"--max-output-mib", "1048577"}, {"--max-output-mib"}},
         BadInput{"ScaleNotANumber", {"--scale", "abc"}, {"--scale", "\"abc\" is not a number"}},
         BadInput{"ScaleOutOfRange", {"--scale", "17"}, {"--scale", "\"17\" is out of range", "16"}},
         BadInput{"ScaleHex", {"--scale", "0x0a"}, {"--scale", "\"0x0a\" is not a number"}},
@@ -461,6 +463,104 @@ TEST_F(CommandLine, WithoutAKeyScriptItSaysWhereTheRunEnded) {
     hercules.adapter = "hercules";
     ExpectPictureIsScreen(DecodePng(work_ / "out.png"),
                           testing_support::RunProgram("", hercules).screen);
+}
+
+// ---- Work bounded: a short script that plays a recording millions of times -----------------
+
+// Twenty-three characters: a 200-frame recording played 8,388,405 times (some 1.7 billion
+// pictures, hours of work and hundreds of GB of GIF without a limit).
+std::vector<int> GifDelays(const fs::path& path);  // below
+
+constexpr const char* kEndlessPlayBack = "X<1*200>X<C*8388405>";
+
+// How many of the script's keys the stop line says were left.
+std::size_t KeysLeft(const std::string& err) {
+    const std::string marker = "stopped with ";
+    const std::size_t at = err.find(marker);
+    if (at == std::string::npos) return 0;
+    return std::stoul(err.substr(at + marker.size()));
+}
+
+std::size_t CountLines(const std::string& text, const std::string& ending) {
+    std::size_t n = 0;
+    for (const std::string& line : Lines(text))
+        if (line.size() >= ending.size() &&
+            line.compare(line.size() - ending.size(), ending.size(), ending) == 0)
+            ++n;
+    return n;
+}
+
+TEST_F(CommandLine, APictureLimitStopsTheRunWithALineAndWritesWhatWasAsked) {
+    const Outcome o = Run({"--headless", "--keys", kEndlessPlayBack, "--max-pictures", "1000",
+                           "--trace", "trace.txt", "--screenshot", "shot.png"});
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(Lines(o.err).size(), 1u) << o.err;
+    EXPECT_TRUE(Contains(o.err, "1000 pictures")) << o.err;
+    EXPECT_TRUE(Contains(o.err, "--max-pictures raises it")) << o.err;
+    EXPECT_EQ(Written(), (std::vector<std::string>{"shot.png", "trace.txt"}));
+    // Stopped at the first key read past the limit: within one play back of it.
+    const std::string trace = ReadFile(work_ / "trace.txt");
+    const std::size_t frames = CountLines(trace, " putimage");
+    EXPECT_GE(frames, 1000u - 202u);
+    EXPECT_LE(frames, 1000u);
+    EXPECT_TRUE(Contains(trace, " end 0")) << trace.substr(trace.size() - 200);
+    EXPECT_GT(KeysLeft(o.err), 8388000u) << o.err;
+}
+
+// The picture a stopped run saves is the one after exactly the keys it took.
+TEST_F(CommandLine, AStoppedRunsScreenshotIsThePictureOfTheKeysTaken) {
+    const Outcome o = Run(
+        {"--headless", "--keys", "<1*5000>", "--max-pictures", "300", "--screenshot", "shot.png"});
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    const std::size_t left = KeysLeft(o.err);
+    ASSERT_GT(left, 4000u) << o.err;
+    ASSERT_LT(left, 5000u) << o.err;
+    ExpectPictureIsScreen(
+        DecodePng(work_ / "shot.png"),
+        testing_support::RunProgram("<1*" + std::to_string(5000 - left) + ">").screen);
+}
+
+struct SizeLimitCase {
+    const char* name;
+    const char* option;
+    const char* file;
+    const char* says;
+};
+
+void PrintTo(const SizeLimitCase& c, std::ostream* os) { *os << c.name; }
+
+class OutputSizeLimit : public CommandLine, public ::testing::WithParamInterface<SizeLimitCase> {};
+
+// A trace or a GIF stops the run once it reaches its size: the file is whole (a GIF decodes) and
+// not much past the limit.
+TEST_P(OutputSizeLimit, StopsTheRunAtTheSizeAndKeepsTheFileWhole) {
+    const SizeLimitCase& c = GetParam();
+    const Outcome o =
+        Run({"--headless", "--keys", kEndlessPlayBack, "--max-output-mib", "1", c.option, c.file});
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_TRUE(Contains(o.err, c.says)) << o.err;
+    EXPECT_TRUE(Contains(o.err, "--max-output-mib raises it")) << o.err;
+    const auto size = fs::file_size(work_ / c.file);
+    EXPECT_GE(size, std::uintmax_t{1} << 20);
+    EXPECT_LT(size, (std::uintmax_t{1} << 20) + (64u << 10));
+    if (std::string(c.option) == "--gif") {
+        EXPECT_GT(GifDelays(work_ / c.file).size(), 100u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutputSizeLimit,
+    ::testing::Values(SizeLimitCase{"Trace", "--trace", "trace.txt", "the trace reached 1 MiB"},
+                      SizeLimitCase{"Gif", "--gif", "out.gif", "the GIF reached 1 MiB"}));
+
+TEST_F(CommandLine, HelpNamesEachWorkLimitAndItsDefault) {
+    const Outcome o = Run({"--help"});
+    EXPECT_TRUE(Contains(o.out, "--max-pictures N ")) << o.out;
+    EXPECT_TRUE(Contains(o.out, "default " + std::to_string(platform::kDefaultMaxPictures)))
+        << o.out;
+    EXPECT_TRUE(Contains(o.out, "--max-output-mib MIB ")) << o.out;
+    EXPECT_TRUE(Contains(o.out, "default " + std::to_string(platform::kDefaultMaxOutputMiB)))
+        << o.out;
 }
 
 // ---- Outputs that replace a file whole or leave it alone, and touch nothing else ----------

@@ -3,6 +3,28 @@
 #include "platform/files/file_sink.hpp"
 
 namespace platform {
+namespace {
+
+// A sink whose bytes are counted as they go.
+class CountedSink final : public ByteSink {
+  public:
+    CountedSink(std::unique_ptr<ByteSink> sink, std::int64_t& bytes)
+        : sink_(std::move(sink)), bytes_(bytes) {}
+    bool Write(const void* data, std::size_t size) override {
+        bytes_ += static_cast<std::int64_t>(size);
+        return sink_->Write(data, size);
+    }
+    bool ok() const override { return sink_->ok(); }
+    std::string Close() override { return sink_->Close(); }
+    void Abandon() override { sink_->Abandon(); }
+    const std::string& name() const override { return sink_->name(); }
+
+  private:
+    std::unique_ptr<ByteSink> sink_;
+    std::int64_t& bytes_;
+};
+
+}  // namespace
 
 RunOutputs::RunOutputs(RunOutputNames names, CaptureLook look)
     : names_(std::move(names)), look_(look) {
@@ -25,7 +47,9 @@ void RunOutputs::Trace(const std::string& line) {
 void RunOutputs::AddGifFrame(const Screen& screen, std::int64_t ms) {
     if (names_.gif.empty()) return;
     // Written as it is made, not held.
-    if (!gif_) gif_ = std::make_unique<GifCapture>(std::move(gif_file_), look_);
+    if (!gif_)
+        gif_ = std::make_unique<GifCapture>(
+            std::make_unique<CountedSink>(std::move(gif_file_), gif_bytes_), look_);
     gif_->AddFrame(screen, ms);
 }
 

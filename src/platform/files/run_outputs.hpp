@@ -26,6 +26,8 @@ class RunOutputs {
     RunOutputs& operator=(const RunOutputs&) = delete;
 
     bool tracing() const { return trace_ != nullptr; }
+    // Bytes of the GIF so far, for a run that bounds its size.
+    std::int64_t gif_bytes() const { return gif_bytes_; }
     // One line of the trace, ended here.
     void Trace(const std::string& line);
     // A picture for --gif, on show from `ms` on; the GIF's file is begun at the first.
@@ -45,6 +47,7 @@ class RunOutputs {
     std::unique_ptr<OutputFile> trace_;
     std::unique_ptr<ByteSink> gif_file_, screenshot_file_;  // their folders held from the start
     std::unique_ptr<GifCapture> gif_;
+    std::int64_t gif_bytes_ = 0;
 };
 
 }  // namespace platform

@@ -13,7 +13,16 @@ HeadlessHost::HeadlessHost(std::vector<KeyPress> keys, std::istream& console_in,
       in_(console_in),
       out_(console_out),
       playback_fps_(outputs.playback_fps),
+      max_pictures_(outputs.max_pictures),
+      max_output_mib_(outputs.max_output_mib),
       files_({outputs.screenshot, outputs.gif, outputs.trace}, {}) {}
+
+std::int64_t HeadlessHost::MaxOutputBytes() const { return std::int64_t{max_output_mib_} << 20; }
+
+// The first limit reached is the one named; the program runs on to its next wait for a key.
+void HeadlessHost::Stop(std::string why) {
+    if (stopped_.empty()) stopped_ = std::move(why);
+}
 
 HeadlessHost::~HeadlessHost() = default;
 
@@ -27,7 +36,13 @@ std::int64_t HeadlessHost::GifTime() const {
 void HeadlessHost::Trace(const std::string& event) {
     if (!files_.tracing() && !record_trace) return;
     std::string line = std::to_string(clock_ms_) + " " + event;
-    files_.Trace(line);
+    if (files_.tracing()) {
+        files_.Trace(line);
+        trace_bytes_ += static_cast<std::int64_t>(line.size()) + 1;
+        if (trace_bytes_ >= MaxOutputBytes())
+            Stop("the trace reached " + std::to_string(max_output_mib_) +
+                 " MiB, the limit (--max-output-mib raises it)");
+    }
     if (record_trace) trace_.push_back(std::move(line));
 }
 
@@ -39,16 +54,23 @@ std::string HeadlessHost::OpenScreen(int width, int height) {
 void HeadlessHost::CloseScreen() { Trace("text mode"); }
 
 void HeadlessHost::Show(const Screen& screen, ShowReason reason) {
+    if (++pictures_ >= max_pictures_)
+        Stop("the key script made " + std::to_string(pictures_) +
+             " pictures, the limit (--max-pictures raises it)");
     if (reason == ShowReason::kPlayback) {
         ++playback_frames_;
         Trace("putimage");
     }
     files_.AddGifFrame(screen, GifTime());
     if (reason == ShowReason::kPlayback) ++gif_steps_;
+    if (files_.gif_bytes() >= MaxOutputBytes())
+        Stop("the GIF reached " + std::to_string(max_output_mib_) +
+             " MiB, the limit (--max-output-mib raises it)");
     if (on_show) on_show(screen, reason, clock_ms_);
 }
 
 std::optional<KeyPress> HeadlessHost::WaitKey() {
+    if (!stopped_.empty()) return std::nullopt;
     if (next_key_ == keys_.size()) {
         ran_out_ = true;
         return std::nullopt;
@@ -59,6 +81,7 @@ std::optional<KeyPress> HeadlessHost::WaitKey() {
 
 std::optional<bool> HeadlessHost::KeyReady() {
     // With virtual time nothing can arrive later: no key now means none ever.
+    if (!stopped_.empty()) return std::nullopt;
     if (next_key_ == keys_.size()) {
         ran_out_ = true;
         return std::nullopt;
@@ -98,6 +121,9 @@ std::string HeadlessHost::Finish(int exit_code, const Screen& screen) {
         on_no_keys(
             "no key script (--keys, --keys-file), so the run ended when the program first "
             "asked for a key");
+    if (on_stopped && !stopped_.empty())
+        on_stopped("stopped with " + std::to_string(keys_left()) +
+                   " keys of the script left: " + stopped_);
     // The last picture stays a second before the GIF starts again.
     return files_.Finish(screen, GifTime() + 1000);
 }

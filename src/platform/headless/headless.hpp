@@ -16,12 +16,22 @@
 
 namespace platform {
 
+// A run's work is bounded whatever its script: a few keys can play a recording millions of
+// times. Past either limit the run stops as if its script were used up, outputs written, and a
+// line says which limit and how to raise it.
+// Pictures shown (play back frames included): two for every key the longest script holds.
+inline constexpr int kDefaultMaxPictures = 16 << 20;
+// Bytes of a trace or a GIF, in MiB.
+inline constexpr int kDefaultMaxOutputMiB = 1024;
+
 struct HeadlessOutputs {
     std::string screenshot;  // PNG
     std::string trace;
     std::string gif;
     int playback_fps =
         kDefaultPlaybackFps;  // in the GIF each play back frame, and each key, lasts 1/fps s
+    int max_pictures = kDefaultMaxPictures;
+    int max_output_mib = kDefaultMaxOutputMiB;
 };
 
 class HeadlessHost : public Host {
@@ -59,10 +69,16 @@ class HeadlessHost : public Host {
     // When set, told once at the end that the run stopped at the program's first wait for a
     // key, if it did: a command line that gave no key script at all may not expect that.
     std::function<void(const std::string&)> on_no_keys;
+    // When set, told once at the end that the run was stopped by a limit of its work, and which.
+    std::function<void(const std::string&)> on_stopped;
+    // Why the run stopped before its script was used up; empty when it did not.
+    const std::string& stopped() const { return stopped_; }
 
   private:
     void Trace(const std::string& event);
     std::int64_t GifTime() const;
+    void Stop(std::string why);
+    std::int64_t MaxOutputBytes() const;
 
     std::vector<KeyPress> keys_;
     std::size_t next_key_ = 0;
@@ -71,12 +87,17 @@ class HeadlessHost : public Host {
     std::istream& in_;
     std::ostream& out_;
     int playback_fps_;
+    int max_pictures_;
+    int max_output_mib_;
     RunOutputs files_;
     std::vector<std::string> trace_;
     std::vector<std::string> console_;
     std::int64_t clock_ms_ = 0;
     int playback_frames_ = 0;
     std::int64_t gif_steps_ = 0;  // frame times passed in the GIF besides the waits
+    std::int64_t pictures_ = 0;
+    std::int64_t trace_bytes_ = 0;
+    std::string stopped_;
 };
 
 }  // namespace platform

@@ -21,7 +21,9 @@ namespace {
 std::unique_ptr<HeadlessHost> Headless(const Options& options) {
     auto host = std::make_unique<HeadlessHost>(
         options.keys.value_or(std::vector<KeyPress>{}), std::cin, std::cout,
-        HeadlessOutputs{options.screenshot, options.trace, options.gif, options.playback_fps});
+        HeadlessOutputs{options.screenshot, options.trace, options.gif, options.playback_fps,
+                        options.max_pictures, options.max_output_mib});
+    host->on_stopped = [](const std::string& line) { std::cerr << "hypercube: " << line << '\n'; };
     // A script given empty ends as quietly as one used up.
     if (!options.keys) host->on_no_keys = [](const std::string& line) { Notice(line); };
     return host;

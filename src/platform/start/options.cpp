@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -186,6 +187,19 @@ void AddCommandLineOptions(CLI::App& app, Options& o, CommandLineText& text, boo
                    "Headless: write speaker, wait, console and end events with their time")
         ->type_name("FILE");
     app.add_option("--gif", o.gif, "Write an animated GIF of everything shown")->type_name("FILE");
+    app.add_option("--max-pictures", o.max_pictures,
+                   "Headless: stop the run, writing what was asked, once the key script has "
+                   "made this many pictures, play back frames included (1 to " +
+                       std::to_string(std::numeric_limits<int>::max()) + ", default " +
+                       std::to_string(kDefaultMaxPictures) + ")")
+        ->type_name("N")
+        ->transform(Decimal(1, std::numeric_limits<int>::max()));
+    app.add_option("--max-output-mib", o.max_output_mib,
+                   "Headless: stop the run the same way once the trace or the GIF reaches this "
+                   "many MiB (1 to 1048576, default " +
+                       std::to_string(kDefaultMaxOutputMiB) + ")")
+        ->type_name("MIB")
+        ->transform(Decimal(1, 1 << 20));
     for (CLI::Option* option : app.get_options()) option->configurable(false);
     if (window) AddWindowOptions(app, o);
 }

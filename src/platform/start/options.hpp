@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/headless/headless.hpp"
 #include "platform/keys/keyscript.hpp"
 #include "platform/pc/host.hpp"
 #include "platform/pc/machine.hpp"
@@ -30,6 +31,8 @@ struct Options {
     std::string capture = "raw";             // raw or shown: what the window's screenshots record
     std::string capture_dir;  // where the window's host keys save; empty: the current one
     int playback_fps = kDefaultPlaybackFps;
+    int max_pictures = kDefaultMaxPictures;     // headless: pictures before the run stops
+    int max_output_mib = kDefaultMaxOutputMiB;  // headless: a trace's or a GIF's size
 };
 
 struct OptionsExit {

@@ -27,8 +27,6 @@
 
 namespace platform {
 
-namespace {
-
 // A whole number in decimal within [low, high], handed on in plain digits (the library would
 // read "010" as octal); the reason, in our words, when it is not one.
 CLI::Validator Decimal(int low, int high) {
@@ -45,8 +43,6 @@ CLI::Validator Decimal(int low, int high) {
             },
             ""};
 }
-
-}  // namespace
 
 // The window's options: the command line's, and the only entries a settings file may hold.
 void AddWindowOptions(CLI::App& app, Options& o) {

@@ -11,6 +11,9 @@
 namespace platform {
 
 // The window's options: the command line's, and the settings file's entries.
+// A whole number in decimal within [low, high], handed on in plain digits; the reason, in our
+// words, when it is not one.
+CLI::Validator Decimal(int low, int high);
 void AddWindowOptions(CLI::App& app, Options& o);
 std::vector<std::string> WindowOptionNames();
 
