@@ -461,4 +461,33 @@ TEST(Reading, AChangeAnnouncesWhatAppearedOnly) {
     EXPECT_EQ(platform::News({"1", "1"}, {"1", "1", "1"}), "1") << "as often as it appeared";
 }
 
+// What a key did comes first: its words when the picture changed, a recording's start when
+// its counter appears, its stop (at the frame last shown) when the counter goes.
+TEST(Reading, AKeysAnnouncementSaysWhatItDidThenWhatAppeared) {
+    RunProgram("");
+    const std::int32_t free_start = TotalFreeMemory();
+    const auto start = Read("");
+    struct Case {
+        const char* name;
+        const char* words;
+        bool changed;
+        std::vector<std::string> before, now;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"a turn", "turned x-y", true, start, Read("1"), "turned x-y"},
+        {"a key that changed nothing", "turned x-y", false, start, start, ""},
+        {"a turn while recording", "turned x-z", true, Read("X1"), Read("X12"),
+         "turned x-z, " + Counter(2, (free_start - FrameBytes) / FrameBytes)},
+        {"a recording started", "record", true, start, Read("X"),
+         "recording started, " + Counter(1, free_start / FrameBytes) + ", Stop Record"},
+        {"a recording stopped", "record", true, Read("X12"), Read("X12X"),
+         "recording stopped at Frame # 2, Start Record, Play Back"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::KeyAnnouncement(c.words, c.changed, c.before, c.now), c.said) << c.name;
+    EXPECT_EQ(platform::PlayBackEnded(1), "play back ended, 1 frame");
+    EXPECT_EQ(platform::PlayBackEnded(12), "play back ended, 12 frames");
+}
+
 }  // namespace

@@ -317,7 +317,13 @@ mergeInto(LibraryManager.library, {
     // While the program reads a console line, the pad offers Enter alone: its other keys would
     // only be echoed into the line.
     readingLine: function(reading) {
-      Page.element('page').classList.toggle('line', reading);
+      var page = Page.element('page');
+      if (reading === page.classList.contains('line')) return;
+      page.classList.toggle('line', reading);
+      if (HC.state === 'ended') return;
+      // The status says what the program waits for: a line ended by Enter is not a run.
+      Page.setStatus(reading ? 'Waiting for Enter: the program reads a line (Enter on the pad or the keyboard).'
+                             : 'Running. ' + HC.facts().hint + '.');
     },
 
     setupPad: function() {

@@ -6,7 +6,7 @@ import { describe, test } from 'node:test';
 import { devices } from 'playwright-core';
 
 import { withPage } from './page_session.mjs';
-import { desktop, nativeReading, phone, typeScript, waitIdle } from './support.mjs';
+import { desktop, nativeReading, patience, phone, typeScript, waitIdle } from './support.mjs';
 
 describe('a screen reader', () => {
   const cases = [
@@ -39,18 +39,70 @@ describe('a screen reader', () => {
       await waitIdle(page);
       const news = page.locator('#screen-news');
       assert.equal(await news.getAttribute('aria-live'), 'polite');
-      const first = `${counterAfter('x')}, Stop Record`;
+      const first = `recording started, ${counterAfter('x')}, Stop Record`;
       await page.waitForFunction((text) => document.getElementById('screen-news').textContent === text, first);
       await typeScript(page, held);
       await waitIdle(page);
-      const last = counterAfter(`x${held}`);
+      const last = `turned x-y, ${counterAfter(`x${held}`)}`;
       await page.waitForFunction((text) => document.getElementById('screen-news').textContent === text, last);
       const said = await page.evaluate(() => window.hypercube.announced);
       assert.equal(said[0].text, first);
       assert.equal(said.at(-1).text, last);
       const rushed = said.slice(1).filter((s, i) => s.at - said[i].at < 999);
       assert.deepEqual(rushed, [], 'announcements closer than a second');
-      assert.ok(said.every((s) => /^Frame # \d+ \(\d+ left\)(, Stop Record)?$/.test(s.text)), JSON.stringify(said));
+      assert.ok(said.slice(1).every((s) => /^turned x-y, Frame # \d+ \(\d+ left\)$/.test(s.text)), JSON.stringify(said));
+    });
+  });
+
+  // What each key did, as the live region says it once the picture is shown (the latest of a
+  // second's news): the plane, a reset, a recording's start and stop, a play back's end.
+  const effects = [
+    ['a turn', '1', 'turned x-y'],
+    ['a turn the other way', 'q', 'turned y-x'],
+    ['a reset', '1z', 'reset'],
+    ['a recording started', 'x', `recording started, ${'Frame # 1 (204 left)'}, Stop Record`],
+    ['a recording stopped', 'x12X', 'recording stopped at Frame # 2, Start Record, Play Back'],
+    ['a play back to its end', 'x123Xc', 'play back ended, 3 frames, Start Record'],
+  ];
+  for (const [name, keys, heard] of effects) {
+    test(`hears what a key did: ${name}`, async () => {
+      await withPage('', keys, async (page) => {
+        await waitIdle(page);
+        // One second after the last news, nothing more is waiting.
+        await page.waitForFunction(() => {
+          const said = window.hypercube.announced;
+          return performance.now() - (said.length ? said.at(-1).at : 0) > 1100;
+        }, null, { timeout: patience });
+        const said = await page.evaluate(() => window.hypercube.announced.map((s) => s.text));
+        const news = await page.evaluate(() => document.getElementById('screen-news').textContent);
+        assert.equal(news, heard, JSON.stringify(said));
+      });
+    });
+  }
+
+  test('hears a play back start, then its end', async () => {
+    // Sixty frames: two seconds of play back, so its start is said before its end.
+    await withPage('', `x${'1'.repeat(60)}X`, async (page) => {
+      await waitIdle(page);
+      await page.waitForTimeout(1100);
+      await typeScript(page, 'c');
+      await waitIdle(page);
+      await page.waitForFunction(() => window.hypercube.announced.some((s) => s.text.startsWith('play back ended')),
+        null, { timeout: patience });
+      const said = await page.evaluate(() => window.hypercube.announced.map((s) => s.text));
+      assert.ok(said.includes('playing back'), JSON.stringify(said));
+      assert.equal(said.at(-1), 'play back ended, 60 frames, Start Record', JSON.stringify(said));
+    });
+  });
+
+  test('is told the truth while the program waits for Enter', async () => {
+    await withPage('?adapter=none', '', async (page) => {
+      await page.waitForFunction(() => window.hypercube.state === 'key', null, { timeout: patience });
+      const status = await page.evaluate(() => document.getElementById('status').textContent);
+      assert.match(status, /^Waiting for Enter/);
+      await typeScript(page, '<Enter>');
+      await page.waitForFunction(() => window.hypercube.state === 'ended', null, { timeout: patience });
+      assert.match(await page.evaluate(() => document.getElementById('status').textContent), /ended with exit code 1/);
     });
   });
 });

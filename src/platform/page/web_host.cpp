@@ -56,6 +56,7 @@ namespace {
 constexpr int kKeyTextSize = 32;
 char key_text[2][kKeyTextSize];
 std::bitset<256> keys_acted_on;
+std::map<std::uint8_t, std::string> key_words;
 }  // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE char* hc_key_text(int which) { return key_text[which != 0]; }
@@ -155,9 +156,23 @@ void WebHost::Show(const Screen& screen, ShowReason reason) {
     const bool playback = reason == ShowReason::kPlayback;
     // A wait shows the screen only when it changed; every play back frame is shown and held.
     if (!playback && shown_any_ && screen.version == shown_version_) return;
+    const bool changed = !shown_any_ || screen.version != shown_version_;
     shown_version_ = screen.version;
     shown_any_ = true;
-    if (!read_any_ || screen.texts.version() != read_version_) Read(screen.texts);
+    if (playback) {
+        if (playback_frames_ < 0) {
+            playback_frames_ = 0;
+            Announce(std::string(kPlayBackStarted));
+        }
+        ++playback_frames_;
+    }
+    const std::string ended = playback ? std::string() : TakePlayBackEnd();
+    // The texts are read again only when they changed: a turn says its words alone.
+    if (!read_any_ || screen.texts.version() != read_version_ || !ended.empty())
+        Read(screen.texts, changed && !playback, ended);
+    else if (changed && !playback && !key_words_.empty())
+        Announce(key_words_);
+    key_words_.clear();
     // Each play back frame is held until its time, counted from the first frame of the play
     // back so that late timers do not add up; a GIF takes it at that time, so a late timer
     // neither drops nor shortens a frame there.
@@ -171,22 +186,44 @@ void WebHost::Show(const Screen& screen, ShowReason reason) {
     Checked(hc_show(playback ? playback_due_ : -1));
 }
 
-void WebHost::Read(const ScreenTexts& texts) {
+void WebHost::Read(const ScreenTexts& texts, bool picture_changed, const std::string& first) {
     std::vector<std::string> phrases = Phrases(texts);
-    const std::string news = read_any_ ? News(phrases_, phrases) : std::string();
-    const std::string label = ScreenLabel(phrases);
-    hc_texts(label.data(), static_cast<int>(label.size()), news.data(),
+    std::string news =
+        read_any_ ? KeyAnnouncement(key_words_, picture_changed, phrases_, phrases) : std::string();
+    if (!first.empty()) news = news.empty() ? first : first + ", " + news;
+    label_ = ScreenLabel(phrases);
+    hc_texts(label_.data(), static_cast<int>(label_.size()), news.data(),
              static_cast<int>(news.size()), kAnnounceIntervalMs);
     phrases_ = std::move(phrases);
     read_version_ = texts.version();
     read_any_ = true;
 }
 
+void WebHost::Announce(const std::string& text) {
+    // The canvas keeps its name.
+    hc_texts(nullptr, 0, text.data(), static_cast<int>(text.size()), kAnnounceIntervalMs);
+}
+
+std::string WebHost::TakePlayBackEnd() {
+    if (playback_frames_ < 0) return {};
+    const std::string ended = PlayBackEnded(playback_frames_);
+    playback_frames_ = -1;
+    return ended;
+}
+
 std::optional<KeyPress> WebHost::WaitKey() {
     playback_due_ = -1;
+    // The picture a play back ends on may be the one shown before it: no Show says it ended.
+    if (const std::string ended = TakePlayBackEnd(); !ended.empty()) Announce(ended);
     // A page always has a keyboard: a key may come at any time, so the wait never gives up.
     const int key = Checked(hc_wait_key(0));
-    return KeyPress{static_cast<std::uint8_t>(key & 0xff), static_cast<std::uint8_t>(key >> 8)};
+    const KeyPress press{static_cast<std::uint8_t>(key & 0xff),
+                         static_cast<std::uint8_t>(key >> 8)};
+    const auto words = key_words.find(static_cast<std::uint8_t>(
+        press.character >= 'A' && press.character <= 'Z' ? press.character + ('a' - 'A')
+                                                         : press.character));
+    key_words_ = words != key_words.end() ? words->second : std::string();
+    return press;
 }
 
 std::optional<bool> WebHost::KeyReady() {
@@ -253,6 +290,8 @@ std::string BeginRun() {
 }
 
 void SetKeysActedOn(const std::bitset<256>& acted_on) { keys_acted_on = acted_on; }
+
+void SetKeyWords(std::map<std::uint8_t, std::string> words) { key_words = std::move(words); }
 
 void SayNotTaken(const std::string& text) {
     hc_not_taken(text.data(), static_cast<int>(text.size()));

@@ -5,6 +5,7 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,13 @@ class WebHost : public Host {
     void TypeFirst(const std::vector<KeyPress>& keys);
 
   private:
-    // The canvas's name and the news of what appeared, from the screen's texts.
-    void Read(const ScreenTexts& texts);
+    // The canvas's name and the news of what appeared, from the screen's texts, with what the
+    // key before it did.
+    // `first` is said before the rest.
+    void Read(const ScreenTexts& texts, bool picture_changed, const std::string& first = {});
+    void Announce(const std::string& text);
+    // What to say of a play back that was under way and has ended, once; else empty.
+    std::string TakePlayBackEnd();
 
     double playback_due_ = -1;  // when the next play back frame is due, performance.now()
     std::uint64_t shown_version_ = 0;
@@ -43,6 +49,9 @@ class WebHost : public Host {
     std::uint64_t read_version_ = 0;
     bool read_any_ = false;
     std::vector<std::string> phrases_;  // as last read
+    std::string label_;                 // the canvas's name, as last given
+    std::string key_words_;             // what the key last taken does to the picture
+    int playback_frames_ = -1;          // frames of the play back under way; -1 for none
 };
 
 // The page around the host.
@@ -54,6 +63,9 @@ struct Restart {};
 
 // The characters the program acts on, for the keys the page hands it (PageKey).
 void SetKeysActedOn(const std::bitset<256>& acted_on);
+// What each key (by its small letter or digit) does to the picture, for a screen reader:
+// "turned x-y", "reset".
+void SetKeyWords(std::map<std::uint8_t, std::string> words);
 // A run begins: no key typed yet, nothing ended. The page's search string as it stands in the
 // address bar ("?adapter=ega", or empty).
 std::string BeginRun();

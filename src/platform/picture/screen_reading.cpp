@@ -33,6 +33,18 @@ std::string Joined(const std::vector<std::string>& phrases) {
     return text;
 }
 
+// The recording's counter as the screen shows it ("Frame # 2 (203 left)"), or null.
+const std::string* Counter(const std::vector<std::string>& phrases) {
+    for (const std::string& phrase : phrases)
+        if (phrase.rfind("Frame #", 0) == 0) return &phrase;
+    return nullptr;
+}
+
+// "Frame # 2" of the counter, without what is left.
+std::string_view FrameOf(const std::string& counter) {
+    return std::string_view(counter).substr(0, counter.find(" ("));
+}
+
 }  // namespace
 
 std::vector<std::string> Phrases(const ScreenTexts& texts) {
@@ -62,6 +74,27 @@ std::string News(const std::vector<std::string>& before, const std::vector<std::
             fresh.push_back(phrase);
     }
     return Joined(fresh);
+}
+
+std::string KeyAnnouncement(std::string_view key_words, bool picture_changed,
+                            const std::vector<std::string>& before,
+                            const std::vector<std::string>& now) {
+    std::vector<std::string> said;
+    const std::string* had = Counter(before);
+    const std::string* has = Counter(now);
+    if (had == nullptr && has != nullptr)
+        said.emplace_back("recording started");
+    else if (had != nullptr && has == nullptr)
+        said.push_back("recording stopped at " + std::string(FrameOf(*had)));
+    else if (picture_changed && !key_words.empty())
+        said.emplace_back(key_words);
+    std::string news = News(before, now);
+    if (!news.empty()) said.push_back(std::move(news));
+    return Joined(said);
+}
+
+std::string PlayBackEnded(int frames) {
+    return "play back ended, " + std::to_string(frames) + (frames == 1 ? " frame" : " frames");
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // a fresh run whenever the user asks for one.
 #include <emscripten.h>
 
+#include <map>
 #include <string>
 #include <variant>
 #include <vector>
@@ -74,6 +75,13 @@ int WebMain(void (*program)(), const std::vector<PadKey>& pad, const std::bitset
             int steps_per_turn) {
     facts = PageFacts(pad, steps_per_turn);
     page::SetKeysActedOn(acted_on);
+    // A key held down repeats a turn of its plane; the others say what they are.
+    std::map<std::uint8_t, std::string> words;
+    for (const PadKey& key : pad)
+        if (key.script.size() == 1)
+            words[static_cast<std::uint8_t>(key.script[0])] =
+                key.repeat ? "turned " + key.label : key.name;
+    page::SetKeyWords(std::move(words));
     // The page never leaves: after the end it waits for "Run again", which boots afresh.
     for (;;) {
         const std::string search = page::BeginRun();
