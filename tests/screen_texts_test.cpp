@@ -302,40 +302,41 @@ TEST(GraphicsCalls, ANewModeStartsWithNoText) {
 
 // ---- The whole program.
 
+// Each key's cap is read with its label, the positive row before the other, then the key loop's.
 const std::vector<std::string> kPanel = {"Esc",
                                          "End Program!",
                                          "1",
-                                         "2",
-                                         "3",
-                                         "4",
-                                         "5",
-                                         "6",
                                          "x-y",
+                                         "2",
                                          "x-z",
+                                         "3",
                                          "y-z",
+                                         "4",
                                          "x-t",
+                                         "5",
                                          "y-t",
+                                         "6",
                                          "z-t",
                                          "Q",
-                                         "W",
-                                         "E",
-                                         "R",
-                                         "T",
-                                         "Y",
                                          "y-x",
+                                         "W",
                                          "z-x",
+                                         "E",
                                          "z-y",
+                                         "R",
                                          "t-x",
+                                         "T",
                                          "t-y",
+                                         "Y",
                                          "t-z",
                                          "Rotation keys",
                                          "Z",
-                                         "X",
-                                         "C",
-                                         "V",
                                          "Reset Cube",
+                                         "X",
                                          "Start Record",
+                                         "C",
                                          "Play Back",
+                                         "V",
                                          "Quenlor"};
 
 std::vector<std::string> Read(const std::string& keys, const std::string& adapter = "cga") {
@@ -404,16 +405,13 @@ TEST(ProgramTexts, TheCounterReadsAfterTheThingAboveOrBesideIt) {
 }
 
 TEST(ProgramTexts, TheButtonsReadTheirCaptionsOfTheMoment) {
-    auto recording = kPanel;
-    std::erase(recording, "Start Record");
-    std::erase(recording, "Play Back");
     const auto shown = Read("X1");
     auto without_counter = shown;
     std::erase_if(without_counter, [](const auto& p) { return p.starts_with("Frame #"); });
-    // Its caption gone, the C stands apart from the buttons left of it, and so reads after them.
-    auto expected = recording;
-    expected.erase(std::find(expected.begin(), expected.end(), "Z"), expected.end());
-    expected.insert(expected.end(), {"Z", "X", "Reset Cube", "Stop Record", "C", "V", "Quenlor"});
+    // The same order as at rest: the X's caption of the moment, the C without one.
+    auto expected = kPanel;
+    *std::find(expected.begin(), expected.end(), "Start Record") = "Stop Record";
+    std::erase(expected, "Play Back");
     EXPECT_EQ(without_counter, expected);
     EXPECT_EQ(Read("X1X"), kPanel) << "stopped: the counter gone, the captions back";
     EXPECT_EQ(Read("X12Xc"), kPanel) << "after a play back";

@@ -30,6 +30,20 @@ describe('a screen reader', () => {
     });
   }
 
+  test('reads each key with its label, in the same order while recording', async () => {
+    const names = {};
+    for (const keys of ['', 'x1']) {
+      await withPage('', keys, async (page) => {
+        await waitIdle(page);
+        names[keys] = await page.evaluate(() => document.getElementById('screen').getAttribute('aria-label'));
+      });
+    }
+    const rotation = '1, x-y, 2, x-z, 3, y-z, 4, x-t, 5, y-t, 6, z-t, Q, y-x, W, z-x, E, z-y, R, t-x, T, t-y, Y, t-z';
+    for (const name of Object.values(names)) assert.ok(name.includes(rotation), name);
+    assert.ok(names[''].endsWith('Rotation keys, Z, Reset Cube, X, Start Record, C, Play Back, V, Quenlor'), names['']);
+    assert.ok(names.x1.endsWith('Rotation keys, Z, Reset Cube, X, Stop Record, C, V, Quenlor'), names.x1);
+  });
+
   // The counter of the native program after the same keys.
   const counterAfter = (keys) => nativeReading(keys).match(/Frame # \d+ \(\d+ left\)/)[0];
 

@@ -8,6 +8,8 @@ namespace {
 
 // Phrases are read one after another, each a pause.
 constexpr std::string_view kBetween = ", ";
+// A label stands at most this many pixels below its cap's text.
+constexpr int kLabelGap = 2;
 
 std::string Tidy(std::string_view text) {
     std::string phrase;
@@ -48,10 +50,28 @@ std::string_view FrameOf(const std::string& counter) {
 }  // namespace
 
 std::vector<std::string> Phrases(const ScreenTexts& texts) {
+    const std::vector<TextRun> runs = texts.InReadingOrder();
+    std::vector<bool> read(runs.size(), false);
     std::vector<std::string> phrases;
-    for (const TextRun& run : texts.InReadingOrder()) {
-        std::string phrase = Tidy(run.text);
+    const auto say = [&](std::size_t i) {
+        read[i] = true;
+        std::string phrase = Tidy(runs[i].text);
         if (!phrase.empty()) phrases.push_back(std::move(phrase));
+    };
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (read[i]) continue;
+        say(i);
+        // A key's cap is read with its label: the text on the line right below, across its
+        // middle ("1, x-y", "Z, Reset Cube"), whatever else that row holds or lacks.
+        const TextRun& cap = runs[i];
+        const int middle = (cap.x + cap.Right()) / 2;
+        for (std::size_t j = 0; j < runs.size(); ++j) {
+            const TextRun& label = runs[j];
+            if (read[j] || label.y <= cap.Bottom() || label.y > cap.Bottom() + kLabelGap) continue;
+            if (label.x > middle || label.Right() < middle) continue;
+            say(j);
+            break;
+        }
     }
     return phrases;
 }

@@ -13,7 +13,7 @@ namespace platform {
 inline constexpr int kAnnounceIntervalMs = 1000;
 
 // The texts as phrases in reading order: each run with its blanks at the ends dropped and those
-// inside made one.
+// inside made one, and a key's cap followed by its label, the text right below its middle.
 std::vector<std::string> Phrases(const ScreenTexts& texts);
 
 // The picture's accessible name: what it is, then its phrases.
