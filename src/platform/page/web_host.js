@@ -299,7 +299,7 @@ mergeInto(LibraryManager.library, {
   // The screen's texts for a screen reader: the canvas's name, and what appeared, announced.
   hc_texts__deps: ['$HC', '$Page'],
   hc_texts: function(label, labelLength, news, newsLength, interval) {
-    HC.canvas.setAttribute('aria-label', UTF8ToString(label, labelLength));
+    if (labelLength) HC.canvas.setAttribute('aria-label', UTF8ToString(label, labelLength));
     if (newsLength) Page.announce(UTF8ToString(news, newsLength), interval);
   },
 
