@@ -32,6 +32,7 @@ mergeInto(LibraryManager.library, {
     // How many keys at the queue's front are a key script's (a link's keys): a key the user
     // types stops the script, so it never waits behind them.
     scriptLeft: 0,
+    scriptYielded: false,  // the page gave the browser back while the script's keys were left
     // When the program last got the browser's time back; it gives it back within a slice.
     sliceStart: 0,
     slice: 40,
@@ -82,7 +83,9 @@ mergeInto(LibraryManager.library, {
     // keys not yet taken dropped, and the address bar told at once, so a reload does not start
     // the rest again.
     userKey: function(key) {
-      if (HC.scriptLeft > 0) {
+      // A script the page has not yet given the browser back for is short: the key waits
+      // behind it, as typed-ahead keys do.
+      if (HC.scriptLeft > 0 && HC.scriptYielded) {
         var left = HC.scriptLeft;
         HC.scriptLeft = 0;
         HC.clearQueue();
@@ -247,7 +250,8 @@ mergeInto(LibraryManager.library, {
     HC.restartPending = false;
     HC.clearQueue();
     HC.scriptLeft = 0;
-    HC.sliceStart = 0;
+    HC.scriptYielded = false;
+    HC.sliceStart = performance.now();
     HC.tones = [];
     HC.typed = [];
     HC.exitCode = null;
@@ -332,6 +336,7 @@ mergeInto(LibraryManager.library, {
           return;
         }
         HC.schedulePaint();
+        if (HC.scriptLeft > 0) HC.scriptYielded = true;
         setTimeout(function() {
           HC.resumed();
           if (HC.restartPending) wakeUp(-1);
