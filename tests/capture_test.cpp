@@ -154,7 +154,7 @@ TEST(PageCaptures, SameBytesAsTheNativeFileAndNumberedNames) {
     std::mt19937 random(7);
     std::vector<Screen> pictures;
     for (int i = 0; i < 12; ++i) pictures.push_back(RandomScreen(random, 64, 40));
-    const CaptureLook look{true, platform::PaletteByName("green")->colour};
+    const CaptureLook look{true, platform::PhosphorByName("green")->colour};
     TempFolder folder;
     const fs::path native = folder.path() / "native.gif";
     {

@@ -13,7 +13,7 @@
 
 #include "platform/pc/host.hpp"
 #include "platform/pc/machine.hpp"
-#include "platform/pc/palette.hpp"
+#include "platform/pc/phosphor.hpp"
 #include "platform/pc/pool.hpp"
 #include "platform/start/machine_choice.hpp"
 #include "platform/start/query.hpp"
@@ -52,9 +52,9 @@ TEST(PageFacts, HoldTheDefaultsAndLimitsThePageOffers) {
 
 TEST(PageFacts, ListEveryPaletteAndEveryCardInOrder) {
     const nlohmann::json facts = Facts();
-    ASSERT_EQ(facts["palettes"].size(), platform::kPalettes.size());
-    for (std::size_t i = 0; i < platform::kPalettes.size(); ++i) {
-        const platform::Palette& p = platform::kPalettes[i];
+    ASSERT_EQ(facts["palettes"].size(), platform::kPhosphors.size());
+    for (std::size_t i = 0; i < platform::kPhosphors.size(); ++i) {
+        const platform::Phosphor& p = platform::kPhosphors[i];
         const std::string colour = facts["palettes"][i]["colour"];
         unsigned r = 0, g = 0, b = 0;
         ASSERT_EQ(std::sscanf(colour.c_str(), "#%2x%2x%2x", &r, &g, &b), 3) << colour;

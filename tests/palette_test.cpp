@@ -1,7 +1,5 @@
 // The one palette table: the command line takes exactly its names, names them in its help, and
 // the window is given each one's colour.
-#include "platform/pc/palette.hpp"
-
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -10,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/pc/phosphor.hpp"
 #include "platform/start/make_host.hpp"
 #include "platform/start/options.hpp"
 
@@ -33,8 +32,8 @@ std::variant<Options, OptionsExit> Parse(std::vector<std::string> args) {
 }
 
 TEST(Palettes, EachNameIsTakenAndTheWindowGetsItsColour) {
-    ASSERT_FALSE(platform::kPalettes.empty());
-    for (const auto& palette : platform::kPalettes) {
+    ASSERT_FALSE(platform::kPhosphors.empty());
+    for (const auto& palette : platform::kPhosphors) {
         const std::string name(palette.name);
         SCOPED_TRACE(name);
         const auto parsed = Parse({"--palette", name});
@@ -46,7 +45,7 @@ TEST(Palettes, EachNameIsTakenAndTheWindowGetsItsColour) {
     const auto plain = Parse({});
     ASSERT_TRUE(std::holds_alternative<Options>(plain));
     const auto settings = platform::WindowSettingsOf(std::get<Options>(plain));
-    EXPECT_TRUE(SameColour(settings.phosphor, platform::kPalettes.front().colour));
+    EXPECT_TRUE(SameColour(settings.phosphor, platform::kPhosphors.front().colour));
 }
 
 TEST(Palettes, OtherNamesAreRefusedAndTheHelpNamesEveryPalette) {
@@ -56,13 +55,13 @@ TEST(Palettes, OtherNamesAreRefusedAndTheHelpNamesEveryPalette) {
         ASSERT_TRUE(std::holds_alternative<OptionsExit>(parsed));
         EXPECT_EQ(std::get<OptionsExit>(parsed).code, 2);
     }
-    EXPECT_EQ(platform::PaletteNames(), "white, green or amber");
-    EXPECT_EQ(platform::PaletteNames(true), "white (default), green or amber");
+    EXPECT_EQ(platform::PhosphorNames(), "white, green or amber");
+    EXPECT_EQ(platform::PhosphorNames(true), "white (default), green or amber");
     std::ostringstream help;
     auto* old = std::cout.rdbuf(help.rdbuf());
     Parse({"--help"});
     std::cout.rdbuf(old);
-    EXPECT_NE(help.str().find(platform::PaletteNames(true)), std::string::npos) << help.str();
+    EXPECT_NE(help.str().find(platform::PhosphorNames(true)), std::string::npos) << help.str();
 }
 
 }  // namespace

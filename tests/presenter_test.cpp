@@ -42,7 +42,7 @@ Presenter Made(int w, int h, Scaling scaling, PixelFormat format = PixelFormat::
     Presenter p;
     p.SetSize(w, h);
     p.SetScaling(scaling);
-    p.SetPalette(kAmber, {0, 0, 0}, format);
+    p.SetPhosphor(kAmber, {0, 0, 0}, format);
     return p;
 }
 
@@ -414,7 +414,7 @@ TEST(Presenter, BitsSharingAColourAreReportedOnlyWherePixelsChange) {
         const auto made = [&c] {
             Presenter p;
             p.SetSize(c.w, c.h);
-            p.SetPalette(c.ink, c.paper);
+            p.SetPhosphor(c.ink, c.paper);
             return p;
         };
         Presenter step = made();
@@ -549,7 +549,7 @@ TEST(Presenter, NewSettingsPaintTheWholeOutput) {
     EXPECT_TRUE(whole());
     p.SetSize(1920, 1080);
     EXPECT_TRUE(p.Present(screen).empty());
-    p.SetPalette({0x33, 0xFF, 0x33});
+    p.SetPhosphor({0x33, 0xFF, 0x33});
     EXPECT_TRUE(whole());
     EXPECT_EQ(p.pixels()[0], 0xFF000000u);  // the letterbox, black
 }

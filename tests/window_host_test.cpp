@@ -155,7 +155,7 @@ TEST_F(WindowHostTest, ClosingTheWindowEndsTheProgramWithCodeZero) {
 TEST_F(WindowHostTest, HostKeysWriteNumberedScreenshotsAndCaptures) {
     InTempDir dir;
     WindowSettings settings;
-    settings.phosphor = platform::PaletteByName("amber")->colour;  // files stay white on black
+    settings.phosphor = platform::PhosphorByName("amber")->colour;  // files stay white on black
     WindowHost host(settings);
     ASSERT_EQ(host.OpenScreen(640, 200), "");
     auto screen = Picture();
@@ -180,7 +180,7 @@ TEST_F(WindowHostTest, HostKeysWriteNumberedScreenshotsAndCaptures) {
 // What a screenshot and a GIF hold: raw is the emulated screen white on black, one pixel per
 // pixel; shown is the window's phosphor colour at 4:3, each row the screen row under it.
 TEST_F(WindowHostTest, CaptureRawOrAsShown) {
-    const platform::Rgb amber = platform::PaletteByName("amber")->colour;
+    const platform::Rgb amber = platform::PhosphorByName("amber")->colour;
     for (const bool shown : {false, true}) {
         InTempDir dir;
         WindowSettings settings;
@@ -399,8 +399,8 @@ TEST_F(WindowHostTest, CtrlF6AndF7CycleThePaletteAndTheScaling) {
         EXPECT_EQ(host.KeyReady(), std::optional<bool>(false));  // nothing for the program
         return testing::internal::GetCapturedStderr();
     };
-    for (std::size_t i = 1; i <= platform::kPalettes.size(); ++i) {
-        const platform::Palette& want = platform::kPalettes[i % platform::kPalettes.size()];
+    for (std::size_t i = 1; i <= platform::kPhosphors.size(); ++i) {
+        const platform::Phosphor& want = platform::kPhosphors[i % platform::kPhosphors.size()];
         SCOPED_TRACE(std::string(want.name));
         const std::string told = press(SDLK_F6, SDL_SCANCODE_F6);
         EXPECT_NE(told.find("palette: " + std::string(want.name)), std::string::npos) << told;

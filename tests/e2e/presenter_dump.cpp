@@ -36,9 +36,9 @@ int main(int argc, char** argv) {
     platform::Presenter presenter;
     presenter.SetSize(out_w, out_h);
     presenter.SetScaling(*scaling);
-    presenter.SetPalette({static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
-                          static_cast<std::uint8_t>(rgb)},
-                         {0, 0, 0}, platform::PixelFormat::kRgba32);
+    presenter.SetPhosphor({static_cast<std::uint8_t>(rgb >> 16),
+                           static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb)},
+                          {0, 0, 0}, platform::PixelFormat::kRgba32);
     presenter.Present(screen);
     std::ofstream out(argv[7], std::ios::binary);
     out.write(reinterpret_cast<const char*>(presenter.pixels()),

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     presenter.SetScaling(mode == "integer"   ? platform::Scaling::kInteger
                          : mode == "nearest" ? platform::Scaling::kNearest
                                              : platform::Scaling::kSharp);
-    presenter.SetPalette({0xFF, 0xFF, 0xFF});
+    presenter.SetPhosphor({0xFF, 0xFF, 0xFF});
     presenter.Present(screen);
     long long differ = 0;
     for (int y = 0; y < shown.height; ++y)

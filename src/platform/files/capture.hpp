@@ -12,7 +12,7 @@
 
 #include "platform/files/byte_sink.hpp"
 #include "platform/files/gif.hpp"
-#include "platform/pc/palette.hpp"
+#include "platform/pc/phosphor.hpp"
 #include "platform/pc/screen.hpp"
 
 namespace platform {
@@ -22,9 +22,9 @@ namespace platform {
 // colours) in the phosphor colour.
 struct CaptureLook {
     bool shown = false;
-    Rgb phosphor = kPalettes.front().colour;
+    Rgb phosphor = kPhosphors.front().colour;
 
-    Rgb foreground() const { return shown ? phosphor : kPalettes.front().colour; }
+    Rgb foreground() const { return shown ? phosphor : kPhosphors.front().colour; }
     static constexpr Rgb background() { return {0, 0, 0}; }
 };
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/files/byte_sink.hpp"
-#include "platform/pc/palette.hpp"
+#include "platform/pc/phosphor.hpp"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/files/byte_sink.hpp"
-#include "platform/pc/palette.hpp"
+#include "platform/pc/phosphor.hpp"
 #include "platform/pc/screen.hpp"
 
 namespace platform {

@@ -56,14 +56,14 @@ constexpr std::array<HostChord, 12> kHostChords{{
     {HostKey::kToggleFullscreen, kKeyF, false, true, true, false, true, "Alt+Shift+F"},
     {HostKey::kScreenshot, kKeyP, false, true, true, false, true, "Alt+Shift+P"},
     {HostKey::kToggleCapture, kKeyG, false, true, true, false, true, "Alt+Shift+G"},
-    {HostKey::kNextPalette, kKeyC, false, true, true, false, true, "Alt+Shift+C"},
+    {HostKey::kNextPhosphor, kKeyC, false, true, true, false, true, "Alt+Shift+C"},
     {HostKey::kNextScaling, kKeyS, false, true, true, false, true, "Alt+Shift+S"},
     {HostKey::kToggleFullscreen, kEnter, false, true, false, true, false, "Alt+Enter"},
     {HostKey::kToggleFullscreen, kKeypadEnter, false, true, false, true, false, ""},
     {HostKey::kScreenshot, kF5, true, false, false, false, false, "Ctrl+F5"},
     {HostKey::kToggleCapture, kF5, true, true, false, true, false, "Ctrl+Alt+F5"},
     {HostKey::kToggleCapture, kF5, true, false, true, false, false, "Ctrl+Shift+F5"},
-    {HostKey::kNextPalette, kF6, true, false, false, true, false, "Ctrl+F6"},
+    {HostKey::kNextPhosphor, kF6, true, false, false, true, false, "Ctrl+F6"},
     {HostKey::kNextScaling, kF7, true, false, false, true, false, "Ctrl+F7"},
 }};
 

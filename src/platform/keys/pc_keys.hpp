@@ -18,7 +18,7 @@ enum class HostKey {
     kToggleFullscreen,
     kScreenshot,     // a PNG of the screen
     kToggleCapture,  // an animated GIF, started and stopped
-    kNextPalette,    // the next phosphor colour
+    kNextPhosphor,   // the next phosphor colour
     kNextScaling,    // the next scaling mode
 };
 

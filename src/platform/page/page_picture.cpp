@@ -19,7 +19,7 @@ struct Picture {
     Presenter presenter;
     PageCaptures captures;
     View view{};
-    Picture() { presenter.SetPalette(kPalettes.front().colour, {0, 0, 0}, PixelFormat::kRgba32); }
+    Picture() { presenter.SetPhosphor(kPhosphors.front().colour, {0, 0, 0}, PixelFormat::kRgba32); }
 };
 
 Picture& The() {
@@ -56,7 +56,7 @@ void ShowPicture(const Screen& screen, double ms) {
 }
 
 void SetPhosphor(Rgb colour) {
-    The().presenter.SetPalette(colour, {0, 0, 0}, PixelFormat::kRgba32);
+    The().presenter.SetPhosphor(colour, {0, 0, 0}, PixelFormat::kRgba32);
 }
 
 }  // namespace platform::page
@@ -90,8 +90,8 @@ EMSCRIPTEN_KEEPALIVE void hc_picture(int width, int height, int scaling, int pal
     if (width > 0 && height > 0) p.presenter.SetSize(width, height);
     if (scaling >= 0 && scaling < static_cast<int>(platform::kScalings.size()))
         p.presenter.SetScaling(platform::kScalings[static_cast<std::size_t>(scaling)].scaling);
-    if (palette >= 0 && palette < static_cast<int>(platform::kPalettes.size()))
-        platform::page::SetPhosphor(platform::kPalettes[static_cast<std::size_t>(palette)].colour);
+    if (palette >= 0 && palette < static_cast<int>(platform::kPhosphors.size()))
+        platform::page::SetPhosphor(platform::kPhosphors[static_cast<std::size_t>(palette)].colour);
 }
 
 // A capture's answer: the file made (`size` bytes, named `name`), else why not (`error`, "" when

@@ -6,7 +6,7 @@
 // (hc_capture).
 #include <cstdint>
 
-#include "platform/pc/palette.hpp"
+#include "platform/pc/phosphor.hpp"
 #include "platform/pc/screen.hpp"
 
 namespace platform::page {

@@ -14,7 +14,7 @@
 #include "platform/keys/keyscript.hpp"
 #include "platform/keys/pc_keys.hpp"
 #include "platform/page/page_picture.hpp"
-#include "platform/pc/palette.hpp"
+#include "platform/pc/phosphor.hpp"
 #include "platform/picture/screen_reading.hpp"
 
 // The page's side, in web_host.js (its README lists the whole boundary). The calls that wait
@@ -135,7 +135,7 @@ int Checked(int answer) {
 }  // namespace
 
 WebHost::WebHost(std::size_t palette) {
-    page::SetPhosphor(kPalettes[palette].colour);
+    page::SetPhosphor(kPhosphors[palette].colour);
     hc_start(static_cast<int>(palette));
 }
 

@@ -16,7 +16,7 @@ namespace platform {
 
 class WebHost : public Host {
   public:
-    // The phosphor by its place in kPalettes.
+    // The phosphor by its place in kPhosphors.
     explicit WebHost(std::size_t palette);
 
     std::string OpenScreen(int width, int height) override;

@@ -147,10 +147,10 @@ void Presenter::SetScaling(Scaling scaling) {
     full_ = true;
 }
 
-void Presenter::SetPalette(Rgb foreground, Rgb background, PixelFormat format) {
+void Presenter::SetPhosphor(Rgb foreground, Rgb background, PixelFormat format) {
     const auto same = [](Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
-    if (same(foreground, foreground_) && same(background, background_) && format == format_) return;
-    foreground_ = foreground;
+    if (same(foreground, phosphor_) && same(background, background_) && format == format_) return;
+    phosphor_ = foreground;
     background_ = background;
     format_ = format;
     configured_ = false;

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/pc/palette.hpp"
+#include "platform/pc/phosphor.hpp"
 #include "platform/pc/screen.hpp"
 
 namespace platform {
@@ -70,8 +70,8 @@ class Presenter {
     void SetSize(int out_w, int out_h);
     void SetScaling(Scaling scaling);
     // The phosphor over the background (black by default) and how pixels are laid out.
-    void SetPalette(Rgb foreground, Rgb background = {0, 0, 0},
-                    PixelFormat format = PixelFormat::kXrgb32);
+    void SetPhosphor(Rgb foreground, Rgb background = {0, 0, 0},
+                     PixelFormat format = PixelFormat::kXrgb32);
 
     // Paints into the presenter's own buffer (pixels(), out_w x out_h, no padding).
     const Changes& Present(const Screen& screen);
@@ -138,7 +138,7 @@ class Presenter {
 
     int out_w_ = 0, out_h_ = 0;
     Scaling scaling_ = Scaling::kSharp;
-    Rgb foreground_ = kPalettes.front().colour;
+    Rgb phosphor_ = kPhosphors.front().colour;
     Rgb background_ = {0, 0, 0};
     PixelFormat format_ = PixelFormat::kXrgb32;
     std::array<std::uint32_t, 257> shades_{};  // i/256 of the phosphor over the background

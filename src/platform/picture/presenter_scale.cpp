@@ -124,9 +124,9 @@ void Presenter::MakeShades(double least) {
         const auto mix = [level](std::uint8_t fg, std::uint8_t bg) {
             return static_cast<std::uint8_t>((fg * level + bg * (256 - level) + 128) / 256);
         };
-        const std::uint8_t r = mix(foreground_.r, background_.r);
-        const std::uint8_t g = mix(foreground_.g, background_.g);
-        const std::uint8_t b = mix(foreground_.b, background_.b);
+        const std::uint8_t r = mix(phosphor_.r, background_.r);
+        const std::uint8_t g = mix(phosphor_.g, background_.g);
+        const std::uint8_t b = mix(phosphor_.b, background_.b);
         std::uint32_t pixel = 0;
         if (format_ == PixelFormat::kXrgb32) {
             pixel = 0xFF000000u | (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;

@@ -99,7 +99,7 @@ WindowSettings WindowSettingsOf(const Options& options) {
     settings.capture_dir = options.capture_dir;
     settings.fullscreen = options.fullscreen;
     // The options have checked the name.
-    if (const Palette* palette = PaletteByName(options.palette))
+    if (const Phosphor* palette = PhosphorByName(options.palette))
         settings.phosphor = palette->colour;
     settings.playback_fps = options.playback_fps;
     settings.gif = options.gif;

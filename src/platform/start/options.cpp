@@ -23,7 +23,7 @@
 #include "platform/keys/decimal.hpp"
 #include "platform/keys/keyscript.hpp"
 #include "platform/keys/pc_keys.hpp"
-#include "platform/pc/palette.hpp"
+#include "platform/pc/phosphor.hpp"
 #include "platform/pc/program_end.hpp"
 #include "platform/picture/presenter.hpp"
 #include "platform/start/make_host.hpp"
@@ -151,7 +151,7 @@ void AddCommandLineOptions(CLI::App& app, Options& o, CommandLineText& text, boo
         "X starts and stops a recording, C plays it back, V shows the about box, Esc ends.");
     const auto keys = [](HostKey key) { return WindowChordNames(key); };
     app.footer("Keys of the window itself (never passed to the program): " +
-               keys(HostKey::kToggleFullscreen) + " full screen; " + keys(HostKey::kNextPalette) +
+               keys(HostKey::kToggleFullscreen) + " full screen; " + keys(HostKey::kNextPhosphor) +
                " the next palette, " + keys(HostKey::kNextScaling) + " the next scaling; " +
                keys(HostKey::kScreenshot) +
                " saves a PNG screenshot as hypercube-NNNN.png (the first free number) in the "

@@ -11,7 +11,7 @@
 #include "platform/keys/keyscript.hpp"
 #include "platform/pc/host.hpp"
 #include "platform/pc/machine.hpp"
-#include "platform/pc/palette.hpp"
+#include "platform/pc/phosphor.hpp"
 #include "platform/picture/presenter.hpp"
 #include "platform/start/machine_choice.hpp"
 
@@ -26,7 +26,7 @@ struct Options {
     std::string gif;                            // animated GIF of everything shown
     int scale = 0;                              // window size; 0 picks one that fits
     bool fullscreen = false;
-    std::string palette{kPalettes.front().name};
+    std::string palette{kPhosphors.front().name};
     std::string scaling{kScalings[0].name};  // a name of kScalings
     std::string capture = "raw";             // raw or shown: what the window's screenshots record
     std::string capture_dir;  // where the window's host keys save; empty: the current one

@@ -8,7 +8,7 @@
 #include "platform/keys/pc_keys.hpp"
 #include "platform/pc/host.hpp"
 #include "platform/pc/machine.hpp"
-#include "platform/pc/palette.hpp"
+#include "platform/pc/phosphor.hpp"
 #include "platform/pc/pool.hpp"
 #include "platform/picture/presenter.hpp"
 #include "platform/start/machine_choice.hpp"
@@ -77,9 +77,9 @@ std::string PageFacts(std::span<const PadKey> pad, int steps_per_turn) {
     json += R"(,"memory":{"min":1,"max":)" + std::to_string(Pool::kMaxSize) +
             ",\"default\":" + std::to_string(kDefaultPoolBytes) + "}";
     json += ",\"palettes\":[";
-    for (std::size_t i = 0; i < kPalettes.size(); ++i)
-        json += std::string(i ? "," : "") + "{\"name\":" + Quoted(kPalettes[i].name) +
-                ",\"colour\":" + Quoted(Colour(kPalettes[i].colour)) + "}";
+    for (std::size_t i = 0; i < kPhosphors.size(); ++i)
+        json += std::string(i ? "," : "") + "{\"name\":" + Quoted(kPhosphors[i].name) +
+                ",\"colour\":" + Quoted(Colour(kPhosphors[i].colour)) + "}";
     json += "],\"playbackFps\":" + std::to_string(kDefaultPlaybackFps);
     json += ",\"longestLink\":" + std::to_string(kLongestLink);
     // What a drag on the picture types, for the guide: {"space":{"right":"w",...},"fourth":...}.
@@ -114,14 +114,14 @@ std::string PageFacts(std::span<const PadKey> pad, int steps_per_turn) {
     json += R"(],"hostKeys":{"fullscreen":)" + number(HostKey::kToggleFullscreen) +
             ",\"screenshot\":" + number(HostKey::kScreenshot) +
             ",\"capture\":" + number(HostKey::kToggleCapture) +
-            ",\"palette\":" + number(HostKey::kNextPalette) +
+            ",\"palette\":" + number(HostKey::kNextPhosphor) +
             ",\"scaling\":" + number(HostKey::kNextScaling) + "}";
     // And the chord that types each on the page, for the tooltips and the guide.
     const auto chord = [](HostKey key) { return Quoted(PageChordName(key)); };
     json += R"(,"hostChords":{"fullscreen":)" + chord(HostKey::kToggleFullscreen) +
             ",\"screenshot\":" + chord(HostKey::kScreenshot) +
             ",\"capture\":" + chord(HostKey::kToggleCapture) +
-            ",\"palette\":" + chord(HostKey::kNextPalette) +
+            ",\"palette\":" + chord(HostKey::kNextPhosphor) +
             ",\"scaling\":" + chord(HostKey::kNextScaling) + "}";
     // A rotation key's step, for the guide: the presses in a whole turn and the degrees of one.
     // In as few digits as it takes, six decimals at most: no floating-point formatting (and its

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/keys/keyscript.hpp"
-#include "platform/pc/palette.hpp"
+#include "platform/pc/phosphor.hpp"
 #include "platform/start/machine_choice.hpp"
 #include "platform/start/shown.hpp"
 
@@ -108,9 +108,9 @@ Read ReadQuery(std::string_view query) {
             }
             choices.machine.pool_bytes = std::get<std::int32_t>(size);
         } else if (name == "palette") {
-            if (PaletteByName(value) == nullptr) {
+            if (PhosphorByName(value) == nullptr) {
                 read.refused.push_back("palette: \"" + Shown(value) + "\" is not one of " +
-                                       PaletteNames());
+                                       PhosphorNames());
                 continue;
             }
             choices.palette = value;
@@ -237,7 +237,7 @@ std::string PageQueryWithKeys(const PageChoices& choices, const std::vector<KeyP
     // opens it would pick by itself.
     const std::string defaults[] = {std::string(DefaultAdapterName()),
                                     std::to_string(kDefaultPoolBytes),
-                                    std::string(kPalettes[0].name)};
+                                    std::string(kPhosphors[0].name)};
     for (std::size_t i = 0; i + 1 < kChoices.size(); ++i) {
         const auto found = std::find_if(choices.given.begin(), choices.given.end(),
                                         [&](const auto& g) { return g.first == kChoices[i]; });

@@ -11,7 +11,7 @@
 
 #include "platform/pc/host.hpp"
 #include "platform/pc/machine.hpp"
-#include "platform/pc/palette.hpp"
+#include "platform/pc/phosphor.hpp"
 
 namespace platform {
 
@@ -21,7 +21,7 @@ inline constexpr std::array<std::string_view, 4> kPageChoices{"adapter", "memory
 
 struct PageChoices {
     MachineConfig machine;
-    std::string palette{kPalettes[0].name};
+    std::string palette{kPhosphors[0].name};
     std::vector<KeyPress> keys;  // typed first, as --keys does
     // The choices as they were given (name and decoded value), in the query's order: a link
     // to the page repeats them.

@@ -20,7 +20,7 @@
 #include "platform/files/capture.hpp"
 #include "platform/files/output_file.hpp"
 #include "platform/keys/decimal.hpp"
-#include "platform/pc/palette.hpp"
+#include "platform/pc/phosphor.hpp"
 #include "platform/picture/presenter.hpp"
 #include "platform/start/make_host.hpp"
 #include "platform/start/shown.hpp"
@@ -59,9 +59,9 @@ void AddWindowOptions(CLI::App& app, Options& o) {
         ->check(CLI::IsMember(scalings));
     app.add_flag("--fullscreen", o.fullscreen, "Start in full screen (Alt+Enter toggles)");
     std::vector<std::string> palettes;
-    palettes.reserve(kPalettes.size());
-    for (const Palette& p : kPalettes) palettes.emplace_back(p.name);
-    app.add_option("--palette", o.palette, "Phosphor colour: " + PaletteNames(true))
+    palettes.reserve(kPhosphors.size());
+    for (const Phosphor& p : kPhosphors) palettes.emplace_back(p.name);
+    app.add_option("--palette", o.palette, "Phosphor colour: " + PhosphorNames(true))
         ->type_name("COLOUR")
         ->check(CLI::IsMember(palettes));
     app.add_option("--playback-fps", o.playback_fps,

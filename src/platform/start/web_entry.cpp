@@ -9,7 +9,7 @@
 
 #include "platform/page/web_host.hpp"
 #include "platform/pc/machine.hpp"
-#include "platform/pc/palette.hpp"
+#include "platform/pc/phosphor.hpp"
 #include "platform/start/entry.hpp"
 #include "platform/start/page_facts.hpp"
 #include "platform/start/query.hpp"
@@ -25,8 +25,8 @@ std::string facts;
 // that could not be taken is said on the status line, and that choice keeps its default.
 int RunOnce(void (*program)(), const std::string& search) {
     current = platform::ReadPageQuery(search);
-    platform::WebHost host(static_cast<std::size_t>(platform::PaletteByName(current.palette) -
-                                                    platform::kPalettes.data()));
+    platform::WebHost host(static_cast<std::size_t>(platform::PhosphorByName(current.palette) -
+                                                    platform::kPhosphors.data()));
     if (!current.not_taken.empty()) {
         std::string said = "Not taken from the link, so the default is used: ";
         for (std::size_t i = 0; i < current.not_taken.size(); ++i)

@@ -87,17 +87,17 @@ void WindowHost::ToggleCapture() {
 
 // The phosphor and the scaling change while the program runs: the next picture is painted
 // whole in the new look, and a capture started after records the new colour.
-void WindowHost::NextPalette() {
+void WindowHost::NextPhosphor() {
     std::size_t next = 0;
-    for (std::size_t i = 0; i < kPalettes.size(); ++i)
-        if (const Rgb c = kPalettes[i].colour;
-            c.r == foreground_.r && c.g == foreground_.g && c.b == foreground_.b)
-            next = (i + 1) % kPalettes.size();
-    foreground_ = kPalettes[next].colour;
-    look_.phosphor = foreground_;
+    for (std::size_t i = 0; i < kPhosphors.size(); ++i)
+        if (const Rgb c = kPhosphors[i].colour;
+            c.r == phosphor_.r && c.g == phosphor_.g && c.b == phosphor_.b)
+            next = (i + 1) % kPhosphors.size();
+    phosphor_ = kPhosphors[next].colour;
+    look_.phosphor = phosphor_;
     outputs_.SetLook(look_);
     reconfigure_ = true;
-    Tell("palette: " + std::string(kPalettes[next].name));
+    Tell("palette: " + std::string(kPhosphors[next].name));
 }
 
 void WindowHost::NextScaling() {

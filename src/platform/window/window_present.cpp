@@ -39,7 +39,7 @@ void WindowHost::Present() {
         }
         presenter_.SetSize(surface->w, surface->h);
         presenter_.SetScaling(scaling_);
-        presenter_.SetPalette(foreground_, {0, 0, 0}, layout);
+        presenter_.SetPhosphor(phosphor_, {0, 0, 0}, layout);
         presenter_.Invalidate();  // a new surface holds none of the last picture
         ShowTitle();              // integer may have become possible, or not
     }
@@ -52,7 +52,7 @@ void WindowHost::Present() {
     auto* pixels = static_cast<std::uint32_t*>(target->pixels);
     const Presenter::Changes& picture = presenter_.Present(shown, pixels, target->pitch);
     message_.Draw(target->w, target->h,
-                  SDL_MapRGB(target->format, foreground_.r, foreground_.g, foreground_.b),
+                  SDL_MapRGB(target->format, phosphor_.r, phosphor_.g, phosphor_.b),
                   SDL_MapRGB(target->format, 24, 24, 24), pixels, target->pitch);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     if (!picture.empty() || !message_.drawn().empty()) HandOver(picture.spans, surface);

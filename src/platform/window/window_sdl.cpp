@@ -50,7 +50,7 @@ WindowHost::WindowHost(const WindowSettings& settings)
       scaling_(settings.scaling),
       look_{settings.capture_shown, settings.phosphor},
       fullscreen_(settings.fullscreen),
-      foreground_(settings.phosphor),
+      phosphor_(settings.phosphor),
       frame_us_(1000000 / std::max(1, settings.playback_fps)),
       capture_dir_(settings.capture_dir),
       place_(settings.scale, settings.state_file),
@@ -314,8 +314,8 @@ void WindowHost::HandleKeyDown(const SDL_Keysym& k) {
         case HostKey::kToggleCapture:
             ToggleCapture();
             break;
-        case HostKey::kNextPalette:
-            NextPalette();
+        case HostKey::kNextPhosphor:
+            NextPhosphor();
             break;
         case HostKey::kNextScaling:
             NextScaling();

@@ -65,7 +65,7 @@ class WindowHost : public Host {
     void ToggleFullscreen();
     double PictureWidth() const;
     void TypeDrag(const std::string& keys);
-    void NextPalette();
+    void NextPhosphor();
     void NextScaling();
     void SetFullscreen(bool on);
     void ShowPointer(bool moving);
@@ -91,7 +91,7 @@ class WindowHost : public Host {
     Scaling scaling_;
     CaptureLook look_;  // what screenshots and GIFs record
     bool fullscreen_;
-    Rgb foreground_;
+    Rgb phosphor_;
     std::int64_t frame_us_;
     std::string capture_dir_;
     WindowPlace place_;   // where the window stands, and what it remembers of it

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/pc/host.hpp"
-#include "platform/pc/palette.hpp"
+#include "platform/pc/phosphor.hpp"
 #include "platform/picture/presenter.hpp"
 
 namespace platform {
@@ -15,7 +15,7 @@ struct WindowSettings {
     Scaling scaling = Scaling::kSharp;
     bool capture_shown = false;  // screenshots and GIFs in the phosphor colour at 4:3
     bool fullscreen = false;
-    Rgb phosphor = kPalettes.front().colour;
+    Rgb phosphor = kPhosphors.front().colour;
     int playback_fps = kDefaultPlaybackFps;
     std::string gif;          // captured from the first picture to the end
     std::string screenshot;   // PNG of the last picture

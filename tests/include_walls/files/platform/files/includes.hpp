@@ -9,6 +9,6 @@
 #include "platform/files/sub/deeper.hpp"  // refused
 #include "platform/pc/host.hpp"           // refused
 #include "platform/pc/machine.hpp"        // refused
-#include "platform/pc/palette.hpp"
+#include "platform/pc/phosphor.hpp"
 #include "platform/pc/screen.hpp"
 #include "platform/start/options.hpp"  // refused
