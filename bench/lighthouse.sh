@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Lighthouse (mobile) on the built page as web/serve.py serves it: the scores of accessibility,
+# Lighthouse on the built page as web/serve.py serves it (FORM=mobile, the default, or
+# FORM=desktop): the scores of accessibility,
 # best practices, SEO and performance, and every audit short of full marks. Not part of CI:
 # it fetches Lighthouse from npm into a temporary folder each time, and its timings vary.
-# Usage: bench/lighthouse.sh [SITE_DIR]   (default build/web/site; scripts/web.sh --build-only)
+# Usage: [FORM=desktop] bench/lighthouse.sh [SITE_DIR]   (default build/web/site;
+# scripts/web.sh --build-only)
 # Needs Chromium (CHROMIUM, else chromium on PATH), Node.js, npm and python3.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 site="$(realpath "${1:-build/web/site}")"
+case "${FORM:-mobile}" in
+  mobile) form=(--form-factor=mobile) ;;
+  desktop) form=(--preset=desktop) ;;
+  *) echo "lighthouse.sh: FORM is mobile or desktop, not ${FORM}" >&2; exit 2 ;;
+esac
 [ -f "$site/index.html" ] || { echo "lighthouse.sh: no page in $site (scripts/web.sh --build-only)" >&2; exit 2; }
 chrome="${CHROMIUM:-$(command -v chromium || command -v chromium-browser)}"
 # shellcheck source=../tests/e2e/common.sh
@@ -19,7 +26,7 @@ python3 web/serve.py "$site" 0 >"$work/serve.log" 2>&1 &
 more_pids=($!)
 wait_for "$patience" grep -q 'Serving on' "$work/serve.log" || fail "the server did not start"
 url=$(grep -o 'http://127.0.0.1:[0-9]*/' "$work/serve.log")
-CHROME_PATH="$chrome" "$work/node_modules/.bin/lighthouse" "$url" --quiet --form-factor=mobile \
+CHROME_PATH="$chrome" "$work/node_modules/.bin/lighthouse" "$url" --quiet "${form[@]}" \
   --only-categories=accessibility,best-practices,seo,performance \
   --chrome-flags="--headless=new --no-sandbox" --output=json --output-path="$work/report.json"
 python3 - "$work/report.json" <<'PY'
