@@ -1,6 +1,7 @@
 #include "platform/start/options.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,12 +85,16 @@ KeyFile ReadKeyFile(const std::string& path) {
         if (n == 0) {
             Say("--keys-file: " + path +
                 " is a FIFO that no one writes to yet; waiting for the keys (Ctrl+C ends)");
-            const std::string self = "/proc/self/fd/" + std::to_string(fd);
-            const int waited = open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-            const int error = errno;
-            close(fd);
-            if (waited < 0) return why(error);
-            fd = waited;
+            // On the reader already open: a writer that comes, writes and goes before a second
+            // open would leave that open waiting for ever. The keys, or the end of a writer
+            // that came and went, wake it.
+            pollfd waiting{fd, POLLIN, 0};
+            while (poll(&waiting, 1, -1) < 0) {
+                if (errno == EINTR) continue;
+                const int error = errno;
+                close(fd);
+                return why(error);
+            }
         }
     }
     // The rest is read as it comes.
