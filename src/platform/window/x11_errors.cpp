@@ -69,30 +69,32 @@ void WatchWindow(unsigned long window) {
 
 bool WatchedWindowGone() { return watched_gone.load(); }
 
+namespace {
+
+// What SDL knows of the window's system: true when it is an X11 window.
+bool X11Info(SDL_Window* window, SDL_SysWMinfo& info) {
+    SDL_VERSION(&info.version);
+    return window != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
+           info.subsystem == SDL_SYSWM_X11;
+}
+
+}  // namespace
+
 unsigned long X11WindowOf(SDL_Window* window) {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
-        info.subsystem != SDL_SYSWM_X11)
-        return 0;
+    if (!X11Info(window, info)) return 0;
     return info.info.x11.window;
 }
 
 int X11ConnectionOf(SDL_Window* window) {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
-        info.subsystem != SDL_SYSWM_X11 || info.info.x11.display == nullptr)
-        return -1;
+    if (!X11Info(window, info) || info.info.x11.display == nullptr) return -1;
     return ConnectionNumber(info.info.x11.display);
 }
 
 bool X11HasWindowManager(SDL_Window* window) {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
-        info.subsystem != SDL_SYSWM_X11)
-        return true;
+    if (!X11Info(window, info)) return true;
     // The library SDL loaded: the module does not link libX11 itself.
     void* x11 = X11();
     if (x11 == nullptr) return true;
@@ -129,10 +131,7 @@ bool IsDestroyOf(const SDL_Event& event, unsigned long window) {
 
 X11Queue::X11Queue(SDL_Window* window) {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
-        info.subsystem != SDL_SYSWM_X11 || info.info.x11.display == nullptr)
-        return;
+    if (!X11Info(window, info) || info.info.x11.display == nullptr) return;
     void* x11 = X11();
     if (x11 == nullptr) return;
     using InternAtom = Atom (*)(Display*, const char*, Bool);
@@ -161,10 +160,7 @@ bool X11Queue::HoldsNews() const {
 
 void X11SetIcons(SDL_Window* window, const RgbaIcon* icons, int count) {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
-        info.subsystem != SDL_SYSWM_X11 || info.info.x11.display == nullptr)
-        return;
+    if (!X11Info(window, info) || info.info.x11.display == nullptr) return;
     void* x11 = X11();
     if (x11 == nullptr) return;
     using InternAtom = Atom (*)(Display*, const char*, Bool);
