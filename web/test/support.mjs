@@ -156,7 +156,13 @@ export async function openPage(browser, origin, query = '', device = desktop,
     if (m.type() === 'error') problems.push(`console error: ${m.text()}`);
   });
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
-  page.on('requestfailed', (r) => problems.push(`failed request: ${r.url()} ${r.failure()?.errorText}`));
+  page.on('requestfailed', (r) => {
+    // The tab's icon is the browser's own fetch, which a reload of the page cancels: no fault
+    // of the page's. Any other failed request is one.
+    const icon = /\/(hypercube\.svg|icon-[\w-]+\.png)$/.test(new URL(r.url()).pathname);
+    if (icon && r.failure()?.errorText === 'net::ERR_ABORTED') return;
+    problems.push(`failed request: ${r.url()} ${r.failure()?.errorText}`);
+  });
   page.on('response', (r) => {
     if (r.status() >= 400) problems.push(`HTTP ${r.status()}: ${r.url()}`);
   });
